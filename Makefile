@@ -1,0 +1,32 @@
+# Two commands for a fresh machine: `make demo` and `make test`.
+.PHONY: demo test deps build-release bench clean
+
+DESIGN ?= demo
+OUT ?= out
+
+deps:
+	@./scripts/install-deps.sh
+
+build-release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+demo: build-release
+	@mkdir -p $(OUT)
+	./build/release/bin/stepexport $(DESIGN) $(OUT)
+
+test: deps
+	cmake --preset test >/dev/null
+	cmake --build --preset test
+	ctest --preset test
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+	ctest --preset asan
+
+bench: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	./build/bench/bin/bench_part21
+
+clean:
+	rm -rf build out

@@ -1,0 +1,2 @@
+// The module's registration table (filled as components land).
+extern "C" const char QORStepExportModuleName[] = "QORStepExport";

@@ -1,0 +1,37 @@
+#pragma once
+// The process-wide store of STEP settings: documented keys with defaults, set by the host
+// (the example host reads them from its command line) and read at each use.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "QORHResult.h"
+#include "QORUnicodeString.h"
+
+class QOR_EXPORT QORStepSettings {
+ public:
+  struct Key {
+    std::string_view name;
+    std::string_view defaultValue;
+    std::string_view meaning;
+  };
+
+  static QORStepSettings& Instance();
+  // Every key the store knows, in documentation order.
+  static std::span<const Key> Keys();
+
+  // E_INVALIDARG for a key the store does not know (so a misspelt script option is caught).
+  HRESULT Set(std::string_view key, std::string_view value);
+  // The value set, else the key's default; empty for an unknown key.
+  QORUnicodeString Value(std::string_view key) const;
+  int IntValue(std::string_view key) const;        // 0 when the value is not a number
+  double RealValue(std::string_view key) const;    // 0.0 when the value is not a number
+  bool IsSet(std::string_view key) const;
+  // Back to every default.
+  void Reset();
+
+ private:
+  QORStepSettings() = default;
+  struct Impl;
+  Impl& impl() const;
+};
