@@ -8,8 +8,6 @@ class DXSdaiEnum;
 class DXSdaiAttrDefinition;
 class QORString;
 class QORStepOptions;
-class QORISDAIWriteGeometry;
-class QORISDAIWriteTopology;
 
 class QOR_EXPORT QORStepTools {
  public:
@@ -20,10 +18,22 @@ class QOR_EXPORT QORStepTools {
   static bool IsAP214Requested();      // any AP214 edition
   static bool IsAP214Ed3Requested();
   static bool IsAP242Requested();      // any AP242 edition
+  // True for IFC output of any schema (the IFC writers test this one).
   static bool IsIFC2X3Requested();
-  static bool IsIFCRequested();        // any IFC schema
-  // 6 or more: AP242 second edition or later.
+  static bool IsIFC4Requested();
+  static bool IsIFC4X1Requested();
+  static bool IsIFC4X2Requested();
+  static bool IsIFC4X3_ADD2Requested();
+  static bool IsIFC4X3_RC3Requested();
+  static bool IsIFC4LikeSchemaRequested();  // IFC4 and its later members
+  // Position of the requested protocol among "QORDXSTEPAP203", "QORDXSTEPAP203_EXT",
+  // "QORDXSTEPAP214", "QORDXSTEPAP203_ED2", "QORDXSTEPAP214ED3", "QORDXSTEPAP242",
+  // "QORDXSTEPAP242_ED2", "QORDXSTEPAP242_ED3", "QORDXSTEPAP242_ED4" (6 or more: AP242 second
+  // edition or later); -1 for IFC.
   static int GetSchemasForExport();
+  // Position of the AP242 XML schema among "QORSTEPXML_AP242Ed1", "QORSTEPXML_AP242Ed1TC1",
+  // "QORSTEPXML_AP242Ed3", "QORSTEPXML_AP242Ed4".
+  static int GetXMLSchemasForExport();
   // Schema text for a new model: the schema name and, for STEP, its object identifier.
   static QORUnicodeString GetWriteSchemaName();
   // The short protocol name of the settings ("AP214", "IFC4", ...).
@@ -44,23 +54,20 @@ class QOR_EXPORT QORStepTools {
   static int IsGenericNamingEnabled();
   static int IsActiveSTEPCompress();
   static int GetGenerateSTPAWithSTPX();
-  static int AreGroupsRequested();
+  static int IsGroupsRequested();
+  static int AreAnnotationsExported();
+  static int AreSemanticAnnotationsExported();
+  static int IsIFCTessellatedExportPreferred();
+  static int IsIFCDesignTransferViewExportPreferred();
 
   // 1 at the start of a save, 0 at Close.
   static void InitFlags(int value);
   static int GetFlags();
-  static QORStepOptions* GetStepOptions();  // may be null
+  // The current options object (QORStepOptions::CreateCurrentOptions); may be null.
+  static QORStepOptions* GetStepOptions();
 
   // Defined by the SDAI run-time: enumeration value by upper-case item name, and the
   // Part 21 writer (1 on success, 0 on failure).
   static DXSdaiEnum GetSdaiEnum(const QORUnicodeString& upperItemName, const DXSdaiAttrDefinition* attr);
   static int WriteExchangeStructure(DXSdaiModel* model, const QORUnicodeString& path);
-
-  // Writer services of the current save.
-  static HRESULT CreateWriteGeometryService();
-  static HRESULT CreateWriteTopologyService();
-  static void DeleteWriteGeometryService();
-  static void DeleteWriteTopologyService();
-  static QORISDAIWriteGeometry* GetWriteGeometryService();
-  static QORISDAIWriteTopology* GetWriteTopologyService();
 };
