@@ -48,7 +48,10 @@ struct TypeDef {
   bool fixedWidth = false;               // STRING(n) FIXED
   std::span<const std::string_view> items;        // Enumeration: items in declared order
   std::span<const TypeDef* const> selections;     // Select: named types and entity types
-  std::uint32_t index = 0;               // position in SchemaDef::types
+  std::uint32_t index = 0;               // position in SchemaDef::types (anonymous types: beyond)
+  // Select: every named type it takes directly or through nested selects, sorted by address
+  // (one table per schema), so that SelectAccepts is a few binary searches.
+  std::span<const TypeDef* const> accepted;
 
   bool IsAggregate() const {
     return kind == TypeKind::List || kind == TypeKind::Set || kind == TypeKind::Bag || kind == TypeKind::Array;
@@ -81,6 +84,9 @@ struct EntityDef {
   bool isAbstract = false;
   bool isComplex = false;
   std::uint32_t index = 0;                      // position in SchemaDef::entities, or beyond for complexes
+  std::span<const std::uint16_t> attrsByName;   // positions in `attributes`, sorted by attribute name
+  // This entity and all its supertypes (complex: its parts), sorted by address, for IsKindOf.
+  std::span<const EntityDef* const> ancestors;
 
   const AttrDef* Attr(std::string_view upperName) const;  // null when absent
   int AttrIndex(std::string_view upperName) const;         // -1 when absent
