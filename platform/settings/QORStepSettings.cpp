@@ -1,5 +1,7 @@
 #include "QORStepSettings.h"
 
+#include "QORDXTrace.h"
+
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -77,6 +79,13 @@ static const QORStepSettings::Key* FindKey(std::string_view name) {
 
 HRESULT QORStepSettings::Set(std::string_view key, std::string_view value) {
   if (!FindKey(key)) return E_INVALIDARG;
+  // The trace keys steer the STEP trace channel directly, so a host turns it on like any setting.
+  if (key == "trace" && FAILED(GetStepTrace().SetTarget(value))) return E_INVALIDARG;
+  if (key == "trace_level") {
+    int level = 0;
+    if (std::from_chars(value.data(), value.data() + value.size(), level).ec != std::errc()) return E_INVALIDARG;
+    GetStepTrace().SetLevel(level);
+  }
   std::lock_guard lock(impl().mutex);
   impl().values[std::string(key)] = std::string(value);
   return S_OK;

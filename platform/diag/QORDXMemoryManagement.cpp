@@ -1,0 +1,51 @@
+#include "QORDXMemoryManagement.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+std::atomic<long long> threshold{16ll << 20};
+std::unique_ptr<QORDXMemoryManagement>& Slot() {
+  static std::unique_ptr<QORDXMemoryManagement> slot;
+  return slot;
+}
+}  // namespace
+
+long long QORGetAvailableMemory() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return -1;
+  long long kb = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "MemAvailable:", 13) == 0) {
+      if (std::sscanf(line + 13, "%lld", &kb) != 1) kb = -1;
+      break;
+    }
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+void QORSetMemoryLowThreshold(long long bytes) { threshold = bytes; }
+
+long long QORGetMemoryLowThreshold() { return threshold; }
+
+bool QORIsMemoryLow() {
+  const long long available = QORGetAvailableMemory();
+  return available >= 0 && available < threshold;
+}
+
+QORDXMemoryManagement* QORDXMemoryManagement::GetDXMemoryManagement() { return Slot().get(); }
+
+QORDXMemoryManagement* QORDXMemoryManagement::CreateDXMemoryManagement(int setting) {
+  if (!Slot()) Slot().reset(new QORDXMemoryManagement(setting));
+  return Slot().get();
+}
+
+void QORDXMemoryManagement::FreeDXMemoryManagement() { Slot().reset(); }
+
+bool QORDXMemoryManagement::CheckTotalTime() {
+  if (setting_ != 0 && QORIsMemoryLow()) warning_ = true;
+  return warning_;
+}

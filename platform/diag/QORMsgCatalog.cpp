@@ -1,0 +1,77 @@
+#include "QORMsgCatalog.h"
+
+namespace {
+
+constexpr QORMsgCatalog::Entry kEntries[] = {
+    {"QORStepMsg", "QORStepMsg.Exp.WrongUnitForStpx",
+     "The inch length unit is not supported in STEP AP242 XML files; the export goes on."},
+    {"QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponent",
+     "Component /p1 of product /p2 has an invalid position (/p3): STEP cannot place a component with "
+     "mirroring or scaling."},
+    {"QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess",
+     "A tessellated component has an invalid position (/p1): STEP cannot place a component with mirroring or "
+     "scaling."},
+    {"QORStepMsg", "QORStepMsg.Exp.APWithoutMosk",
+     "The application protocol cannot hold tessellated geometry: the tessellated representation is written to a "
+     "separate mesh file./p1"},
+    {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep", "Creation of the representation of /p1"},
+    {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Succeeded", "Representation file /p1 written."},
+    {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Failed.None",
+     "Representation file /p1 not written: there is no STEP stream to copy."},
+    {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Failed.Invalid",
+     "Representation file /p1 not written: the STEP stream is invalid."},
+    {"QORStepMsg", "QORStepMsg.ExactExp.Failed.GeometryAsTess",
+     "The exact geometry could not be exported: its tessellated form is exported instead."},
+    {"QORStepMsg", "QORStepMsg.Exp.WrongWire", "Wire /p1 has no segment: it is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.Duplication",
+     "A /p1 item (/p2) occurs twice at the same level: the second occurrence is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.TVPofPart", "Tessellated validation properties of the part:"},
+    {"QORStepMsg", "QORStepMsg.Exp.Nux_EmptyView", "View /p1 holds no annotation: it is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.Nux_NoVisu", "Annotation /p1 has no visualisation: it is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.DateTime.NotISO",
+     "Date and time /p1 is not in ISO 8601 form: it is not written."},
+    {"QORStepMsg", "QORStepMsg.Exp.DegeneratedAlternateContextProduct",
+     "An alternate product has an assembly context without component: every instance of the context product is "
+     "replaced."},
+    {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
+    {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
+};
+
+}  // namespace
+
+std::span<const QORMsgCatalog::Entry> QORMsgCatalog::Entries() { return kEntries; }
+
+std::string_view QORMsgCatalog::GetText(std::string_view catalog, std::string_view key) {
+  for (const auto& e : kEntries)
+    if (e.key == key && e.catalog == catalog) return e.text;
+  return {};
+}
+
+QORUnicodeString QORMsgCatalog::Substitute(std::string_view text, std::span<const QORUnicodeString> parameters) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '/' && i + 2 < text.size() && text[i + 1] == 'p' && text[i + 2] >= '1' && text[i + 2] <= '9') {
+      std::size_t j = i + 2;
+      std::size_t n = 0;
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9') n = n * 10 + std::size_t(text[j++] - '0');
+      if (n <= parameters.size()) out += parameters[n - 1].View();
+      i = j;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+QORUnicodeString QORMsgCatalog::BuildMessage(std::string_view catalog, std::string_view key,
+                                             std::span<const QORUnicodeString> parameters) {
+  const std::string_view text = GetText(catalog, key);
+  if (!text.empty()) return Substitute(text, parameters);
+  std::string out(key);
+  for (const auto& p : parameters) {
+    out += ' ';
+    out += p.View();
+  }
+  return out;
+}
