@@ -7,6 +7,7 @@
 
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
+#include "QORString.h"
 
 namespace {
 
@@ -112,6 +113,12 @@ QORUnicodeString QORStepTools::GetProtocolName() { return QORUnicodeString(kProt
 int QORStepTools::GetUnit() {
   const int u = QORStepSettings::Instance().IntValue("unit");
   return (u >= 0 && u < int(std::size(kUnits))) ? u : 0;
+}
+
+double QORStepTools::GetConvertionFactor(QORString& unitName) {
+  const Unit& unit = kUnits[GetUnit()];
+  unitName = unit.name;
+  return unit.factor;
 }
 
 int QORStepTools::GetAsmForExport() {

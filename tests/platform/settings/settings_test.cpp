@@ -3,6 +3,7 @@
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
 #include "QORStepTools.h"
+#include "QORString.h"
 
 namespace {
 struct SettingsGuard {
@@ -101,4 +102,18 @@ TEST(StepTools, ExchangeOptionStore) {
   QORStepOptionsFromVorn::DeleteInstance();
   EXPECT_FALSE(QORStepOptionsFromVorn::GetInstance()->GetBooleanOption("Exchange_Mode"));
   QORStepOptionsFromVorn::DeleteInstance();
+}
+
+TEST(StepTools, LengthUnits) {
+  SettingsGuard guard;
+  QORString name;
+  EXPECT_EQ(QORStepTools::GetUnit(), 0);
+  EXPECT_EQ(QORStepTools::GetConvertionFactor(name), 1.0);
+  EXPECT_EQ(name, "MILLIMETRE");
+  QORStepSettings::Instance().Set("unit", "1");
+  EXPECT_EQ(QORStepTools::GetUnit(), 1);
+  EXPECT_EQ(QORStepTools::GetConvertionFactor(name), 25.4);
+  EXPECT_EQ(name, "INCH");
+  QORStepSettings::Instance().Set("unit", "42");  // out of range: millimetre
+  EXPECT_EQ(QORStepTools::GetUnit(), 0);
 }

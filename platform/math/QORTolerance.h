@@ -1,0 +1,34 @@
+#pragma once
+// Modeller tolerances by scale category. A model of a larger scale category works with
+// proportionally larger tolerances: each category multiplies the lengths of Normal by its factor.
+//   category         factor   length resolution (mm)
+//   Small            0.1      0.0001
+//   Normal           1        0.001
+//   Large            10       0.01
+//   ExtraLarge       100      0.1
+//   ExtremelyLarge   1000     1
+#include "QORHResult.h"
+
+enum class QORScaleCategory : int { Small = 0, Normal = 1, Large = 2, ExtraLarge = 3, ExtremelyLarge = 4 };
+
+class QOR_EXPORT QORTolerance {
+ public:
+  explicit QORTolerance(QORScaleCategory category = QORScaleCategory::Normal);
+
+  // The category of a model scale (the setting "GeometricScale"): the category whose factor is
+  // nearest on a logarithmic scale; a scale that is not a positive number (unset: -1) is Normal.
+  static QORScaleCategory ConvertScaleToScaleCategory(double scale);
+  static double GetScaleFactor(QORScaleCategory category);
+
+  QORScaleCategory GetScaleCategory() const { return category_; }
+  // Smallest length the modeller tells apart (mm): two points nearer than this are one point.
+  double GetResolution() const { return resolution_; }
+  // Largest length of a model (mm).
+  double GetModelSize() const { return 1e6 * resolution_; }
+  // Smallest angle told apart (radians); the same for every category.
+  static constexpr double GetAngularResolution() { return 1e-9; }
+
+ private:
+  QORScaleCategory category_;
+  double resolution_;
+};
