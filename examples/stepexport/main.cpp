@@ -5,63 +5,42 @@
 // DESIGN is the name of a built-in design or a design-description file (JSON). OUTPUT is a file
 // path, whose extension picks the format, or a folder, into which the design is written once in
 // every format the module writes.
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "QORExchangeDesignFile.h"
+#include "QORModule.h"
 #include "QORStepSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kBuiltInDesigns[] = {"demo"};
-
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "stepexport: %s\n", message);
+  std::string builtIns;
+  for (std::string_view name : QORExchangeBuiltInDesignNames()) builtIns += (builtIns.empty() ? "" : ", ") + std::string(name);
   std::fprintf(stderr,
                "usage: stepexport [--set KEY=VALUE ...] DESIGN OUTPUT\n"
-               "  DESIGN  a built-in design (demo) or a design file (JSON)\n"
+               "  DESIGN  a built-in design (%s) or a design file (JSON)\n"
                "  OUTPUT  an output file (.stp, .stpZ, .stpa, .ifc, .ifcZIP, .stpx, .stpxZ, .stpA) or a folder\n"
-               "settings (KEY=default):\n");
+               "settings (KEY=default):\n",
+               builtIns.c_str());
   for (const auto& key : QORStepSettings::Keys())
     std::fprintf(stderr, "  %.*s=%.*s\n", int(key.name.size()), key.name.data(), int(key.defaultValue.size()),
                  key.defaultValue.data());
   return 2;
 }
 
-bool IsBuiltIn(const std::string& name) {
-  for (const char* d : kBuiltInDesigns)
-    if (name == d) return true;
-  return false;
-}
-
-// Reads a design file far enough to reject what is not one, with the parser's own message.
-bool CheckDesignFile(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read design '" + path + "'";
-    return false;
-  }
-  try {
-    nlohmann::json design = nlohmann::json::parse(in);
-    if (!design.is_object()) {
-      error = "design '" + path + "' is not a JSON object";
-      return false;
-    }
-  } catch (const nlohmann::json::exception& e) {
-    error = "design '" + path + "': " + e.what();
-    return false;
-  }
-  return true;
+// A built-in design by name, else a design file; null with a message when neither.
+QORDXDesign LoadDesign(const std::string& name, std::string& error) {
+  for (std::string_view builtIn : QORExchangeBuiltInDesignNames())
+    if (builtIn == name) return BuildBuiltInDesign(name);
+  return LoadDesignFile(name, error);
 }
 
 std::string ModulePath() {
@@ -92,18 +71,17 @@ int main(int argc, char** argv) {
   const std::string& design = positional[0];
   const std::string& output = positional[1];
 
-  if (!IsBuiltIn(design)) {
-    std::string error;
-    if (!CheckDesignFile(design, error)) {
-      std::fprintf(stderr, "stepexport: %s\n", error.c_str());
-      return 1;
-    }
+  std::string error;
+  QORDXDesign input = LoadDesign(design, error);
+  if (!input) {
+    std::fprintf(stderr, "stepexport: %s\n", error.c_str());
+    return 1;
   }
 
   const auto start = std::chrono::steady_clock::now();
-  void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_GLOBAL);
+  void* module = QORLoadModule(ModulePath().c_str(), &error);
   if (!module) {
-    std::fprintf(stderr, "stepexport: cannot load the export module: %s\n", dlerror());
+    std::fprintf(stderr, "stepexport: cannot load the export module: %s\n", error.c_str());
     return 1;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -113,6 +91,7 @@ int main(int argc, char** argv) {
   if (fs::is_directory(output, ec) || output.back() == '/') fs::create_directories(output, ec);
   std::printf("stepexport: design '%s', output '%s': no export task has landed yet; nothing written\n",
               design.c_str(), output.c_str());
-  dlclose(module);
+  input = nullptr;  // the design's objects go before the module that may hold references
+  QORUnloadModule(module);
   return 0;
 }

@@ -1,0 +1,185 @@
+#include "AbstractFactoryDataExchangeTranslator.h"
+
+#include <cstdint>
+#include <set>
+
+#include "QORDXAssemblyDataMapping.h"
+
+namespace {
+
+// Representations of an input document that are its applicative data.
+constexpr const char* kApplicativeData[] = {"AnnotationSetRepresentation", "AlternateProductRepresentation",
+                                            "Vorn_KINEMATIC_REPRESENTATION"};
+
+QORIExchangeRepresentation_var Representation(const QORIExchangeInputDocument_var& document, const char* type) {
+  QORIExchangeRepresentation_var representation;
+  if (document && document->GetRepresentation(type, representation) != S_OK) representation = nullptr;
+  return representation;
+}
+
+// The representation reported for a document: the first geometric one, else the first one the
+// document holds that is not its product structure; null when there is none.
+QORIExchangeRepresentation_var ReportedRepresentation(const QORIExchangeInputDocument_var& document) {
+  if (!document) return {};
+  for (const char* type : {kQORBoundaryRepresentation, kQORTessellatedRepresentation, kQORStreamRepresentation})
+    if (QORIExchangeRepresentation_var r = Representation(document, type)) return r;
+  QORListValQORUnicodeString types;
+  if (FAILED(document->GetRepresentationTypes(types))) return {};
+  for (const QORUnicodeString& type : types) {
+    if (type == kQORProductStructureRepresentation) continue;
+    if (QORIExchangeRepresentation_var r = Representation(document, type.c_str())) return r;
+  }
+  return {};
+}
+
+QORUnicodeString NameOf(const QORIExchangeRepresentation_var& representation) {
+  QORUnicodeString name;
+  if (representation) representation->GetName(name);
+  return name;
+}
+
+// The identity of a component, whatever interface it is reached through.
+const void* Identity(QORBaseUnknown* object) {
+  void* base = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_QORBaseUnknown, &base)) || !base) return object;
+  static_cast<QORBaseUnknown*>(base)->Release();
+  return base;
+}
+
+}  // namespace
+
+class AbstractFactoryDataExchangeTranslator::Walk {
+ public:
+  Walk(AbstractFactoryDataExchangeTranslator& owner, QORIExchangeTranslator& target)
+      : owner_(owner), target_(target), mapping_(QORDXAssemblyDataMapping::GetInstance()) {}
+
+  HRESULT Run(const QORIExchangeInputDocument_var& input) {
+    QORListValQORIExchangeProduct_var roots;
+    if (const QORIExchangeProductRepresentation_var structure{Representation(input, kQORProductStructureRepresentation)})
+      if (FAILED(structure->GetRootProducts(roots))) roots.Clear();
+    for (const QORIExchangeProduct_var& root : roots) {
+      QORBaseUnknown_var handle;
+      if (const HRESULT hr = Product(root, true, handle); FAILED(hr)) return hr;
+    }
+    if (roots.IsEmpty()) {
+      if (const QORIExchangeRepresentation_var own = ReportedRepresentation(input)) {
+        QORBaseUnknown_var out;
+        if (const HRESULT hr = target_.CreateRepReference(input, QORUnicodeString(), NameOf(own), out); FAILED(hr))
+          return hr;
+      }
+    }
+    for (const char* type : kApplicativeData) {
+      if (!Representation(input, type)) continue;
+      QORBaseUnknown_var out;
+      if (const HRESULT hr = target_.CreateApplicativeDataReference(input, out); FAILED(hr)) return hr;
+      break;
+    }
+    return S_OK;
+  }
+
+ private:
+  // Reports `product` when it is met for the first time; `handle` receives the handle the
+  // document returned for it.
+  HRESULT Product(const QORIExchangeProduct_var& product, bool root, QORBaseUnknown_var& handle) {
+    handle = nullptr;
+    if (!product) return S_OK;
+    QORUnicodeString key;
+    BuildProductReferenceMappingKey(product, key);
+    if (owner_.LocateProductReference(key, handle) == S_OK) return S_OK;
+
+    QORUnicodeString identifier, version, name, description, nomenclature;
+    int source = 2;
+    product->GetProductInformation(identifier, version, name, description, nomenclature, source);
+    if (const HRESULT hr = target_.CreateProductReference(product, identifier, handle, root ? 1 : 0); FAILED(hr))
+      return hr;
+    owner_._ProductReferences[key] = handle;
+
+    QORIExchangeInputDocument_var document;
+    if (product->GetDocument(document) == S_OK && document) {
+      if (const QORIExchangeRepresentation_var representation = ReportedRepresentation(document)) {
+        QORBaseUnknown_var repHandle, link;
+        if (const HRESULT hr = target_.CreateRepReference(document, identifier, NameOf(representation), repHandle);
+            FAILED(hr))
+          return hr;
+        if (const HRESULT hr = target_.CreateRepReferenceInstance(handle, repHandle, link); FAILED(hr)) return hr;
+      }
+    }
+
+    QORListValQORIExchangeProductInstance_var instances;
+    if (FAILED(product->GetProductInstances(instances))) instances.Clear();
+    const void* self = Identity(product.Get());
+    path_.insert(self);
+    HRESULT result = S_OK;
+    for (const QORIExchangeProductInstance_var& instance : instances) {
+      if (result = Instance(handle, instance); FAILED(result)) break;
+      result = S_OK;
+    }
+    path_.erase(self);
+    return result;
+  }
+
+  HRESULT Instance(const QORBaseUnknown_var& father, const QORIExchangeProductInstance_var& instance) {
+    if (!instance) return S_OK;
+    QORIExchangeProduct_var child;
+    if (FAILED(instance->GetReferenceProduct(child)) || !child) return S_OK;
+    if (path_.contains(Identity(child.Get()))) return S_OK;  // a cycle: the child is an ancestor
+    QORBaseUnknown_var childHandle, out;
+    if (const HRESULT hr = Product(child, false, childHandle); FAILED(hr)) return hr;
+    const HRESULT hr = target_.CreateProductReferenceInstance(father, childHandle, instance, out);
+    if (FAILED(hr)) return hr;
+    if (mapping_) {
+      const QORUnicodeString key = QORDXAssemblyDataMapping::InternalMappingKey(instance);
+      if (!key.IsEmpty()) mapping_->StoreInstanceObject(key, QORDXAssemblyDataMapping::kProductInstanceType, out);
+    }
+    return hr;
+  }
+
+  AbstractFactoryDataExchangeTranslator& owner_;
+  QORIExchangeTranslator& target_;
+  QORDXAssemblyDataMapping* mapping_;
+  std::set<const void*> path_;  // the products from the root to the one being walked
+};
+
+const QORMetaClass* AbstractFactoryDataExchangeTranslator::MetaObject() {
+  static QORMetaSlot slot;
+  return slot.Get({"AbstractFactoryDataExchangeTranslator", QORBaseUnknown::MetaObject()});
+}
+
+const QORMetaClass* AbstractFactoryDataExchangeTranslator::GetMetaObject() const { return MetaObject(); }
+
+HRESULT AbstractFactoryDataExchangeTranslator::SetConversionOptions(const QORListValQORUnicodeString& keys,
+                                                                   const QORListValQORUnicodeString& values) {
+  if (&keys != &_OptionKeys) _OptionKeys = keys;
+  if (&values != &_OptionValues) _OptionValues = values;
+  return keys.Size() == values.Size() ? S_OK : S_FALSE;
+}
+
+HRESULT AbstractFactoryDataExchangeTranslator::GetOptionStatus(const QORUnicodeString& name, int& status,
+                                                              QORUnicodeString& text) {
+  const int at = _OptionKeys.Locate(name);
+  status = at && at <= _OptionValues.Size() ? 1 : 0;
+  text = status ? _OptionValues[at] : QORUnicodeString();
+  return status ? S_OK : S_FALSE;
+}
+
+HRESULT AbstractFactoryDataExchangeTranslator::Import(QORIExchangeInputDocument_var& input) {
+  if (!input) return E_INVALIDARG;
+  const QORIExchangeTranslator_var target(static_cast<QORBaseUnknown*>(this));
+  if (!target) return E_NOINTERFACE;
+  _ProductReferences.clear();
+  return Walk(*this, *target).Run(input);
+}
+
+HRESULT AbstractFactoryDataExchangeTranslator::BuildProductReferenceMappingKey(const QORIExchangeProduct_var& product,
+                                                                              QORUnicodeString& key) {
+  key.Clear();
+  if (!product) return E_INVALIDARG;
+  return key.BuildFromNum(reinterpret_cast<std::uintptr_t>(Identity(product.Get())), "%llx");
+}
+
+HRESULT AbstractFactoryDataExchangeTranslator::LocateProductReference(const QORUnicodeString& key,
+                                                                     QORBaseUnknown_var& reference) const {
+  const auto it = _ProductReferences.find(key);
+  reference = it == _ProductReferences.end() ? QORBaseUnknown_var() : it->second;
+  return it == _ProductReferences.end() ? S_FALSE : S_OK;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// Runs the occt_check program (OpenCASCADE's STEP reader) on a file and returns its report.
+// Tests that include this need the compile definition STEPEXPORT_OCCT_CHECK (the program's path).
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stepcheck {
+
+struct OcctMessage {
+  std::string source;   // "model" (read and check of the file) or "transfer"
+  int entity = 0;       // instance id in the file, 0 for global messages
+  std::string type;     // OpenCASCADE class of the entity
+  std::string message;
+};
+
+struct OcctProduct {
+  std::string name;
+  bool assembly = false;
+  std::array<double, 12> placement{};  // row-major 3x4
+  std::vector<std::pair<std::string, std::array<double, 12>>> components;  // referred product, placement
+};
+
+struct OcctReport {
+  int exitCode = -1;
+  bool ok = false;
+  std::string read, transfer;  // "done" when fine
+  std::vector<OcctMessage> fails, warnings;
+  int roots = 0, shapes = 0, solids = 0, shells = 0, faces = 0, edges = 0, vertices = 0;
+  bool valid = false;
+  double volume = 0, area = 0;
+  std::array<double, 6> bbox{};  // xmin ymin zmin xmax ymax zmax
+  std::vector<std::array<double, 3>> points;  // vertex coordinates (the first 256)
+  std::vector<OcctProduct> products;
+  std::vector<std::array<double, 3>> colors;
+  std::vector<std::string> layers;
+  int undefinedCount = 0;            // entities OpenCASCADE kept as unknown types
+  std::vector<std::string> undefinedTypes;
+  std::string lengthUnit;
+  nlohmann::json raw;                // the whole report
+
+  bool HasFail(std::string_view text) const {
+    for (const OcctMessage& m : fails)
+      if (m.message.find(text) != std::string::npos) return true;
+    return false;
+  }
+  bool HasFailOn(int entity, std::string_view text) const {
+    for (const OcctMessage& m : fails)
+      if (m.entity == entity && m.message.find(text) != std::string::npos) return true;
+    return false;
+  }
+  bool HasPoint(double x, double y, double z, double tol = 1e-9) const {
+    for (const auto& p : points)
+      if (std::abs(p[0] - x) <= tol && std::abs(p[1] - y) <= tol && std::abs(p[2] - z) <= tol) return true;
+    return false;
+  }
+  // Fails, one a line, for assertion messages.
+  std::string FailText() const {
+    std::string s;
+    for (const OcctMessage& m : fails)
+      s += m.source + " #" + std::to_string(m.entity) + " " + m.type + ": " + m.message + "\n";
+    return s;
+  }
+};
+
+inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
+  OcctReport r;
+  r.exitCode = exitCode;
+  r.raw = nlohmann::json::parse(text);
+  const auto& j = r.raw;
+  auto get = [&](const char* key, auto& field) {
+    if (j.contains(key) && !j[key].is_null()) j[key].get_to(field);
+  };
+  get("ok", r.ok);
+  get("read", r.read);
+  get("transfer", r.transfer);
+  for (const char* key : {"fails", "warnings"})
+    for (const auto& m : j.value(key, nlohmann::json::array()))
+      (key[0] == 'f' ? r.fails : r.warnings)
+          .push_back({m.at("source"), m.at("entity"), m.at("type"), m.at("message")});
+  get("roots", r.roots);
+  get("shapes", r.shapes);
+  get("solids", r.solids);
+  get("shells", r.shells);
+  get("faces", r.faces);
+  get("edges", r.edges);
+  get("vertices", r.vertices);
+  get("valid", r.valid);
+  get("volume", r.volume);
+  get("area", r.area);
+  get("bbox", r.bbox);
+  get("points", r.points);
+  get("colors", r.colors);
+  get("layers", r.layers);
+  get("undefined_count", r.undefinedCount);
+  get("length_unit", r.lengthUnit);
+  for (const auto& u : j.value("undefined", nlohmann::json::array())) r.undefinedTypes.push_back(u.at("type"));
+  for (const auto& p : j.value("products", nlohmann::json::array())) {
+    OcctProduct prod{p.at("name"), p.at("assembly"), p.at("placement"), {}};
+    for (const auto& c : p.at("components")) prod.components.emplace_back(c.at("product"), c.at("placement"));
+    r.products.push_back(std::move(prod));
+  }
+  return r;
+}
+
+#ifdef STEPEXPORT_OCCT_CHECK
+// Leak reports from inside OpenCASCADE are not ours to fix: the program runs without them.
+// A reader stuck on a pathological file is stopped after ten minutes (no report: throws).
+inline OcctReport RunOcctCheck(const std::string& path) {
+  auto quote = [](const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string cmd =
+      "ASAN_OPTIONS=detect_leaks=0 timeout 600 " + quote(STEPEXPORT_OCCT_CHECK) + " " + quote(path) + " 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run occt_check");
+  std::string text;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+  int status = pclose(pipe);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (text.empty())
+    throw std::runtime_error("occt_check gave no report for " + path + " (exit " + std::to_string(code) + ")");
+  return ParseOcctReport(text, code);
+}
+#endif
+
+}  // namespace stepcheck

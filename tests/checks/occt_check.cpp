@@ -1,0 +1,303 @@
+// occt_check FILE: reads a STEP file with OpenCASCADE's XCAF reader and prints one JSON object
+// on standard output: read and transfer status, every fail and warning of the complete model
+// check and of the transfer, shape counts, validity, volume, area, bounding box, vertex
+// coordinates, products, colours, layers and the entities OpenCASCADE did not know.
+// Exit code: 0 when the file reads and transfers without fails, 1 otherwise, 2 on usage error.
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Interface_Check.hxx>
+#include <Interface_CheckIterator.hxx>
+#include <Interface_InterfaceModel.hxx>
+#include <Interface_Static.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <OSD.hxx>
+#include <Standard_ErrorHandler.hxx>
+#include <Standard_Failure.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <STEPControl_Controller.hxx>
+#include <STEPControl_Reader.hxx>
+#include <StepData_StepModel.hxx>
+#include <StepData_UndefinedEntity.hxx>
+#include <TColStd_SequenceOfAsciiString.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_LayerTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kMaxVertices = 256;  // enough for test geometry, bounded for big files
+
+std::string Utf8(const TCollection_ExtendedString& s) { return TCollection_AsciiString(s).ToCString(); }
+
+std::string LabelName(const TDF_Label& label) {
+  Handle(TDataStd_Name) name;
+  return label.FindAttribute(TDataStd_Name::GetID(), name) ? Utf8(name->Get()) : std::string();
+}
+
+const char* StatusName(IFSelect_ReturnStatus s) {
+  switch (s) {
+    case IFSelect_RetVoid: return "void";
+    case IFSelect_RetDone: return "done";
+    case IFSelect_RetError: return "error";
+    case IFSelect_RetFail: return "fail";
+    case IFSelect_RetStop: return "stop";
+  }
+  return "unknown";
+}
+
+json Placement(const TopLoc_Location& loc) {
+  const gp_Trsf& t = loc.Transformation();
+  json m = json::array();
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 4; ++c) m.push_back(t.Value(r, c));
+  return m;  // row-major 3x4: rotation and translation
+}
+
+class Report {
+ public:
+  explicit Report(const Handle(StepData_StepModel)& model) : model_(model) {}
+
+  // `rankIsEntity`: model check lists number entities by rank; transfer check lists carry rank 1
+  // even for messages without an entity, so only the check's own entity counts there.
+  void AddChecks(const Interface_CheckIterator& list, const char* source, bool rankIsEntity) {
+    for (list.Start(); list.More(); list.Next()) {
+      const Handle(Interface_Check)& check = list.Value();
+      Handle(Standard_Transient) ent = check->Entity();
+      if (ent.IsNull() && rankIsEntity && list.Number() > 0 && !model_.IsNull() &&
+          list.Number() <= model_->NbEntities())
+        ent = model_->Value(list.Number());
+      for (int i = 1; i <= check->NbFails(); ++i) Add(fails_, source, ent, check->CFail(i));
+      for (int i = 1; i <= check->NbWarnings(); ++i) Add(warnings_, source, ent, check->CWarning(i));
+    }
+  }
+
+  void AddGlobal(const Handle(Standard_Transient)& ent, const std::string& message) {
+    Add(fails_, "transfer", ent, message.c_str());
+  }
+
+  void AddGlobal(const Handle(Interface_Check)& check) {
+    for (int i = 1; i <= check->NbFails(); ++i) Add(fails_, "model", nullptr, check->CFail(i));
+    for (int i = 1; i <= check->NbWarnings(); ++i) Add(warnings_, "model", nullptr, check->CWarning(i));
+  }
+
+  json& Fails() { return fails_; }
+  json& Warnings() { return warnings_; }
+
+ private:
+  // The complete check list repeats the global check: keep each message once.
+  void Add(json& out, const char* source, const Handle(Standard_Transient)& ent, const char* message) {
+    int id = (ent.IsNull() || model_.IsNull()) ? 0 : model_->IdentLabel(ent);
+    std::string type = ent.IsNull() ? std::string() : ent->DynamicType()->Name();
+    if (!seen_.insert(std::to_string(id) + '\n' + source + '\n' + message).second) return;
+    out.push_back({{"source", source}, {"entity", id}, {"type", type}, {"message", message}});
+  }
+
+  Handle(StepData_StepModel) model_;
+  json fails_ = json::array();
+  json warnings_ = json::array();
+  std::set<std::string> seen_;
+};
+
+void ShapeReport(const TopoDS_Shape& shape, json& out) {
+  static const std::pair<TopAbs_ShapeEnum, const char*> kKinds[] = {
+      {TopAbs_SOLID, "solids"}, {TopAbs_SHELL, "shells"}, {TopAbs_FACE, "faces"},
+      {TopAbs_WIRE, "wires"},   {TopAbs_EDGE, "edges"},   {TopAbs_VERTEX, "vertices"}};
+  for (const auto& [kind, key] : kKinds) {
+    TopTools_IndexedMapOfShape map;
+    if (!shape.IsNull()) TopExp::MapShapes(shape, kind, map);
+    out[key] = map.Extent();
+  }
+  if (shape.IsNull()) return;
+  out["valid"] = static_cast<bool>(BRepCheck_Analyzer(shape).IsValid());
+  GProp_GProps volume, area;
+  BRepGProp::VolumeProperties(shape, volume);
+  BRepGProp::SurfaceProperties(shape, area);
+  out["volume"] = volume.Mass();
+  out["area"] = area.Mass();
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  if (!box.IsVoid()) {
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    out["bbox"] = {x0, y0, z0, x1, y1, z1};
+  }
+  TopTools_IndexedMapOfShape vertices;
+  TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
+  json points = json::array();
+  for (int i = 1; i <= vertices.Extent() && points.size() < kMaxVertices; ++i) {
+    gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices(i)));
+    points.push_back({p.X(), p.Y(), p.Z()});
+  }
+  out["points"] = points;
+}
+
+void XcafReport(const Handle(TDocStd_Document)& doc, json& out) {
+  Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+  Handle(XCAFDoc_ColorTool) colors = XCAFDoc_DocumentTool::ColorTool(doc->Main());
+  Handle(XCAFDoc_LayerTool) layers = XCAFDoc_DocumentTool::LayerTool(doc->Main());
+
+  TDF_LabelSequence free;
+  shapes->GetFreeShapes(free);
+  out["free_shapes"] = free.Length();
+  TDF_LabelSequence all;
+  shapes->GetShapes(all);
+  json products = json::array();
+  for (const TDF_Label& label : all) {
+    json p = {{"name", LabelName(label)},
+              {"assembly", static_cast<bool>(XCAFDoc_ShapeTool::IsAssembly(label))},
+              {"free", static_cast<bool>(XCAFDoc_ShapeTool::IsFree(label))},
+              {"placement", Placement(XCAFDoc_ShapeTool::GetLocation(label))}};
+    TDF_LabelSequence comps;
+    XCAFDoc_ShapeTool::GetComponents(label, comps);
+    json components = json::array();
+    for (const TDF_Label& c : comps) {
+      TDF_Label ref;
+      XCAFDoc_ShapeTool::GetReferredShape(c, ref);
+      components.push_back({{"name", LabelName(c)},
+                            {"product", ref.IsNull() ? std::string() : LabelName(ref)},
+                            {"placement", Placement(XCAFDoc_ShapeTool::GetLocation(c))}});
+    }
+    p["components"] = components;
+    products.push_back(p);
+  }
+  out["products"] = products;
+
+  TDF_LabelSequence colorLabels;
+  colors->GetColors(colorLabels);
+  json colorList = json::array();
+  for (const TDF_Label& label : colorLabels) {
+    Quantity_Color c;
+    if (!colors->GetColor(label, c)) continue;
+    double r, g, b;
+    c.Values(r, g, b, Quantity_TOC_sRGB);  // STEP colours are sRGB components
+    colorList.push_back({r, g, b});
+  }
+  out["colors"] = colorList;
+
+  TDF_LabelSequence layerLabels;
+  layers->GetLayerLabels(layerLabels);
+  json layerList = json::array();
+  for (const TDF_Label& label : layerLabels) {
+    TCollection_ExtendedString name;
+    if (layers->GetLayer(label, name)) layerList.push_back(Utf8(name));
+  }
+  out["layers"] = layerList;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: occt_check FILE\n";
+    return 2;
+  }
+  // OpenCASCADE talks on standard output; keep it for the report and send the chatter to stderr.
+  std::fflush(stdout);
+  int reportFd = dup(1);
+  dup2(2, 1);
+
+  Message::DefaultMessenger()->ChangePrinters().Clear();
+  STEPControl_Controller::Init();
+  OSD::SetSignal(false);
+
+  json out;
+  out["file"] = argv[1];
+  Handle(XCAFApp_Application) app = XCAFApp_Application::GetApplication();
+  Handle(TDocStd_Document) doc;
+  app->NewDocument("BinXCAF", doc);
+
+  STEPCAFControl_Reader reader;
+  reader.SetColorMode(true);
+  reader.SetNameMode(true);
+  reader.SetLayerMode(true);
+  IFSelect_ReturnStatus read = reader.ReadFile(argv[1]);
+  out["read"] = StatusName(read);
+
+  Handle(XSControl_WorkSession) ws = reader.Reader().WS();
+  Handle(StepData_StepModel) model = Handle(StepData_StepModel)::DownCast(ws->Model());
+  Report report(model);
+  bool transferred = false;
+  if (!model.IsNull()) {
+    report.AddGlobal(model->GlobalCheck(true));
+    report.AddGlobal(model->GlobalCheck(false));
+    report.AddChecks(ws->ModelCheckList(true), "model", true);
+
+    json undefined = json::array();
+    int undefinedCount = 0;
+    for (int i = 1; i <= model->NbEntities(); ++i) {
+      Handle(StepData_UndefinedEntity) u = Handle(StepData_UndefinedEntity)::DownCast(model->Value(i));
+      if (u.IsNull()) continue;
+      ++undefinedCount;
+      undefined.push_back({{"entity", model->IdentLabel(u)}, {"type", u->StepType()}});
+    }
+    out["entities"] = model->NbEntities();
+    out["undefined_count"] = undefinedCount;
+    out["undefined"] = undefined;
+  }
+
+  if (read == IFSelect_RetDone) {
+    out["roots"] = reader.NbRootsForTransfer();
+    TColStd_SequenceOfAsciiString lengths, angles, solidAngles;
+    reader.ChangeReader().FileUnits(lengths, angles, solidAngles);
+    if (!lengths.IsEmpty()) out["length_unit"] = lengths.First().ToCString();
+    // A broken file can make the translators dereference null handles: turn the crash into
+    // a fail of the report instead of losing the report.
+    try {
+      OCC_CATCH_SIGNALS
+      transferred = reader.Transfer(doc);
+    } catch (const Standard_Failure& e) {
+      report.AddGlobal(nullptr, std::string("transfer aborted: ") + e.DynamicType()->Name() + " " +
+                                    e.GetMessageString());
+    }
+    Handle(Transfer_TransientProcess) tp = ws->TransferReader()->TransientProcess();
+    if (!tp.IsNull()) report.AddChecks(tp->CheckList(false), "transfer", false);
+    out["shapes"] = reader.ChangeReader().NbShapes();
+    json shape;
+    ShapeReport(reader.ChangeReader().OneShape(), shape);
+    out.update(shape);
+    XcafReport(doc, out);
+  }
+  out["transfer"] = transferred ? "done" : "fail";
+  out["fails"] = report.Fails();
+  out["warnings"] = report.Warnings();
+  app->Close(doc);
+
+  bool ok = read == IFSelect_RetDone && transferred && report.Fails().empty();
+  out["ok"] = ok;
+  std::cout.flush();
+  std::fflush(stdout);
+  dup2(reportFd, 1);
+  close(reportFd);
+  std::cout << out.dump() << std::endl;
+  return ok ? 0 : 1;
+}

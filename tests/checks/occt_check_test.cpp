@@ -1,0 +1,103 @@
+// occt_check and its helper on hand-written files: a valid cube reads back with its geometry,
+// product, colour and layer; broken files give OpenCASCADE's fail messages and exit code 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "OcctCheck.h"
+
+namespace stepcheck {
+namespace {
+
+#ifdef STEPEXPORT_OCCT_CHECK
+
+std::string Data(const char* name) { return std::string(STEPCHECK_DATA_DIR) + "/" + name; }
+
+TEST(OcctCheck, ValidCubeReadsBackWithItsGeometryAndPresentation) {
+  OcctReport r = RunOcctCheck(Data("cube_ap214.stp"));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.read, "done");
+  EXPECT_EQ(r.transfer, "done");
+  EXPECT_TRUE(r.fails.empty()) << r.FailText();
+  EXPECT_EQ(r.roots, 1);
+  EXPECT_EQ(r.solids, 1);
+  EXPECT_EQ(r.shells, 1);
+  EXPECT_EQ(r.faces, 6);
+  EXPECT_EQ(r.edges, 12);
+  EXPECT_EQ(r.vertices, 8);
+  EXPECT_TRUE(r.valid);
+  EXPECT_NEAR(r.volume, 1.0, 1e-9);
+  EXPECT_NEAR(r.area, 6.0, 1e-9);
+  EXPECT_TRUE(r.HasPoint(1, 1, 1)) << r.raw.dump();
+  EXPECT_TRUE(r.HasPoint(0, 1, 0));
+  EXPECT_FALSE(r.HasPoint(2, 0, 0));
+  EXPECT_EQ(r.undefinedCount, 0);
+  ASSERT_EQ(r.products.size(), 1u);
+  EXPECT_EQ(r.products[0].name, "cube");
+  EXPECT_FALSE(r.products[0].assembly);
+  ASSERT_EQ(r.colors.size(), 1u);
+  EXPECT_NEAR(r.colors[0][0], 1.0, 1e-6);
+  EXPECT_NEAR(r.colors[0][1], 0.0, 1e-6);
+  EXPECT_EQ(r.layers, std::vector<std::string>{"layer one"});
+}
+
+TEST(OcctCheck, BrokenFilesGiveFailMessages) {
+  struct Case {
+    const char* file;
+    int entity;  // 0: a global message
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bad_count.stp", 21, "Count of Parameters is not 2"},
+      {"dangling.stp", 0, "Unresolved Reference"},
+      {"dangling.stp", 31, "illegal type"},
+  };
+  for (const Case& c : cases) {
+    OcctReport r = RunOcctCheck(Data(c.file));
+    EXPECT_EQ(r.exitCode, 1) << c.file;
+    EXPECT_FALSE(r.ok) << c.file;
+    EXPECT_TRUE(r.HasFailOn(c.entity, c.message)) << c.file << "\n" << r.FailText();
+  }
+}
+
+TEST(OcctCheck, CountsEntitiesItDoesNotKnow) {
+  OcctReport r = RunOcctCheck(Data("unknown_entity.stp"));
+  EXPECT_EQ(r.undefinedCount, 1);
+  EXPECT_EQ(r.undefinedTypes, std::vector<std::string>{"NOT_AN_AP214_ENTITY"});
+  EXPECT_EQ(r.solids, 1);
+}
+
+TEST(OcctCheck, MissingFileAndBadUsage) {
+  OcctReport r = RunOcctCheck(Data("no_such_file.stp"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.read, "done");
+  std::string cmd = std::string("'") + STEPEXPORT_OCCT_CHECK + "' >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+#endif
+
+TEST(OcctCheck, ParsesAReport) {
+  OcctReport r = ParseOcctReport(
+      R"({"ok":false,"read":"done","transfer":"done","solids":2,"volume":2.5,"points":[[1,2,3]],)"
+      R"("fails":[{"source":"model","entity":7,"type":"StepGeom_Line","message":"Count of Parameters is not 3"}],)"
+      R"("products":[{"name":"p","assembly":true,"placement":[1,0,0,0,0,1,0,0,0,0,1,5],)"
+      R"("components":[{"name":"c","product":"q","placement":[1,0,0,1,0,1,0,2,0,0,1,3]}]}]})",
+      1);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.solids, 2);
+  EXPECT_EQ(r.volume, 2.5);
+  EXPECT_TRUE(r.HasPoint(1, 2, 3));
+  EXPECT_TRUE(r.HasFailOn(7, "Count of Parameters"));
+  EXPECT_FALSE(r.HasFailOn(0, "Count of Parameters"));
+  ASSERT_EQ(r.products.size(), 1u);
+  EXPECT_EQ(r.products[0].placement[11], 5.0);
+  ASSERT_EQ(r.products[0].components.size(), 1u);
+  EXPECT_EQ(r.products[0].components[0].first, "q");
+  EXPECT_EQ(r.products[0].components[0].second[7], 2.0);
+}
+
+}  // namespace
+}  // namespace stepcheck

@@ -1,0 +1,240 @@
+// Design-description files: read back as written, and malformed ones refused with the line and
+// the field at fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "QORExchangeDesignFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const fs::path kDesigns = fs::path(__FILE__).parent_path() / "../../../examples/designs";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every field at a value that is not its default.
+const char* const kEveryField = R"({
+  "name": "every field",
+  "path": "/designs/every.json",
+  "header": { "id": "ROOT", "formation_id": "2", "name": "Root document", "description": "the input",
+              "type": "assembly", "format": "native", "date": "2020-02-02T02:02:02.0Z",
+              "box": [-1.5, -2, -3, 1.5, 2, 3],
+              "plm": { "attributes": [["VNAME", "R.1"]] } },
+  "representations": [ { "type": "AnnotationSetRepresentation", "name": "root notes" } ],
+  "materials": [ { "id": "Steel", "version": "S1", "name": "Steel S235", "description": "structural",
+                   "nomenclature": "EN 10025", "source": 1, "number": 7 } ],
+  "products": [
+    { "key": "asm", "id": "ASM-1", "version": "C", "name": "Assembly", "description": "top",
+      "nomenclature": "N-1", "source": 0, "number": 70, "file_name": "asm.stp",
+      "plm": { "attributes": [["VNAME", "C.2"], ["STATE", "frozen"]],
+               "approval": { "status": "approved", "level": "design", "date": "2008-08-10T13:32:15.0Z" },
+               "date": "2008-08-10T13:32:15.0Z",
+               "owner": [["Organization", "ACME"], ["PERSON", "jdoe"]] },
+      "lifecycle": [ { "value": "PHY-1", "role": "XPhysicalID", "organization": "ACME" } ],
+      "instances": [
+        { "id": "pin.1", "name": "Pin one", "product": "pin",
+          "rotation": [0, -1, 0, 1, 0, 0, 0, 0, 1], "translation": [1.25, -2, 3],
+          "plm": { "attributes": [["VNAME", "occurrence"]] },
+          "lifecycle": [ { "value": "K-1", "role": "InternalMapping" } ] },
+        { "id": "pin.2", "product": "pin", "translation": [0, 0, 9] }
+      ] },
+    { "key": "pin", "id": "PIN", "version": "A",
+      "representations": [ { "type": "BoundaryRepresentation", "name": "pin solid" },
+                           { "type": "TessellatedRepresentation", "name": "pin mesh" } ],
+      "document": { "id": "DOC-PIN", "name": "Pin model", "type": "geometry", "format": "native",
+                    "date": "2021-01-01T00:00:00.0Z", "box": [0, 0, 0, 5, 5, 40],
+                    "plm": { "approval": { "status": "released" } } },
+      "user_properties": [
+        { "name": "mass", "value": "2.5", "type": "mass", "formatted": "2.5 kg", "group": "physical" },
+        { "name": "count", "value": "12", "type": "integer" },
+        { "name": "note", "value": "é ünïcode", "type": "string" } ],
+      "plm_properties": [ { "name": "cost", "value": "4711", "type": "integer", "group": "finance" } ],
+      "materials": ["Steel"] },
+    { "id": "PIN", "key": "pin-2", "plm": {} }
+  ],
+  "roots": ["asm", "pin-2"]
+})";
+
+TEST(DesignFile, EveryFieldReadsBackAsWritten) {
+  std::string error;
+  QORDXDesign design = ReadDesignText(kEveryField, error);
+  ASSERT_TRUE(design) << error;
+
+  // Spot checks through the exchange interfaces, independent of the writer.
+  QORUnicodeString text;
+  EXPECT_EQ(design->GetPath(text), S_OK);
+  EXPECT_EQ(text, "/designs/every.json");
+  QORIExchangeRepresentation_var representation;
+  ASSERT_EQ(design->GetRepresentation(kQORProductStructureRepresentation, representation), S_OK);
+  QORListValQORIExchangeProduct_var roots;
+  QORIExchangeProductRepresentation_var(representation)->GetRootProducts(roots);
+  ASSERT_EQ(roots.Size(), 2);
+  QORUnicodeString id, version, name, description, nomenclature;
+  int source = -1, number = -1;
+  roots[1]->GetProductInformation(id, version, name, description, nomenclature, source);
+  roots[1]->GetNumericIdentifier(number);
+  EXPECT_EQ(id, "ASM-1");
+  EXPECT_EQ(nomenclature, "N-1");
+  EXPECT_EQ(source, 0);
+  EXPECT_EQ(number, 70);
+  roots[2]->GetProductInformation(id, version, name, description, nomenclature, source);
+  EXPECT_EQ(id, "PIN");
+  EXPECT_EQ(source, 2);
+  EXPECT_TRUE(QORIExchangePLMObject_var(roots[2]));
+  QORIExchangeInputDocument_var none;
+  EXPECT_EQ(roots[2]->GetDocument(none), S_FALSE);  // no representation, no header: no document
+
+  QORListValQORIExchangeProductInstance_var instances;
+  roots[1]->GetProductInstances(instances);
+  ASSERT_EQ(instances.Size(), 2);
+  double matrix[9], translation[3];
+  instances[1]->GetPosition(matrix, translation);
+  EXPECT_EQ(matrix[1], -1);
+  EXPECT_EQ(matrix[3], 1);
+  EXPECT_EQ(translation[0], 1.25);
+  QORIExchangeProduct_var pin;
+  instances[1]->GetReferenceProduct(pin);
+  QORListValQORUnicodeString names, values, types, formatted, groups;
+  ASSERT_EQ(QORIExchangeUserProperties_var(pin)->GetUserProperties(names, values, types, formatted, groups), S_OK);
+  ASSERT_EQ(names.Size(), 3);
+  EXPECT_EQ(types[1], "mass");
+  EXPECT_EQ(formatted[1], "2.5 kg");
+  EXPECT_EQ(groups[1], "physical");
+  EXPECT_EQ(values[3], "é ünïcode");
+  QORIExchangeInputDocument_var pinDocument;
+  ASSERT_EQ(pin->GetDocument(pinDocument), S_OK);
+  double box[6];
+  ASSERT_EQ(QORIExchangeDocumentHeaderInfo_var(pinDocument)->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]),
+            S_OK);
+  EXPECT_EQ(box[5], 40);
+  QORUnicodeString status, level, date;
+  QORIExchangePLMObject_var(pinDocument)->GetApproval(status, level, date);
+  EXPECT_EQ(status, "released");
+  QORListValQORUnicodeString owners, ownerValues;
+  QORIExchangePLMObject_var(roots[1])->GetOwner(owners, ownerValues);
+  EXPECT_EQ(owners[1], "Organization");
+  EXPECT_EQ(ownerValues[2], "jdoe");
+
+  // Written again, the design is the same JSON value.
+  const std::string written = WriteDesignText(design);
+  EXPECT_EQ(json::parse(written), json::parse(kEveryField)) << written;
+}
+
+TEST(DesignFile, ShippedDesignsReadBackAsWritten) {
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kDesigns)) {
+    if (entry.path().extension() != ".json") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++files;
+    std::string error;
+    QORDXDesign design = LoadDesignFile(entry.path().string(), error);
+    ASSERT_TRUE(design) << error;
+    EXPECT_EQ(json::parse(WriteDesignText(design)), json::parse(ReadText(entry.path())));
+  }
+  EXPECT_GE(files, 4);
+}
+
+TEST(DesignFile, BuiltInDemoIsTheShippedDemo) {
+  QORDXDesign demo = BuildBuiltInDesign("demo");
+  ASSERT_TRUE(demo);
+  EXPECT_EQ(json::parse(WriteDesignText(demo)), json::parse(ReadText(kDesigns / "demo.json")));
+  EXPECT_FALSE(BuildBuiltInDesign("no such design"));
+  EXPECT_EQ(QORExchangeBuiltInDesignNames(), std::vector<std::string_view>{"demo"});
+}
+
+TEST(DesignFile, SavedFileLoadsAgain) {
+  const fs::path path = fs::temp_directory_path() / ("h7-design-" + std::to_string(::getpid()) + ".json");
+  std::string error;
+  QORDXDesign demo = BuildBuiltInDesign("demo");
+  ASSERT_TRUE(SaveDesignFile(demo, path.string(), error)) << error;
+  QORDXDesign again = LoadDesignFile(path.string(), error);
+  fs::remove(path);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(WriteDesignText(again), WriteDesignText(demo));
+
+  EXPECT_FALSE(SaveDesignFile(demo, "/no/such/folder/design.json", error));
+  EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+  EXPECT_FALSE(LoadDesignFile("/no/such/design.json", error));
+  EXPECT_EQ(error, "design '/no/such/design.json': cannot be read");
+}
+
+TEST(DesignFile, MalformedDesignsNameTheLineAndTheField) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[1, 2]", "line 1: (top level): a design is a JSON object"},
+      {"{\n  \"name\": \"x\",\n  \"products\": [\n    { \"id\": 5 }\n  ]\n}", "line 4: products[0].id: expected a text"},
+      {"{\n  \"products\": [ { \"id\": \"a\",\n    \"colour\": \"red\" } ]\n}", "line 3: products[0].colour: unknown field"},
+      {"{\n  \"products\": [\n    { \"name\": \"no id\" }\n  ]\n}", "line 3: products[0].id: missing (required)"},
+      {"{ \"products\": [\n  { \"id\": \"a\", \"instances\": [\n    { \"product\": \"b\" } ] } ] }",
+       "line 3: products[0].instances[0].product: unknown product 'b'"},
+      {"{ \"products\": [\n  { \"id\": \"a\" },\n  { \"id\": \"a\" } ] }",
+       "line 3: products[1].id: a product keyed 'a' is already given"},
+      {"{ \"products\": [ { \"id\": \"a\" },\n  { \"id\": \"b\", \"instances\": [ { \"product\": \"a\",\n"
+       "    \"rotation\": [1, 0, 0] } ] } ] }",
+       "line 3: products[1].instances[0].rotation: expected an array of 9 numbers"},
+      {"{ \"products\": [ { \"id\": \"a\", \"instances\": [\n  { \"product\": \"a\" } ] } ] }",
+       "line 2: products[0].instances[0].product: 'a' contains 'a': a product cannot contain itself"},
+      {"{ \"products\": [ { \"id\": \"a\",\n  \"representations\": [ { \"type\": \"Brep\" } ] } ] }",
+       "line 2: products[0].representations[0].type: unknown representation type 'Brep'"},
+      {"{ \"products\": [ { \"id\": \"a\", \"source\": 1.5 } ] }", "line 1: products[0].source: expected an integer"},
+      {"{ \"products\": [ { \"id\": \"a\", \"plm\": { \"owner\": [[\"PERSON\"]] } } ] }",
+       "line 1: products[0].plm.owner[0]: expected a [key, value] pair of texts"},
+      {"{ \"products\": [ { \"id\": \"a\", \"materials\": [\"Gold\"] } ] }",
+       "line 1: products[0].materials[0]: unknown material 'Gold'"},
+      {"{ \"roots\": [\"ghost\"] }", "line 1: roots[0]: unknown product 'ghost'"},
+      {"{\n  \"name\": \"a\",\n  \"name\": \"b\"\n}", "line 3: name: duplicate field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(ReadDesignText(c.text, error));
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(DesignFile, SyntaxErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"{\n  \"name\": \"x\",\n  \"products\": [\n    { \"id\": \"a\" }\n    { \"id\": \"b\" }\n  ]\n}",
+       "line 5: products: "},
+      {"{\n  \"name\": \"unterminated\n}", "line 2: name: "},
+      {"", "line 1: (top level): "},
+      {"{ \"name\": \"x\" } trailing", "line 1: (top level): "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(ReadDesignText(c.text, error));
+    EXPECT_TRUE(error.starts_with(c.prefix)) << error;
+    EXPECT_GT(error.size(), std::string(c.prefix).size()) << error;
+  }
+  // A file's message names the file first.
+  const fs::path path = fs::temp_directory_path() / ("h7-bad-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(path) << "{\n  \"products\": 3\n}\n";
+  std::string error;
+  EXPECT_FALSE(LoadDesignFile(path.string(), error));
+  fs::remove(path);
+  EXPECT_EQ(error, "design '" + path.string() + "': line 2: products: expected an array");
+}
+
+}  // namespace
