@@ -2,6 +2,11 @@
 
 #include "QORSdaiCreatorHelper.h"
 
+namespace {
+// The role of every external identification these creators write.
+const QORUnicodeString kExternalIdentificationRole("external document id and location");
+}  // namespace
+
 DXSdaiAppInstance* CreateSdaiDocumentType(DXSdaiModel*& model, const QORUnicodeString& productDataType) {
   return QORSdaiCreatorHelper(model, "DOCUMENT_TYPE").String("PRODUCT_DATA_TYPE", productDataType).Instance();
 }
@@ -84,7 +89,7 @@ DXSdaiAppInstance* CreateSdaiAppliedExternalIdentificationAssignment(DXSdaiModel
   QORSdaiCreatorHelper assignment(model, "APPLIED_EXTERNAL_IDENTIFICATION_ASSIGNMENT");
   if (!assignment) return nullptr;
   assignment.String("ASSIGNED_ID", assignedId);
-  return assignment.Entity("ROLE", CreateSdaiIdentificationRole(model, "external document id and location", ""))
+  return assignment.Entity("ROLE", CreateSdaiIdentificationRole(model, kExternalIdentificationRole, {}))
       .Entity("SOURCE", source)
       .Members("ITEMS", {item})
       .Instance();

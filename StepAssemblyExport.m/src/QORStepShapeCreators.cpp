@@ -17,6 +17,8 @@ QORSdaiCreatorHelper& PutRelationship(QORSdaiCreatorHelper& relationship, const 
       .EntityOrSelect("REP_2", rep2, asSelect);
 }
 
+const QORUnicodeString kAlternateRepresentationName("alternative shape representation");
+
 DXSdaiLogical AsLogical(int flag) { return flag != 0 ? THEsdaiTRUE : THEsdaiFALSE; }
 
 }  // namespace
@@ -43,7 +45,7 @@ DXSdaiAppInstance* CreatePartLinkToAlternateRepresentation(DXSdaiModel*& model, 
                                                            DXSdaiAppInstance*& representation) {
   if (!model || !definition || !representation) return nullptr;
   DXSdaiAppInstance* link = CreateSdaiShapeDefinitionRepresentation(model, definition, representation);
-  if (link) CreateNameAttribute(model, "alternative shape representation", link);
+  if (link) CreateNameAttribute(model, kAlternateRepresentationName, link);
   return link;
 }
 

@@ -1,7 +1,10 @@
 // Entity instances and aggregates: checked puts, reads and iteration.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "SdaiStorage.h"
 
@@ -232,9 +235,15 @@ class Encoder {
   // Named non-entity types of `select` (through nested selects) that can hold a value of the
   // kind of `v`.
   const TypeDef* Candidate(const TypeDef* select, const In& v, int& found) {
+    std::vector<const TypeDef*> walked;
+    std::span<const TypeDef* const> accepted = select->accepted;
+    if (accepted.empty()) {  // tables without the closure: gather it
+      Gather(select, walked, 0);
+      accepted = walked;
+    }
     const TypeDef* hit = nullptr;
     found = 0;
-    for (const TypeDef* t : select->accepted) {
+    for (const TypeDef* t : accepted) {
       if (t->kind != TypeKind::Defined && t->kind != TypeKind::Enumeration) continue;
       const TypeDef* r = t->Resolved();
       bool fits = false;
@@ -259,6 +268,14 @@ class Encoder {
       }
     }
     return hit;
+  }
+
+  static void Gather(const TypeDef* select, std::vector<const TypeDef*>& out, int depth) {
+    for (const TypeDef* t : select->selections) {
+      if (std::find(out.begin(), out.end(), t) != out.end()) continue;
+      out.push_back(t);
+      if (t->kind == TypeKind::Select && depth < 8) Gather(t, out, depth + 1);
+    }
   }
 
   bool Typed(const TypeDef* named, const In& v, Slot& out, int depth) {

@@ -2,12 +2,15 @@
 // Static queries of the STEP settings, read at each use by every writer.
 #include "QORHResult.h"
 #include "QORUnicodeString.h"
+#include "QORVar.h"
 
 class DXSdaiModel;
 class DXSdaiEnum;
 class DXSdaiAttrDefinition;
 class QORString;
 class QORStepOptions;
+class QORISDAIWriteGeometry;
+class QORISDAIWriteTopology;
 
 class QOR_EXPORT QORStepTools {
  public:
@@ -70,4 +73,15 @@ class QOR_EXPORT QORStepTools {
   // Part 21 writer (1 on success, 0 on failure).
   static DXSdaiEnum GetSdaiEnum(const QORUnicodeString& upperItemName, const DXSdaiAttrDefinition* attr);
   static int WriteExchangeStructure(DXSdaiModel* model, const QORUnicodeString& path);
+
+  // The current writer services of the geometry and topology creators. Create makes the
+  // component ("StepGeomWriter", "STEPTopologyWriter") by name and keeps it (S_FALSE when one is
+  // already kept); Delete releases it; Get hands it out, null when there is none. Callers of Get
+  // include the interface's header.
+  static HRESULT CreateWriteGeometryService();
+  static HRESULT CreateWriteTopologyService();
+  static HRESULT DeleteWriteGeometryService();
+  static HRESULT DeleteWriteTopologyService();
+  static QORVar<QORISDAIWriteGeometry> GetWriteGeometryService();
+  static QORVar<QORISDAIWriteTopology> GetWriteTopologyService();
 };

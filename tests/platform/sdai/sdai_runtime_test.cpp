@@ -143,6 +143,14 @@ TEST_F(SdaiTest, PutsOfEveryKindReadBack) {
   EXPECT_EQ(measure->PutAttr(measure->GetEntityDefinition()->AttrDefinition("UNIT_COMPONENT"), unit), S_OK);
   EXPECT_EQ(Render(measure->GetAttr("UNIT_COMPONENT")), "#" + std::to_string(unit->GetId()));
   EXPECT_EQ(measure->GetAttr("UNIT_COMPONENT").GetInstance(), unit);
+  // An attribute looked up on a supertype serves its subtypes' instances too.
+  DXSdaiAttrDefinition* itemName = model_->GetEntityDefinition("REPRESENTATION_ITEM")->AttrDefinition("NAME");
+  DXSdaiAppInstance* dir = New("DIRECTION");
+  EXPECT_EQ(dir->PutAttr(itemName, sdaiSTRING, DXSdaiString("d")), S_OK);
+  EXPECT_EQ(Render(dir->GetAttr("NAME")), "'d'");
+  EXPECT_EQ(Render(dir->GetAttr(itemName)), "'d'");
+  EXPECT_EQ(p->PutAttr(measure->GetEntityDefinition()->AttrDefinition("UNIT_COMPONENT"), unit), E_INVALIDARG);
+  ExpectError(E::sdaiAT_NDEF, "attribute of an unrelated entity");
   EXPECT_TRUE(v->TestAttr("VERTEX_GEOMETRY"));
   EXPECT_FALSE(v->TestAttr("NAME"));
   EXPECT_EQ(v->GetAttr("NAME").GetType(), sdaiUNSET);
@@ -411,6 +419,15 @@ TEST_F(SdaiTest, FreeSetOfInstancesInsideASelect) {
   ExpectError(E::sdaiEI_NVLD, "a product among representation items");
   EXPECT_EQ(Render(usage->GetAttr(item)), "SET_REPRESENTATION_ITEM((#2,#3))");
   EXPECT_EQ(QORDXSdaiHelper::Instance::GetAggregate(usage, "IDENTIFIED_ITEM"), set);
+
+  // An aggregate of a named type checks its members from the start.
+  DXSdaiAggrInstance* typed = m->CreateAggrInstance(m->Underlying_schema()->Type("SET_REPRESENTATION_ITEM"));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->AddMember(a), S_OK);
+  EXPECT_EQ(typed->AddMember(New("PRODUCT", m)), E_FAIL);
+  ExpectError(E::sdaiEI_NVLD, "a product in a SET_REPRESENTATION_ITEM");
+  EXPECT_EQ(m->CreateAggrInstance(m->Underlying_schema()->Type("LENGTH_MEASURE")), nullptr);
+  ExpectError(E::sdaiAI_NVLD, "aggregate of a REAL type");
 
   // Without the type named, the kind of the free aggregate picks the one type of the select.
   DXSdaiAppInstance* second = New("ITEM_IDENTIFIED_REPRESENTATION_USAGE", m);

@@ -1,0 +1,62 @@
+// The example host as a user runs it: bad arguments, unreadable designs and unknown settings end
+// with a message and a non-zero exit, never a crash.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct HostRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+
+HostRun RunHost(const std::string& args) {
+  HostRun run;
+  const std::string command = std::string(STEPEXPORT_HOST) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buf;
+  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), pipe)) > 0;) run.output.append(buf.data(), n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+}  // namespace
+
+TEST(ExampleHost, RefusesWhatItCannotUse) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("stepexport_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "broken.json") << "{\"products\": [ {\"name\": 3} ]}";
+  std::ofstream(dir / "garbage.json") << "not json at all";
+
+  struct Row {
+    std::string args;
+    int exitCode;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"", 2, "expected DESIGN and OUTPUT"},
+      {"demo", 2, "expected DESIGN and OUTPUT"},
+      {"--set", 2, "--set needs KEY=VALUE"},
+      {"--set protocol demo out", 2, "bad setting 'protocol'"},
+      {"--set no_such_key=1 demo out", 2, "unknown setting 'no_such_key'"},
+      {"--frobnicate demo out", 2, "unknown option '--frobnicate'"},
+      {(dir / "missing.json").string() + " out", 1, "cannot be read"},
+      {(dir / "broken.json").string() + " out", 1, "products[0].name"},
+      {(dir / "garbage.json").string() + " out", 1, "line 1"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args);
+    const HostRun run = RunHost(r.args);
+    EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
+    EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
+  }
+  std::filesystem::remove_all(dir);
+}
