@@ -1,7 +1,7 @@
 // Instances created in an AP214 model and written as a Part 21 file, as the geometry and
 // topology creators do it: definitions looked up by name on every call, values put through the
 // checked run-time. Counters: instances (created and written) per second, file bytes per second,
-// and model memory per instance.
+// model memory per instance (records stored, and arena chunks reserved).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ void CreateAndWrite(benchmark::State& state, bool vertices) {
   const bool computed = state.range(1) != 0;
   DXSdaiRepo* repo = DXSdaiSession::CurrentSession()->OpenVolatileModelRepo("REPO");
   const std::string path = TargetPath();
-  std::size_t fileBytes = 0, modelBytes = 0;
+  std::size_t fileBytes = 0, modelBytes = 0, reservedBytes = 0;
   for (auto _ : state) {
     DXSdaiModel* model = repo->CreateModel("bench", kSchema, 0);
     for (int i = 0; i < n; ++i) {
@@ -72,6 +72,7 @@ void CreateAndWrite(benchmark::State& state, bool vertices) {
       if (vertices) CreateVertex(model, p);
     }
     modelBytes = model->GetMemoryUsed();
+    reservedBytes = model->GetMemoryReserved();
     if (QORStepTools::WriteExchangeStructure(model, path) != 1) state.SkipWithError("write failed");
     fileBytes = std::filesystem::file_size(path);
     repo->DeleteModel(model);
@@ -81,6 +82,7 @@ void CreateAndWrite(benchmark::State& state, bool vertices) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * instances));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileBytes));
   state.counters["bytes_per_instance"] = static_cast<double>(modelBytes) / instances;
+  state.counters["reserved_bytes_per_instance"] = static_cast<double>(reservedBytes) / instances;
   state.counters["file_bytes_per_instance"] = static_cast<double>(fileBytes) / instances;
 }
 

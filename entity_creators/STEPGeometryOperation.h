@@ -17,6 +17,7 @@
 #include "DXSdai.h"
 #include "QORDXStats.h"
 #include "QORDXTrace.h"
+#include "QORISDAIWriteGeometry.h"
 #include "QORSdaiCreatorHelper.h"
 
 inline constexpr int kGeometryTimer = 23;
@@ -85,3 +86,13 @@ inline bool IsUsableDirection(const double* triple) { return UsableLength(triple
 
 // An int flag as the run-time's logical: TRUE when non-zero.
 inline DXSdaiLogical FlagAsLogical(int flag) { return flag != 0 ? THEsdaiTRUE : THEsdaiFALSE; }
+
+// The facade's steps: ask the STEP tools for the current service, call the operation with a null
+// out instance, ignore its code and return what it left in the out instance; null when there is
+// no service. The handle goes on every path.
+template <class Call>
+DXSdaiAppInstance* ForwardToGeometryService(Call&& call) {
+  DXSdaiAppInstance* out = nullptr;
+  if (QORISDAIWriteGeometry_var service = QORStepTools::GetWriteGeometryService()) call(*service, out);
+  return out;
+}

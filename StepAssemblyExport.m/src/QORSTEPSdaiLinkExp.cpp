@@ -39,7 +39,7 @@ bool QORSTEPSdaiLinkExp::IsTheProductKnown(const QORUnicodeString& productName) 
 HRESULT QORSTEPSdaiLinkExp::OpenSDAIModel() {
   ForgetProductIdentifiers();
   try {
-    ZorbTkCompatCtx scope;
+    [[maybe_unused]] ZorbTkCompatCtx scope;
     QORUnicodeString name("Name_");
     QORUnicodeString number;
     number.BuildFromNum(g_modelCounter++, "%d");

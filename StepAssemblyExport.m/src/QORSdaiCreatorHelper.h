@@ -164,6 +164,22 @@ class QORSdaiCreatorHelper {
     return select;
   }
 
+  // Appends to `aggr` a member of the schema's select type `selectType` (a TRIMMING_SELECT, say),
+  // optionally through the named type `underlyingType` (PARAMETER_VALUE). E_FAIL when the
+  // schema lacks the select type; else what the run-time answers.
+  static HRESULT AddSelectMember(DXSdaiAggrInstance* aggr, const DXSdaiModel* model, const char* selectType,
+                                 const DXSdaiPrimitiveH& value, const char* underlyingType = nullptr) {
+    if (!aggr || !model) return E_FAIL;
+    const DXSdaiSchema* schema = model->Underlying_schema();
+    const DXSdaiNamedType* type = schema->Type(selectType);
+    const DXSdaiSelectType* select = type ? type->Domain()->AsSelectType() : nullptr;
+    if (!select) return E_FAIL;
+    DXSdaiSelectH member(select);
+    member.set(value);
+    if (underlyingType) member.SetUnderlyingType(schema->Type(underlyingType));
+    return aggr->AddMember(sdaiSELECT, DXSdaiPrimitiveH(member));
+  }
+
   // The factor by which creators multiply lengths: that of the length unit of the settings,
   // 1.0 for the millimetre. Asked on every call.
   static double LengthFactor() {

@@ -10,6 +10,7 @@
 #include "QORModule.h"
 #include "QORSTEPOutputDoc.h"
 #include "QORStepXMLOutputDocument.h"
+#include "STEPCreateGeometry.h"
 
 // Names the module to hosts that look for it with dlsym.
 extern "C" QOR_EXPORT const char QORStepExportModuleName[] = "QORStepExport";
@@ -19,10 +20,11 @@ QOR_EXPORT std::span<const QORRegistrationFunction> QORStepExportRegistrationTab
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 10> kRegistrations{
+constexpr std::array<QORRegistrationFunction, 12> kRegistrations{
     // Components created by name.
     [] { return QORDictionary::RegisterCreator("STEPGenExp", &QORSTEPOutputDoc::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("stpexpxml", &QORStepXMLOutputDocument::CreateComponent); },
+    [] { return QORDictionary::RegisterCreator("StepGeomWriter", &CreateSTEPCreateGeometry); },
     // Classes and the interfaces they answer through forwarding objects.
     [] {
       return QORRegisterTie<QORIExchangeProgressTask, QORBrylToStep>(&CreateTIEQORIExchangeProgressTaskQORBrylToStep);
@@ -38,6 +40,10 @@ constexpr std::array<QORRegistrationFunction, 10> kRegistrations{
     [] {
       return QORRegisterTie<QORIExchangeOutputDocument, QORStepXMLOutputDocument>(
           &CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORISDAIWriteGeometry, STEPCreateGeometry>(
+          &CreateTIEQORISDAIWriteGeometrySTEPCreateGeometry, &CreateSTEPCreateGeometry);
     },
     // The interfaces the module defines.
     [] { return QORRegisterInterface<QORIStepExportServices>(); },

@@ -1,8 +1,5 @@
 // Handles on the dictionary and the registry that makes one per dictionary object.
-#include <cstdarg>
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -71,15 +68,6 @@ std::string_view UpperName(std::string_view name, char (&buffer)[256]) {
     buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return {buffer, name.size()};
-}
-
-void Fail(int errorId, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  DXSdaiErrorEvent::Raise(errorId, text);
 }
 
 }  // namespace sdai::rt
@@ -157,8 +145,7 @@ DXSdaiAttrDefinition* DXSdaiEntityDefinition::GetAttr(int position) const {
 
 DXSdaiAppInstance* DXSdaiEntityDefinition::CreateEntityInstance(DXSdaiModel* model) const {
   if (!model) {
-    sdai::rt::Fail(DXSdaiErrorEvent::sdaiMO_NEXS, "CreateEntityInstance %.*s: null model",
-                   static_cast<int>(GetName().size()), GetName().data());
+    sdai::rt::Fail(DXSdaiErrorEvent::sdaiMO_NEXS, "CreateEntityInstance ", GetName(), ": null model");
     return nullptr;
   }
   return model->CreateEntityInstance(this);

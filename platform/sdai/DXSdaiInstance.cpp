@@ -124,8 +124,8 @@ class Encoder {
   std::string why;
 
   bool Encode(const TypeDef* place, const In& v, Slot& out, int depth = 0) {
-    if (!place) return No(DXSdaiErrorEvent::sdaiAT_NDEF, "the place has no type");
-    if (depth > 8) return No(DXSdaiErrorEvent::sdaiVT_NVLD, "types nest too deep");
+    if (!place) return No(DXSdaiErrorEvent::sdaiAT_NDEF, "a value (the place has no type)");
+    if (depth > 8) return No(DXSdaiErrorEvent::sdaiVT_NVLD, "a value nested too deep");
     const TypeDef* r = sdai::rt::Resolve(place);
     if (r->kind == TypeKind::Select) return Select(r, v, out, depth);
     const bool any = r->kind == TypeKind::Generic;
@@ -146,7 +146,7 @@ class Encoder {
       case sdaiREAL:
         if (r->kind == TypeKind::Real || r->kind == TypeKind::Number || any) {
           const double d = v.h->GetReal();
-          if (!std::isfinite(d)) return No(DXSdaiErrorEvent::sdaiVA_NVLD, "the real is not finite");
+          if (!std::isfinite(d)) return No(DXSdaiErrorEvent::sdaiVA_NVLD, "a real that is not finite");
           out = FromReal(d);
           return true;
         }
@@ -156,7 +156,7 @@ class Encoder {
         if (r->kind == TypeKind::Boolean || r->kind == TypeKind::Logical || any) {
           const DXSdaiLogical l = v.h->GetLogical();
           if (r->kind == TypeKind::Boolean && l == THEsdaiUNKNOWN)
-            return No(DXSdaiErrorEvent::sdaiVA_NVLD, "UNKNOWN is not a BOOLEAN value");
+            return No(DXSdaiErrorEvent::sdaiVA_NVLD, "UNKNOWN");
           out = Box(Tag::Logical, l.GetValue());
           return true;
         }
@@ -171,7 +171,7 @@ class Encoder {
         if (r->kind == TypeKind::Enumeration) {
           const DXSdaiEnum e = v.h->GetEnum();
           if (e.GetTypeDef() != r) return No(DXSdaiErrorEvent::sdaiVT_NVLD, "an enumeration of another type");
-          if (!e.IsValid()) return No(DXSdaiErrorEvent::sdaiVA_NVLD, "the enumeration index is out of range");
+          if (!e.IsValid()) return No(DXSdaiErrorEvent::sdaiVA_NVLD, "an enumeration index out of range");
           out = Box(Tag::Enum, static_cast<std::uint32_t>(e.GetIndex()));
           return true;
         }
@@ -297,15 +297,14 @@ class Encoder {
       out = kUnset;
       return true;
     }
-    const std::string selectName = Describe(select);
     if (const TypeDef* n = v.named) {
       if (n->kind == TypeKind::Entity) {
         if (!n->entity || !SelectTakesEntity(select, n->entity))
-          return No(DXSdaiErrorEvent::sdaiVT_NVLD, "a value of type " + Describe(n) + " (not in " + selectName + ")");
+          return No(DXSdaiErrorEvent::sdaiVT_NVLD, "a value of type " + Describe(n));
         return Encode(n, v.Plain(), out, depth + 1);
       }
       if (n != select && !select->SelectAccepts(n))
-        return No(DXSdaiErrorEvent::sdaiVT_NVLD, "a value of type " + Describe(n) + " (not in " + selectName + ")");
+        return No(DXSdaiErrorEvent::sdaiVT_NVLD, "a value of type " + Describe(n));
       if (n->kind == TypeKind::Select) return Select(n, v.Plain(), out, depth + 1);
       return Typed(n, v, out, depth);
     }
@@ -314,17 +313,17 @@ class Encoder {
       if (!Owned(inst)) return false;
       const EntityDef& e = m_.EntityOf(inst)->Def();
       if (!SelectTakesEntity(select, &e))
-        return No(DXSdaiErrorEvent::sdaiEI_NVLD, "an instance of " + std::string(e.name) + " (not in " + selectName + ")");
+        return No(DXSdaiErrorEvent::sdaiEI_NVLD, "an instance of " + std::string(e.name));
       out = FromPtr(Tag::Instance, inst);
       return true;
     }
     int found = 0;
     const TypeDef* c = Candidate(select, v, found);
     if (found == 0)
-      return No(DXSdaiErrorEvent::sdaiVT_NVLD, std::string(KindName(v.kind)) + " (no type of " + selectName + " holds it)");
+      return No(DXSdaiErrorEvent::sdaiVT_NVLD, std::string(KindName(v.kind)));
     if (found > 1)
-      return No(DXSdaiErrorEvent::sdaiVT_NVLD, std::string(KindName(v.kind)) + " without its type (" + selectName +
-                                                   " has several that hold it: SetUnderlyingType)");
+      return No(DXSdaiErrorEvent::sdaiVT_NVLD, std::string(KindName(v.kind)) + " without its type (" + Describe(select) +
+                                                   " has several for it: name one with SetUnderlyingType)");
     return Typed(c, v, out, depth);
   }
 
@@ -386,33 +385,30 @@ struct Where {
   std::string_view attr;
 };
 
-#define SV(s) static_cast<int>((s).size()), (s).data()
-
 // The shared path of every put: checks and encodes, stores only on success.
 HRESULT Put(DXSdaiAppInstance* self, ModelData& m, const Where& w, int position, int code, const DXSdaiPrimitiveH& h,
             const char* op) {
   const AttrDef& a = w.e.Def().attributes[static_cast<std::size_t>(position)];
   if (a.derived) {
-    Fail(DXSdaiErrorEvent::sdaiAT_NVLD, "%s %.*s.%.*s (#%u): the attribute is derived", op, SV(w.e.GetName()), SV(w.attr),
-         w.id);
+    Fail(DXSdaiErrorEvent::sdaiAT_NVLD, op, " ", w.e.GetName(), ".", w.attr, " (#", w.id, "): the attribute is derived");
     return E_FAIL;
   }
   const int kind = Effective(code, h);
   if (kind < 0) {
-    Fail(DXSdaiErrorEvent::sdaiVT_NVLD, "%s %.*s.%.*s (#%u): type code %d given with %s", op, SV(w.e.GetName()),
-         SV(w.attr), w.id, code, KindName(h.GetValueType()));
+    Fail(DXSdaiErrorEvent::sdaiVT_NVLD, op, " ", w.e.GetName(), ".", w.attr, " (#", w.id, "): type code ", code,
+         " given with ", KindName(h.GetValueType()));
     return E_FAIL;
   }
   Encoder enc(m);
   Slot s;
   if (!enc.Encode(a.type, In{kind, &h, h.IsSelect() ? h.GetUnderlyingTypeDef() : nullptr}, s)) {
-    Fail(enc.errorId, "%s %.*s.%.*s (#%u): %s cannot be put into %s", op, SV(w.e.GetName()), SV(w.attr), w.id,
-         enc.why.c_str(), Describe(a.type).c_str());
+    Fail(enc.errorId, op, " ", w.e.GetName(), ".", w.attr, " (#", w.id, "): ", enc.why, " cannot be put into ",
+         Describe(a.type));
     return E_FAIL;
   }
   if (s == kUnset && !a.optional) {
-    Fail(DXSdaiErrorEvent::sdaiVA_NSET, "%s %.*s.%.*s (#%u): the attribute is mandatory and cannot be unset", op,
-         SV(w.e.GetName()), SV(w.attr), w.id);
+    Fail(DXSdaiErrorEvent::sdaiVA_NSET, op, " ", w.e.GetName(), ".", w.attr, " (#", w.id,
+         "): the attribute is mandatory and cannot be unset");
     return E_FAIL;
   }
   Access::Slots(self)[position] = s;
@@ -429,14 +425,13 @@ namespace {
 int AttrPosition(const DXSdaiAppInstance* self, const DXSdaiAttrDefinition* attr, const char* op) {
   const DXSdaiEntityDefinition& e = *ModelOf(self)->EntityOf(self);
   if (!attr) {
-    Fail(DXSdaiErrorEvent::sdaiAT_NDEF, "%s %.*s (#%u): null attribute definition", op, SV(e.GetName()),
-         self->GetInstanceId());
+    Fail(DXSdaiErrorEvent::sdaiAT_NDEF, op, " ", e.GetName(), " (#", self->GetInstanceId(), "): null attribute definition");
     return -1;
   }
   const int position = PositionIn(e, *attr);
   if (position < 0)
-    Fail(DXSdaiErrorEvent::sdaiAT_NDEF, "%s %.*s (#%u): the entity has no attribute %.*s of %.*s", op, SV(e.GetName()),
-         self->GetInstanceId(), SV(attr->GetName()), SV(attr->Def().owner ? attr->Def().owner->name : std::string_view()));
+    Fail(DXSdaiErrorEvent::sdaiAT_NDEF, op, " ", e.GetName(), " (#", self->GetInstanceId(), "): the entity has no attribute ",
+         attr->GetName(), " of ", attr->Def().owner ? attr->Def().owner->name : std::string_view("?"));
   return position;
 }
 
@@ -444,8 +439,8 @@ int AttrPosition(const DXSdaiAppInstance* self, DXSdaiName name, const char* op)
   const DXSdaiEntityDefinition& e = *ModelOf(self)->EntityOf(self);
   const DXSdaiAttrDefinition* attr = e.AttrDefinition(name);
   if (!attr)
-    Fail(DXSdaiErrorEvent::sdaiAT_NDEF, "%s %.*s (#%u): the entity has no attribute %.*s", op, SV(e.GetName()),
-         self->GetInstanceId(), SV(name.text));
+    Fail(DXSdaiErrorEvent::sdaiAT_NDEF, op, " ", e.GetName(), " (#", self->GetInstanceId(), "): the entity has no attribute ",
+         name.text);
   return attr ? attr->GetPosition() : -1;
 }
 
@@ -506,8 +501,8 @@ DXSdaiAggrInstance* CreateAggr(DXSdaiAppInstance* self, int position) {
   const AttrDef& a = e.Def().attributes[std::size_t(position)];
   const TypeDef* r = a.type ? a.type->Resolved() : nullptr;
   if (a.derived || !r || !r->IsAggregate() || !r->element) {
-    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance %.*s.%.*s (#%u): the attribute is not of an aggregate type",
-         SV(e.GetName()), SV(a.name), self->GetInstanceId());
+    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance ", e.GetName(), ".", a.name, " (#", self->GetInstanceId(),
+         "): the attribute is not of an aggregate type");
     return nullptr;
   }
   DXSdaiAggrInstance* aggr = m.NewAggregate(r);
@@ -579,23 +574,23 @@ HRESULT DXSdaiAggrInstance::AddMember(int typeCode, const DXSdaiPrimitiveH& valu
   }
   const std::int64_t max = MaxMembers(type_);
   if (max >= 0 && count_ >= max) {
-    Fail(DXSdaiErrorEvent::sdaiVA_NVLD, "AddMember to %s: the aggregate is full", AggrName(this).c_str());
+    Fail(DXSdaiErrorEvent::sdaiVA_NVLD, "AddMember to ", AggrName(this), ": the aggregate is full");
     return E_FAIL;
   }
   const int kind = Effective(typeCode, value);
   if (kind < 0) {
-    Fail(DXSdaiErrorEvent::sdaiVT_NVLD, "AddMember to %s: type code %d given with %s", AggrName(this).c_str(), typeCode,
+    Fail(DXSdaiErrorEvent::sdaiVT_NVLD, "AddMember to ", AggrName(this), ": type code ", typeCode, " given with ",
          KindName(value.GetValueType()));
     return E_FAIL;
   }
   Encoder enc(m);
   Slot s;
   if (!enc.Encode(type_->element, In{kind, &value, value.IsSelect() ? value.GetUnderlyingTypeDef() : nullptr}, s)) {
-    Fail(enc.errorId, "AddMember to %s: %s cannot be a member", AggrName(this).c_str(), enc.why.c_str());
+    Fail(enc.errorId, "AddMember to ", AggrName(this), ": ", enc.why, " cannot be a member");
     return E_FAIL;
   }
   if (s == kUnset && !type_->optionalMembers) {
-    Fail(DXSdaiErrorEvent::sdaiVA_NSET, "AddMember to %s: a member cannot be unset", AggrName(this).c_str());
+    Fail(DXSdaiErrorEvent::sdaiVA_NSET, "AddMember to ", AggrName(this), ": a member cannot be unset");
     return E_FAIL;
   }
   if ((type_->kind == TypeKind::Set || type_->unique) && IsBoxed(s) && TagOf(s) == Tag::Instance &&
@@ -629,13 +624,12 @@ DXSdaiAggrInstance* DXSdaiAggrInstance::CreateAggrInstance() {
   ModelData& m = *ModelOf(this);
   const TypeDef* element = type_->element ? type_->element->Resolved() : nullptr;
   if (!element || !element->IsAggregate() || !element->element || IsExtentType(type_)) {
-    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance in %s: the members are not aggregates",
-         AggrName(this).c_str());
+    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance in ", AggrName(this), ": the members are not aggregates");
     return nullptr;
   }
   const std::int64_t max = MaxMembers(type_);
   if (max >= 0 && count_ >= max) {
-    Fail(DXSdaiErrorEvent::sdaiVA_NVLD, "CreateAggrInstance in %s: the aggregate is full", AggrName(this).c_str());
+    Fail(DXSdaiErrorEvent::sdaiVA_NVLD, "CreateAggrInstance in ", AggrName(this), ": the aggregate is full");
     return nullptr;
   }
   DXSdaiAggrInstance* inner = m.NewAggregate(element);

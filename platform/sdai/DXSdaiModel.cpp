@@ -275,8 +275,7 @@ std::string DefaultSchemaText(const sdai::dict::SchemaDef& schema) {
 DXSdaiModel* DXSdaiRepo::CreateModel(const QORUnicodeString& modelName, const QORUnicodeString& schemaText, int kind) {
   const sdai::dict::SchemaDef* schema = sdai::dict::FindSchema(schemaText.View());
   if (!schema) {
-    Fail(DXSdaiErrorEvent::sdaiSD_NDEF, "CreateModel %s: no dictionary for the schema '%s'", modelName.c_str(),
-         schemaText.c_str());
+    Fail(DXSdaiErrorEvent::sdaiSD_NDEF, "CreateModel ", modelName, ": no dictionary for the schema '", schemaText, "'");
     return nullptr;
   }
   DXSdaiModel* model = CreateModel(modelName, schema, kind);
@@ -287,7 +286,7 @@ DXSdaiModel* DXSdaiRepo::CreateModel(const QORUnicodeString& modelName, const QO
 
 DXSdaiModel* DXSdaiRepo::CreateModel(const QORUnicodeString& modelName, const sdai::dict::SchemaDef* schema, int) {
   if (!schema) {
-    Fail(DXSdaiErrorEvent::sdaiSD_NDEF, "CreateModel %s: null schema", modelName.c_str());
+    Fail(DXSdaiErrorEvent::sdaiSD_NDEF, "CreateModel ", modelName, ": null schema");
     return nullptr;
   }
   models_.push_back(std::unique_ptr<DXSdaiModel>(new DXSdaiModel(this, modelName.ToUTF8(), *schema, DefaultSchemaText(*schema))));
@@ -337,24 +336,21 @@ DXSdaiEntityDefinition* DXSdaiModel::GetEntityDefinition(DXSdaiName upperName) c
 
 DXSdaiAppInstance* DXSdaiModel::CreateEntityInstance(const DXSdaiEntityDefinition* def) {
   if (!def) {
-    Fail(DXSdaiErrorEvent::sdaiED_NDEF, "CreateEntityInstance in model %s: null entity definition", d_->name.c_str());
+    Fail(DXSdaiErrorEvent::sdaiED_NDEF, "CreateEntityInstance in model ", d_->name, ": null entity definition");
     return nullptr;
   }
   const std::string_view name = def->GetName();
   if (def->Def().schema != d_->schema) {
-    Fail(DXSdaiErrorEvent::sdaiED_NVLD, "CreateEntityInstance %.*s: not an entity of the schema %.*s of model %s",
-         static_cast<int>(name.size()), name.data(), static_cast<int>(d_->schema->name.size()),
-         d_->schema->name.data(), d_->name.c_str());
+    Fail(DXSdaiErrorEvent::sdaiED_NVLD, "CreateEntityInstance ", name, ": not an entity of the schema ", d_->schema->name,
+         " of model ", d_->name);
     return nullptr;
   }
   if (def->IsAbstract()) {
-    Fail(DXSdaiErrorEvent::sdaiED_NVLD, "CreateEntityInstance %.*s: the entity is abstract",
-         static_cast<int>(name.size()), name.data());
+    Fail(DXSdaiErrorEvent::sdaiED_NVLD, "CreateEntityInstance ", name, ": the entity is abstract");
     return nullptr;
   }
   if (def->RecordBytes() > Arena::kMaxRecord) {
-    Fail(DXSdaiErrorEvent::sdaiED_NVLD, "CreateEntityInstance %.*s: too many attributes",
-         static_cast<int>(name.size()), name.data());
+    Fail(DXSdaiErrorEvent::sdaiED_NVLD, "CreateEntityInstance ", name, ": too many attributes");
     return nullptr;
   }
   // Only the registry's handles go into the model (callers cannot make others, but the model
@@ -367,8 +363,8 @@ DXSdaiAppInstance* DXSdaiModel::CreateEntityInstance(const DXSdaiEntityDefinitio
 DXSdaiAppInstance* DXSdaiModel::CreateEntityInstance(DXSdaiName upperName) {
   DXSdaiEntityDefinition* def = GetEntityDefinition(upperName);
   if (!def) {
-    Fail(DXSdaiErrorEvent::sdaiED_NDEF, "CreateEntityInstance: the schema of model %s has no entity %.*s",
-         d_->name.c_str(), static_cast<int>(upperName.text.size()), upperName.text.data());
+    Fail(DXSdaiErrorEvent::sdaiED_NDEF, "CreateEntityInstance: the schema of model ", d_->name, " has no entity ",
+         upperName.text);
     return nullptr;
   }
   return CreateEntityInstance(def);
@@ -376,7 +372,7 @@ DXSdaiAppInstance* DXSdaiModel::CreateEntityInstance(DXSdaiName upperName) {
 
 DXSdaiAggrInstance* DXSdaiModel::CreateAggrInstance(TypeKind kind, std::int64_t lower, std::int64_t upper) {
   if (kind != TypeKind::List && kind != TypeKind::Set && kind != TypeKind::Bag && kind != TypeKind::Array) {
-    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance in model %s: not an aggregate kind", d_->name.c_str());
+    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance in model ", d_->name, ": not an aggregate kind");
     return nullptr;
   }
   const TypeDef* type = nullptr;
@@ -397,7 +393,7 @@ DXSdaiAggrInstance* DXSdaiModel::CreateAggrInstance(TypeKind kind, std::int64_t 
 DXSdaiAggrInstance* DXSdaiModel::CreateAggrInstance(const DXSdaiNamedType* aggregateType) {
   const TypeDef* t = aggregateType ? aggregateType->Def().Resolved() : nullptr;
   if (!t || !t->IsAggregate() || !t->element) {
-    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance in model %s: not an aggregate type", d_->name.c_str());
+    Fail(DXSdaiErrorEvent::sdaiAI_NVLD, "CreateAggrInstance in model ", d_->name, ": not an aggregate type");
     return nullptr;
   }
   return d_->NewAggregate(t);

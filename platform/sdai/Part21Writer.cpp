@@ -129,6 +129,12 @@ class Sink {
     buf_[n_++] = c;
   }
   void Put(std::string_view s) {
+    if (s.size() <= 32 && kBuffer - n_ >= 32) {  // names and short tokens: no call to memcpy
+      char* o = buf_.get() + n_;
+      for (char c : s) *o++ = c;
+      n_ += s.size();
+      return;
+    }
     while (!s.empty()) {
       if (n_ == kBuffer) Flush();
       const std::size_t k = std::min(kBuffer - n_, s.size());
@@ -308,8 +314,7 @@ bool Write(const ModelData& m, const std::string& path) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    Fail(DXSdaiErrorEvent::sdaiSY_ERR, "WriteExchangeStructure %s: cannot create a file there: %s", path.c_str(),
-         std::strerror(errno));
+    Fail(DXSdaiErrorEvent::sdaiSY_ERR, "WriteExchangeStructure ", path, ": cannot create a file there: ", std::strerror(errno));
     return false;
   }
   int error = 0;
@@ -326,15 +331,11 @@ bool Write(const ModelData& m, const std::string& path) {
   if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
     ::unlink(temp.c_str());
-    Fail(DXSdaiErrorEvent::sdaiSY_ERR, "WriteExchangeStructure %s: %s", path.c_str(), std::strerror(error));
+    Fail(DXSdaiErrorEvent::sdaiSY_ERR, "WriteExchangeStructure ", path, ": ", std::strerror(error));
     return false;
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // std::to_chars's shortest text, made a Part 21 REAL: a point in the mantissa, upper-case 'E'.
 char* FormatRealPlain(double v, char* out) {
@@ -412,9 +413,8 @@ int DecimalDigits(std::uint64_t m) {
 char* FormatReal(double v, char* out) {
   // Values with at most four decimals (user dimensions, 0.5, 25.4) are common and take a
   // fast path: m / 10^p == |v| for the smallest such p means that "m" with p decimals reads
-  // back as v and no shorter fixed text does. It gives what std::to_chars gives, checked
-  // against it in the tests; the other values (and those to_chars writes in the exponent
-  // form) go to std::to_chars itself.
+  // back as v and no shorter fixed text does. The result is std::to_chars's (the tests compare
+  // the two); other values, and those to_chars writes with an exponent, go through to_chars.
   static constexpr double kPow10[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
   const double a = std::fabs(v);
   if (a == 0.0) {
@@ -475,7 +475,7 @@ void AppendString(std::string& out, std::string_view text) {
 
 int QORStepTools::WriteExchangeStructure(DXSdaiModel* model, const QORUnicodeString& path) {
   if (!model) {
-    Fail(DXSdaiErrorEvent::sdaiMO_NEXS, "WriteExchangeStructure %s: null model", path.c_str());
+    Fail(DXSdaiErrorEvent::sdaiMO_NEXS, "WriteExchangeStructure ", path, ": null model");
     return 0;
   }
   if (path.IsEmpty()) {

@@ -10,6 +10,7 @@
 // in the model's data arena. Arena chunks are aligned to their size and start with a header
 // naming their model, so the model of any instance or aggregate is found from its address.
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -257,7 +258,20 @@ struct Registry {
 // case); names longer than the buffer are returned as they are.
 std::string_view UpperName(std::string_view name, char (&buffer)[256]);
 
-// Raises an error event with a formatted text.
-void Fail(int errorId, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Raises an error event whose text is the parts one after the other.
+inline void AppendPart(std::string& s, std::string_view v) { s += v; }
+inline void AppendPart(std::string& s, const char* v) { s += v ? v : ""; }
+inline void AppendPart(std::string& s, const std::string& v) { s += v; }
+inline void AppendPart(std::string& s, const QORUnicodeString& v) { s += v.View(); }
+template <std::integral T>
+void AppendPart(std::string& s, T v) {
+  s += std::to_string(v);
+}
+template <class... Parts>
+void Fail(int errorId, const Parts&... parts) {
+  std::string text;
+  (AppendPart(text, parts), ...);
+  DXSdaiErrorEvent::Raise(errorId, text.c_str());
+}
 
 }  // namespace sdai::rt

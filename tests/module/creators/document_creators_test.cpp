@@ -21,7 +21,9 @@ TEST_F(DocumentCreators, DocumentsAndTheirTypesInEveryProtocol) {
     const stepcheck::File file = Write(protocol);
     EXPECT_EQ(Written(file, type), "DOCUMENT_TYPE('configuration controlled document')");
     EXPECT_EQ(Written(file, described), "DOCUMENT('D1','specification','of the bracket'," + Ref(type) + ")");
-    if (undescribed) EXPECT_EQ(Written(file, undescribed), "DOCUMENT('D2','notes',$," + Ref(type) + ")");
+    if (undescribed) {
+      EXPECT_EQ(Written(file, undescribed), "DOCUMENT('D2','notes',$," + Ref(type) + ")");
+    }
   }
 }
 

@@ -55,9 +55,10 @@ TEST_F(ShapeCreators, RepresentationsAndTheirItems) {
     EXPECT_EQ(Written(file, plain), "REPRESENTATION('plain',(" + Ref(item1) + ")," + ctx + ")");
     EXPECT_EQ(Written(file, plainHandedBack), "REPRESENTATION('plain 2',(" + Ref(item2) + ")," + ctx + ")");
     EXPECT_EQ(Written(file, typed), "SHAPE_REPRESENTATION('typed',(" + Ref(item1) + ")," + ctx + ")");
-    if (constructive)
+    if (constructive) {
       EXPECT_EQ(Written(file, constructive),
                 "CONSTRUCTIVE_GEOMETRY_REPRESENTATION('cg',(" + Ref(item1) + ")," + ctx + ")");
+    }
   }
 }
 
@@ -90,8 +91,9 @@ TEST_F(ShapeCreators, ShapeDefinitionRepresentationAndTheAlternateLink) {
                 "SHAPE_DEFINITION_REPRESENTATION(" + Ref(shape) + "," + Ref(alternate) + ")");
       const auto names = file.ByEntity("NAME_ATTRIBUTE");
       ASSERT_EQ(names.size(), IsAP203(protocol) ? 0u : 1u);
-      if (!names.empty())
+      if (!names.empty()) {
         EXPECT_EQ(Render(*names[0]), "NAME_ATTRIBUTE('alternative shape representation'," + Ref(alternateLink) + ")");
+      }
     }
   }
 }

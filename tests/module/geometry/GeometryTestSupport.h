@@ -1,0 +1,31 @@
+#pragma once
+// Fixture of the geometry-creator tests: the creator fixture with the geometry writer service
+// created for each test and deleted after it, as a save does.
+#include "QORISDAIWriteGeometry.h"
+#include "QORStepGeometryCreators.h"
+#include "module/creators/CreatorTestSupport.h"
+
+namespace geometrytest {
+
+using creatortest::Ref;
+
+class GeometryTest : public creatortest::CreatorTest {
+ protected:
+  void SetUp() override {
+    CreatorTest::SetUp();
+    ASSERT_EQ(QORStepTools::CreateWriteGeometryService(), S_OK);
+  }
+  void TearDown() override {
+    EXPECT_EQ(QORStepTools::DeleteWriteGeometryService(), S_OK);
+    CreatorTest::TearDown();
+  }
+  // The length unit of the settings: 0 millimetre (1), 1 inch (25.4), 3 centimetre (10), 4 metre (1000).
+  static void SetUnit(const char* unit) { ASSERT_EQ(QORStepSettings::Instance().Set("unit", unit), S_OK); }
+
+  // The instance the reference parameter points to, as written.
+  static std::string Deref(const stepcheck::File& file, const stepcheck::Value& ref) {
+    return creatortest::Render(file.Deref(ref));
+  }
+};
+
+}  // namespace geometrytest

@@ -1,0 +1,131 @@
+// Curves and surfaces written inside a GEOMETRIC_SET of a product's shape representation, read
+// back by OpenCASCADE: the file must read and transfer without fails, into one edge per curve
+// and one face per surface, whose vertices lie where the written geometry puts its ends.
+#include <cmath>
+
+#include "GeometryTestSupport.h"
+#include "QORSdaiCreatorHelper.h"
+#include "QORStepShapeCreators.h"
+#ifdef STEPEXPORT_OCCT_CHECK
+#include "checks/OcctCheck.h"
+#endif
+
+namespace geometrytest {
+namespace {
+
+constexpr double kOrigin[3] = {0, 0, 0};
+constexpr double kZ[3] = {0, 0, 1};
+constexpr double kX[3] = {1, 0, 0};
+
+// A millimetre, radian and steradian context, as a Part 21 reader expects around geometry.
+DXSdaiAppInstance* GeometricContext(DXSdaiModel* m) {
+  DXSdaiAppInstance* length = QORSdaiCreatorHelper(m, "LENGTH_UNIT+NAMED_UNIT+SI_UNIT")
+                                  .Enum("PREFIX", "MILLI")
+                                  .Enum("NAME", "METRE")
+                                  .Instance();
+  DXSdaiAppInstance* angle =
+      QORSdaiCreatorHelper(m, "NAMED_UNIT+PLANE_ANGLE_UNIT+SI_UNIT").Enum("NAME", "RADIAN").Instance();
+  DXSdaiAppInstance* solid =
+      QORSdaiCreatorHelper(m, "NAMED_UNIT+SI_UNIT+SOLID_ANGLE_UNIT").Enum("NAME", "STERADIAN").Instance();
+  return QORSdaiCreatorHelper(m, "GEOMETRIC_REPRESENTATION_CONTEXT+GLOBAL_UNIT_ASSIGNED_CONTEXT+REPRESENTATION_CONTEXT")
+      .String("CONTEXT_IDENTIFIER", "3D")
+      .String("CONTEXT_TYPE", "geometry")
+      .Integer("COORDINATE_SPACE_DIMENSION", 3)
+      .Members("UNITS", {length, angle, solid})
+      .Instance();
+}
+
+// The items as the elements of one GEOMETRIC_SET, the only item of the product's shape.
+void FileAsGeometricSet(DXSdaiModel*& m, std::initializer_list<DXSdaiAppInstance*> items) {
+  const creatortest::ProductStructure p = creatortest::MakeProduct(m, "geometry");
+  DXSdaiAppInstance* set = QORSdaiCreatorHelper(m, "GEOMETRIC_SET").String("NAME", "set").Members("ELEMENTS", items).Instance();
+  DXSdaiAppInstance* shape = CreateSdaiShapeRepresentation(m, "geometry", set, GeometricContext(m));
+  DXSdaiAppInstance* definitionShape = CreateSdaiProductDefinitionShape(m, "", "", p.definition);
+  CreateSdaiShapeDefinitionRepresentation(m, definitionShape, shape);
+}
+
+namespace fs = std::filesystem;
+using OcctReadBack = GeometryTest;
+
+TEST_F(OcctReadBack, CurvesAndSurfacesOfAGeometricSet) {
+  SetUnit("3");  // 10: every coordinate the reader sees is ten times the one given
+  DXSdaiModel*& m = Open("AP214");
+  const double centre[3] = {1, 2, 0};
+  DXSdaiAppInstance* circle = CreateSdaiCircle(m, "circle", 2.0, centre, kZ, kX);
+  DXSdaiAppInstance* arc = CreateSdaiTrimmedCurve(m, "arc", CreateSdaiCircle(m, "basis", 1.0, kOrigin, kZ, kX),
+                                                  0.5, 1.5, 1);
+  DXSdaiAppInstance* ellipse = CreateSdaiEllipse(m, "ellipse", 3.0, 1.0, kOrigin, kZ, kX);
+  const double a[3] = {0, 0, 5}, b[3] = {4, 0, 5};
+  DXSdaiAppInstance* segment =
+      CreateSdaiTrimmedCurve(m, "segment", CreateSdaiLine(m, "line", a, kX), CreateSdaiCartesianPoint(m, "a", a),
+                             CreateSdaiCartesianPoint(m, "b", b), 1);
+  const double curvePoints[12] = {0, 0, 1, 1, 2, 1, 3, 2, 1, 4, 0, 1};
+  const double curveKnots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  const double weights[4] = {1, 0.5, 0.5, 1};
+  DXSdaiAppInstance* bspline = CreateSdaiBSplineCurve(m, "bspline", 3, 4, curvePoints, 0, 8, curveKnots);
+  DXSdaiAppInstance* nurbs = CreateSdaiNurbsCurve(m, "nurbs", 3, 4, curvePoints, weights, 0, 8, curveKnots);
+  // A 3 x 2 net (degree 2 in u, 1 in v) at z = 3; point (i, j) at i + 3 j.
+  const double net[18] = {0, 0, 3, 1, 0, 3.5, 2, 0, 3, 0, 2, 3, 1, 2, 3.5, 2, 2, 3};
+  const double netWeights[6] = {1, 2, 1, 1, 2, 1};
+  const double uKnots[6] = {0, 0, 0, 1, 1, 1};
+  const double vKnots[4] = {0, 0, 1, 1};
+  DXSdaiAppInstance* surface = CreateSdaiBSplineSurface(m, "surface", 2, 1, 3, 2, net, 0, 0, 6, 4, uKnots, vKnots);
+  DXSdaiAppInstance* rational =
+      CreateSdaiNurbsSurface(m, "rational", 2, 1, 3, 2, net, netWeights, 0, 0, 6, 4, uKnots, vKnots);
+  ASSERT_TRUE(circle && arc && ellipse && segment && bspline && nurbs && surface && rational);
+  FileAsGeometricSet(m, {circle, arc, ellipse, segment, bspline, nurbs, surface, rational});
+  Write("geometric_set");
+
+#ifdef STEPEXPORT_OCCT_CHECK
+  const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((dir_ / "geometric_set.stp").string());
+  EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+  EXPECT_EQ(occt.transfer, "done");
+  EXPECT_EQ(occt.edges, 6 + 2 * 4);  // six curves, and the four boundary edges of each face
+  EXPECT_EQ(occt.faces, 2);
+  // Ends of the curves, in the reader's millimetres.
+  EXPECT_TRUE(occt.HasPoint(30, 20, 0)) << "circle seam at centre + radius along the reference direction";
+  EXPECT_TRUE(occt.HasPoint(10 * std::cos(0.5), 10 * std::sin(0.5), 0)) << "arc start";
+  EXPECT_TRUE(occt.HasPoint(10 * std::cos(1.5), 10 * std::sin(1.5), 0)) << "arc end";
+  EXPECT_TRUE(occt.HasPoint(30, 0, 0)) << "ellipse seam";
+  EXPECT_TRUE(occt.HasPoint(0, 0, 50) && occt.HasPoint(40, 0, 50)) << "segment";
+  EXPECT_TRUE(occt.HasPoint(0, 0, 10) && occt.HasPoint(40, 0, 10)) << "spline ends";
+  // The corners of both faces: the net read in the order written.
+  for (const auto& corner : {std::array<double, 3>{0, 0, 30}, {20, 0, 30}, {0, 20, 30}, {20, 20, 30}})
+    EXPECT_TRUE(occt.HasPoint(corner[0], corner[1], corner[2])) << corner[0] << " " << corner[1];
+  // The bulge of the middle row lies inside the faces' box, the flat corners on its floor.
+  EXPECT_NEAR(occt.bbox[2], 0.0, 1e-6);
+#else
+  GTEST_SKIP() << "OpenCASCADE check not built";
+#endif
+}
+
+TEST_F(OcctReadBack, ElementaryAndSweptSurfacesTransfer) {
+  DXSdaiModel*& m = Open("AP242E2");
+  const double top[3] = {0, 0, 4};
+  DXSdaiAppInstance* profile = CreateSdaiCircle(m, "profile", 1.0, kOrigin, kZ, kX);
+  const double extrusion[3] = {0, 0, 3};
+  const double axisPoint[3] = {5, 0, 0};
+  const double yAxis[3] = {0, 1, 0};
+  DXSdaiAppInstance* items[] = {
+      CreateSdaiCylinder(m, "cylinder", 2.0, kOrigin, kZ, kX),
+      CreateSdaiCone(m, "cone", 2.0, 0.3, top, kZ, kX),
+      CreateSdaiSphere(m, "sphere", 1.5, top, kZ, kX),
+      CreateSdaiTorus(m, "torus", 4.0, 1.0, kOrigin, kZ, kX, 0),
+      CreateSdaiSurfaceOfExtrusion(m, "extrusion", profile, extrusion),
+      CreateSdaiSurfaceOfRevolution(m, "revolution", profile, axisPoint, yAxis),
+  };
+  for (DXSdaiAppInstance* item : items) ASSERT_NE(item, nullptr);
+  FileAsGeometricSet(m, {items[0], items[1], items[2], items[3], items[4], items[5]});
+  Write("surfaces");
+  fs::copy_file(dir_ / "surfaces.stp", "/tmp/h10_surfaces.stp", fs::copy_options::overwrite_existing);
+#ifdef STEPEXPORT_OCCT_CHECK
+  const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((dir_ / "surfaces.stp").string());
+  EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+  EXPECT_EQ(occt.faces, 6);
+#else
+  GTEST_SKIP() << "OpenCASCADE check not built";
+#endif
+}
+
+}  // namespace
+}  // namespace geometrytest
