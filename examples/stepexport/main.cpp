@@ -5,6 +5,7 @@
 // DESIGN is the name of a built-in design or a design-description file (JSON). OUTPUT is a file
 // path, whose extension picks the format, or a folder, into which the design is written once in
 // every format the module writes.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "QORBrylToStep.h"
+#include "QORDisplayAdvController.h"
 #include "QORExchangeDesignFile.h"
+#include "QORExchangeErr.h"
 #include "QORModule.h"
 #include "QORStepSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The output formats whose writers have landed; a folder output gets one file of each.
+constexpr std::array<const char*, 0> kLandedFormats{};
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "stepexport: %s\n", message);
@@ -41,6 +48,47 @@ QORDXDesign LoadDesign(const std::string& name, std::string& error) {
   for (std::string_view builtIn : QORExchangeBuiltInDesignNames())
     if (builtIn == name) return BuildBuiltInDesign(name);
   return LoadDesignFile(name, error);
+}
+
+// Draws the task's progress as a bar on standard error.
+void DrawProgress(const QORDisplayAdvController& progress) {
+  const int width = 40;
+  const int filled = int(progress.GetFraction() * width + 0.5);
+  std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", width - filled, "",
+               int(progress.GetFraction() * 100 + 0.5));
+}
+
+// Runs one export task of `input` into `output`; 0 when the file was saved.
+int RunExportTask(const QORDXDesign& input, const std::string& output) {
+  QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+  sink->Clear();
+  QORDisplayAdvController progress;
+  progress.SetCallback(DrawProgress);
+  QORDisplayAdvController::SetCurrentController(&progress);
+
+  const auto start = std::chrono::steady_clock::now();
+  HRESULT hr = S_OK;
+  int status = 1;
+  {
+    auto task = QORMake<QORBrylToStep>();
+    QORBaseUnknown_var main(input.Get()), annotations;
+    task->Initialize(main, annotations, {}, QORUnicodeString(output));
+    task->AddConversionOptions(QORListValQORUnicodeString{}, QORListValQORUnicodeString{});
+    hr = task->PerformDXTask();
+    status = task->ConversionStatus();
+  }
+  QORDisplayAdvController::SetCurrentController(nullptr);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "\n");
+  for (const auto& m : sink->GetMessages()) std::fprintf(stderr, "stepexport: %s\n", m.Render().c_str());
+  if (status != 0 || FAILED(hr)) {
+    std::fprintf(stderr, "stepexport: '%s': nothing saved (the writer answered 0x%08X)\n", output.c_str(), unsigned(hr));
+    return 1;
+  }
+  std::error_code ec;
+  const auto size = fs::file_size(output, ec);
+  std::printf("%s\t%llu bytes\t%.3f s\n", output.c_str(), ec ? 0ull : (unsigned long long)size, seconds);
+  return 0;
 }
 
 std::string ModulePath() {
@@ -87,11 +135,22 @@ int main(int argc, char** argv) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "stepexport: module loaded in %.1f ms\n", ms);
 
+  int failures = 0;
   std::error_code ec;
-  if (fs::is_directory(output, ec) || output.back() == '/') fs::create_directories(output, ec);
-  std::printf("stepexport: design '%s', output '%s': no export task has landed yet; nothing written\n",
-              design.c_str(), output.c_str());
+  if (fs::is_directory(output, ec) || output.back() == '/') {
+    fs::create_directories(output, ec);
+    const std::string base = fs::path(design).stem().string();
+    int written = 0;
+    for (const char* ext : kLandedFormats) {
+      failures += RunExportTask(input, (fs::path(output) / (base + ext)).string());
+      ++written;
+    }
+    if (written == 0) std::printf("stepexport: no output format has landed yet; nothing written into '%s'\n", output.c_str());
+  } else {
+    failures += RunExportTask(input, output);
+  }
+
   input = nullptr;  // the design's objects go before the module that may hold references
   QORUnloadModule(module);
-  return 0;
+  return failures == 0 ? 0 : 1;
 }

@@ -44,7 +44,6 @@ void FileAsGeometricSet(DXSdaiModel*& m, std::initializer_list<DXSdaiAppInstance
   CreateSdaiShapeDefinitionRepresentation(m, definitionShape, shape);
 }
 
-namespace fs = std::filesystem;
 using OcctReadBack = GeometryTest;
 
 TEST_F(OcctReadBack, CurvesAndSurfacesOfAGeometricSet) {
@@ -99,29 +98,55 @@ TEST_F(OcctReadBack, CurvesAndSurfacesOfAGeometricSet) {
 #endif
 }
 
-TEST_F(OcctReadBack, ElementaryAndSweptSurfacesTransfer) {
+// The reader makes faces of bounded surfaces only: each unbounded one is cut to a parameter
+// rectangle, whose corners are then points of the surface as written.
+DXSdaiAppInstance* Trimmed(DXSdaiModel* m, DXSdaiAppInstance* basis, double u1, double u2, double v1, double v2) {
+  return QORSdaiCreatorHelper(m, "RECTANGULAR_TRIMMED_SURFACE")
+      .String("NAME", "")
+      .Entity("BASIS_SURFACE", basis)
+      .Real("U1", u1)
+      .Real("U2", u2)
+      .Real("V1", v1)
+      .Real("V2", v2)
+      .Boolean("USENSE", true)
+      .Boolean("VSENSE", true)
+      .Instance();
+}
+
+TEST_F(OcctReadBack, ElementaryAndSweptSurfaces) {
   DXSdaiModel*& m = Open("AP242E2");
-  const double top[3] = {0, 0, 4};
-  DXSdaiAppInstance* profile = CreateSdaiCircle(m, "profile", 1.0, kOrigin, kZ, kX);
-  const double extrusion[3] = {0, 0, 3};
-  const double axisPoint[3] = {5, 0, 0};
+  const double q = std::acos(0.0);  // a quarter turn
+  const double base[3] = {0, 0, 10};
+  const double far[3] = {0, 0, 20};
+  const double farther[3] = {0, 0, 30};
+  const double axisPoint[3] = {5, 0, 40};
   const double yAxis[3] = {0, 1, 0};
+  const double extrusion[3] = {0, 0, 3};
+  DXSdaiAppInstance* profile = CreateSdaiCircle(m, "profile", 1.0, axisPoint, kZ, kX);
   DXSdaiAppInstance* items[] = {
-      CreateSdaiCylinder(m, "cylinder", 2.0, kOrigin, kZ, kX),
-      CreateSdaiCone(m, "cone", 2.0, 0.3, top, kZ, kX),
-      CreateSdaiSphere(m, "sphere", 1.5, top, kZ, kX),
-      CreateSdaiTorus(m, "torus", 4.0, 1.0, kOrigin, kZ, kX, 0),
-      CreateSdaiSurfaceOfExtrusion(m, "extrusion", profile, extrusion),
-      CreateSdaiSurfaceOfRevolution(m, "revolution", profile, axisPoint, yAxis),
+      Trimmed(m, CreateSdaiCylinder(m, "cylinder", 2.0, kOrigin, kZ, kX), 0, q, 0, 3),
+      Trimmed(m, CreateSdaiSphere(m, "sphere", 1.5, base, kZ, kX), 0, q, 0, 0.5),
+      Trimmed(m, CreateSdaiTorus(m, "torus", 4.0, 1.0, far, kZ, kX, 0), 0, q, 0, q),
+      Trimmed(m, CreateSdaiCone(m, "cone", 2.0, 0.3, farther, kZ, kX), 0, q, 0, 1),
+      Trimmed(m, CreateSdaiSurfaceOfExtrusion(m, "extrusion", profile, extrusion), 0, q, 0, 1),
+      Trimmed(m, CreateSdaiSurfaceOfRevolution(m, "revolution", profile, axisPoint, yAxis), 0, q, 0, 1),
   };
   for (DXSdaiAppInstance* item : items) ASSERT_NE(item, nullptr);
   FileAsGeometricSet(m, {items[0], items[1], items[2], items[3], items[4], items[5]});
   Write("surfaces");
-  fs::copy_file(dir_ / "surfaces.stp", "/tmp/h10_surfaces.stp", fs::copy_options::overwrite_existing);
 #ifdef STEPEXPORT_OCCT_CHECK
   const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((dir_ / "surfaces.stp").string());
   EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
   EXPECT_EQ(occt.faces, 6);
+  const double s = 1.5 * std::cos(0.5), h = 1.5 * std::sin(0.5);
+  const std::array<double, 3> corners[] = {
+      {2, 0, 0},      {0, 2, 0},        {2, 0, 3},        {0, 2, 3},          // cylinder
+      {1.5, 0, 10},   {0, 1.5, 10},     {s, 0, 10 + h},   {0, s, 10 + h},     // sphere
+      {5, 0, 20},     {0, 5, 20},       {4, 0, 21},       {0, 4, 21},         // torus
+      {2, 0, 30},     {0, 2, 30},                                             // cone, on its base circle
+      {6, 0, 40},     {5, 1, 40},                                             // extruded and revolved profile
+  };
+  for (const auto& c : corners) EXPECT_TRUE(occt.HasPoint(c[0], c[1], c[2])) << c[0] << " " << c[1] << " " << c[2];
 #else
   GTEST_SKIP() << "OpenCASCADE check not built";
 #endif

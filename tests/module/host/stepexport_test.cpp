@@ -51,6 +51,8 @@ TEST(ExampleHost, RefusesWhatItCannotUse) {
       {(dir / "missing.json").string() + " out", 1, "cannot be read"},
       {(dir / "broken.json").string() + " out", 1, "products[0].name"},
       {(dir / "garbage.json").string() + " out", 1, "line 1"},
+      // An export whose writer saves nothing ends with the writer's answer.
+      {"demo " + (dir / "x.stpx").string(), 1, "nothing saved"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args);
