@@ -289,8 +289,12 @@ DXSdaiAppInstance* QORStepToolsUDA::WriteUserProperties(const std::set<QORDXProp
     if (!representation || !items) continue;
     CreateSdaiPropertyDefinitionRepresentation(m, last, representation);
     if (item && itemType != Type::GeometricSet) {
+      // A shape definition representation is of a property definition whose definition is a
+      // shape (a product definition shape, or one of a shape aspect): a definition that is not
+      // one itself is reached through the attribute's own property definition.
+      DXSdaiAppInstance* shaped = definition->IsKindOf("PROPERTY_DEFINITION") ? definition : last;
       DXSdaiAppInstance* shape = CreateSdaiShapeRepresentation(m, Empty(), item, context);
-      CreateSdaiShapeDefinitionRepresentation(m, definition, shape);
+      CreateSdaiShapeDefinitionRepresentation(m, shaped, shape);
     }
     const auto found = table.writers.find(property.GetType().View());
     const STEP_UDA_RP::ItemWriter writer = found == table.writers.end() ? table.defaultWriter : found->second;
