@@ -38,6 +38,9 @@ struct OcctReport {
   double volume = 0, area = 0;
   std::array<double, 6> bbox{};  // xmin ymin zmin xmax ymax zmax
   std::vector<std::array<double, 3>> points;  // vertex coordinates (the first 256)
+  // Points of each edge's 3D curve at five evenly spaced parameters, and of each face's surface
+  // on a 3 x 3 grid of its parameter bounds.
+  std::vector<std::vector<std::array<double, 3>>> edgeSamples, faceSamples;
   std::vector<OcctProduct> products;
   std::vector<std::array<double, 3>> colors;
   std::vector<std::string> layers;
@@ -61,6 +64,18 @@ struct OcctReport {
       if (std::abs(p[0] - x) <= tol && std::abs(p[1] - y) <= tol && std::abs(p[2] - z) <= tol) return true;
     return false;
   }
+  // True when some edge (face) has every sample point on the geometry `distance` measures.
+  template <class Distance>
+  static bool AnySampled(const std::vector<std::vector<std::array<double, 3>>>& shapes, Distance distance,
+                         double tol = 1e-9) {
+    for (const auto& samples : shapes) {
+      bool all = !samples.empty();
+      for (const auto& p : samples) all = all && std::abs(distance(p)) <= tol;
+      if (all) return true;
+    }
+    return false;
+  }
+
   // Fails, one a line, for assertion messages.
   std::string FailText() const {
     std::string s;
@@ -97,6 +112,8 @@ inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   get("area", r.area);
   get("bbox", r.bbox);
   get("points", r.points);
+  get("edge_samples", r.edgeSamples);
+  get("face_samples", r.faceSamples);
   get("colors", r.colors);
   get("layers", r.layers);
   get("undefined_count", r.undefinedCount);

@@ -14,7 +14,10 @@
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Interface_Check.hxx>
@@ -159,6 +162,42 @@ void ShapeReport(const TopoDS_Shape& shape, json& out) {
     points.push_back({p.X(), p.Y(), p.Z()});
   }
   out["points"] = points;
+
+  // Points of each edge's curve and each face's surface at sample parameters, so that tests can
+  // compare the geometry read back with what was written, not only the vertices.
+  json edgeSamples = json::array();
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent() && edgeSamples.size() < kMaxVertices; ++i) {
+    double first = 0, last = 0;
+    Handle(Geom_Curve) curve = BRep_Tool::Curve(TopoDS::Edge(edges(i)), first, last);
+    if (curve.IsNull()) continue;
+    json samples = json::array();
+    for (int k = 0; k <= 4; ++k) {
+      const gp_Pnt p = curve->Value(first + (last - first) * k / 4.0);
+      samples.push_back({p.X(), p.Y(), p.Z()});
+    }
+    edgeSamples.push_back(samples);
+  }
+  out["edge_samples"] = edgeSamples;
+  json faceSamples = json::array();
+  TopTools_IndexedMapOfShape faces;
+  TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  for (int i = 1; i <= faces.Extent() && faceSamples.size() < kMaxVertices; ++i) {
+    const TopoDS_Face& face = TopoDS::Face(faces(i));
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    if (surface.IsNull()) continue;
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    json samples = json::array();
+    for (int a = 0; a <= 2; ++a)
+      for (int b = 0; b <= 2; ++b) {
+        const gp_Pnt p = surface->Value(u0 + (u1 - u0) * a / 2.0, v0 + (v1 - v0) * b / 2.0);
+        samples.push_back({p.X(), p.Y(), p.Z()});
+      }
+    faceSamples.push_back(samples);
+  }
+  out["face_samples"] = faceSamples;
 }
 
 void XcafReport(const Handle(TDocStd_Document)& doc, json& out) {

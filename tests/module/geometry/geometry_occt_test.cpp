@@ -93,6 +93,38 @@ TEST_F(OcctReadBack, CurvesAndSurfacesOfAGeometricSet) {
     EXPECT_TRUE(occt.HasPoint(corner[0], corner[1], corner[2])) << corner[0] << " " << corner[1];
   // The bulge of the middle row lies inside the faces' box, the flat corners on its floor.
   EXPECT_NEAR(occt.bbox[2], 0.0, 1e-6);
+
+  // Points of the curves as read, at the reader's sample parameters, lie on the curves written.
+  using P = std::array<double, 3>;
+  const auto& edges = occt.edgeSamples;
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(edges, [](const P& p) {
+    return std::abs(std::hypot(p[0] - 10, p[1] - 20) - 20) + std::abs(p[2]);
+  })) << "circle of radius 20 about (10, 20, 0)";
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(edges, [](const P& p) {
+    return std::abs(std::hypot(p[0], p[1]) - 10) + std::abs(p[2]);
+  })) << "arc of radius 10";
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(edges, [](const P& p) {
+    return std::abs(p[0] * p[0] / 900 + p[1] * p[1] / 100 - 1) + std::abs(p[2]);
+  })) << "ellipse 30 x 10";
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(edges, [](const P& p) {
+    return std::hypot(p[1], p[2] - 50) + (p[0] < -1e-9 || p[0] > 40 + 1e-9);
+  })) << "segment from (0, 0, 50) to (40, 0, 50)";
+  // The cubic B-spline with one span is the Bezier curve of its four control points; the reader
+  // samples it at the parameters 0, 1/4, ..., 1.
+  bool bezier = false;
+  for (const auto& samples : edges) {
+    bool all = samples.size() == 5;
+    for (std::size_t k = 0; all && k < samples.size(); ++k) {
+      const double t = k / 4.0, s = 1 - t;
+      const double w[4] = {s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t};
+      double q[3] = {0, 0, 0};
+      for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c) q[c] += w[i] * 10 * curvePoints[3 * i + c];
+      all = std::hypot(samples[k][0] - q[0], samples[k][1] - q[1], samples[k][2] - q[2]) <= 1e-9;
+    }
+    bezier = bezier || all;
+  }
+  EXPECT_TRUE(bezier) << "B-spline curve points at the sample parameters";
 #else
   GTEST_SKIP() << "OpenCASCADE check not built";
 #endif
@@ -138,6 +170,16 @@ TEST_F(OcctReadBack, ElementaryAndSweptSurfaces) {
   const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((dir_ / "surfaces.stp").string());
   EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
   EXPECT_EQ(occt.faces, 6);
+  using P = std::array<double, 3>;
+  const auto& faces = occt.faceSamples;
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(faces, [](const P& p) { return std::hypot(p[0], p[1]) - 2; }))
+      << "cylinder of radius 2";
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(
+      faces, [](const P& p) { return std::hypot(p[0], p[1], p[2] - 10) - 1.5; }))
+      << "sphere of radius 1.5 about (0, 0, 10)";
+  EXPECT_TRUE(stepcheck::OcctReport::AnySampled(
+      faces, [](const P& p) { return std::hypot(std::hypot(p[0], p[1]) - 4, p[2] - 20) - 1; }))
+      << "torus 4 / 1 about (0, 0, 20)";
   const double s = 1.5 * std::cos(0.5), h = 1.5 * std::sin(0.5);
   const std::array<double, 3> corners[] = {
       {2, 0, 0},      {0, 2, 0},        {2, 0, 3},        {0, 2, 3},          // cylinder

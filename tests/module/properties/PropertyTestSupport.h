@@ -29,9 +29,10 @@ inline DXSdaiAppInstance* HandMadeSiUnit(DXSdaiModel* model, const char* entity,
     if (a->Def().owner && a->Def().owner->name == "SI_UNIT") (a->GetName() == "NAME" ? nameAttr : prefixAttr) = a;
   }
   EXPECT_EQ(unit->PutAttr(nameAttr, sdaiENUMERATION, DXSdaiPrimitiveH(QORStepTools::GetSdaiEnum(name, nameAttr))), S_OK);
-  if (prefix)
+  if (prefix) {
     EXPECT_EQ(unit->PutAttr(prefixAttr, sdaiENUMERATION, DXSdaiPrimitiveH(QORStepTools::GetSdaiEnum(prefix, prefixAttr))),
               S_OK);
+  }
   return unit;
 }
 

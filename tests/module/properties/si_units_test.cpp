@@ -272,7 +272,9 @@ TEST_F(SIUnits, ValueWriterPicksTheMeasureAndUnitOfEachKind) {
     EXPECT_EQ(Render(withUnit.Param(0)), measure + "(-4.)");
     EXPECT_EQ(file.Deref(withUnit.Param(1)).Name(), cases[i].unitEntity);
     // A named unit is shared by the item and the measure of its kind.
-    if (cases[i].kind != MKS_AREA && cases[i].kind != MKS_VOLUME) EXPECT_EQ(Render(withUnit.Param(1)), Render(item.Param(2)));
+    if (cases[i].kind != MKS_AREA && cases[i].kind != MKS_VOLUME) {
+      EXPECT_EQ(Render(withUnit.Param(1)), Render(item.Param(2)));
+    }
   }
 }
 

@@ -382,7 +382,9 @@ TEST_F(UserAttributes, CountsNeverLeakIntoAnotherModelOrExport) {
     for (int i = 0; i < attributes; ++i)
       QORStepToolsUDA::WriteUserProperties(One("a", std::to_string(i).c_str(), "integer"), kUser, m, context,
                                            p.definition, nullptr);
-    if (writeValidation) EXPECT_EQ(QORStepToolsUDA::WriteUserValidationProperties(m, context, p.definition), S_OK);
+    if (writeValidation) {
+      EXPECT_EQ(QORStepToolsUDA::WriteUserValidationProperties(m, context, p.definition), S_OK);
+    }
     // The file is written and the model leaves the repository, as at the end of an export.
     EXPECT_EQ(repo_->DeleteModel(m), S_OK);
     return before;
