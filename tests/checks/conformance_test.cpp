@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "DXSdaiModel.h"
@@ -27,6 +28,9 @@ struct Protocol {
   const char* source;      // the long form the dictionary must come from
   bool ifc;
 };
+
+// Test listings name the protocol instead of dumping the struct's bytes.
+void PrintTo(const Protocol& p, std::ostream* os) { *os << p.name; }
 
 const Protocol kProtocols[] = {
     {"AP203", "CONFIG_CONTROL_DESIGN", "ap203.exp", false},
