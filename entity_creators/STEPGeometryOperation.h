@@ -8,11 +8,14 @@
 //   return op.Done(circle.String("NAME", name)....Instance());   // S_OK with out set, or E_FAIL
 //
 // The end line and the end of the timer follow on every path when the operation object goes.
+// The topology writer service runs its operations through the same object, with its own lines
+// (STEPOperationTrace).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "DXSdai.h"
 #include "QORDXStats.h"
@@ -27,13 +30,22 @@ enum class STEPGeometryTiming { Untimed, Timed };
 inline constexpr STEPGeometryTiming kTimed = STEPGeometryTiming::Timed;
 inline constexpr STEPGeometryTiming kUntimed = STEPGeometryTiming::Untimed;
 
+// The texts that precede the operation name on the start and end lines of a service.
+struct STEPOperationTrace {
+  std::string_view start;
+  std::string_view end;
+};
+
 class STEPGeometryOperation {
  public:
   STEPGeometryOperation(DXSdaiAppInstance*& out, std::string_view operation, STEPGeometryTiming timing,
                         std::string_view endPrefix = "End STEPCreateGeometry::")
-      : out_(out), operation_(operation), endPrefix_(endPrefix) {
+      : STEPGeometryOperation(out, operation, timing, STEPOperationTrace{"Start STEPCreateGeometry::", endPrefix}) {}
+  STEPGeometryOperation(DXSdaiAppInstance*& out, std::string_view operation, STEPGeometryTiming timing,
+                        const STEPOperationTrace& lines)
+      : out_(out), operation_(operation), endPrefix_(lines.end) {
     if (timing == kTimed) timer_.emplace(kGeometryTimer);
-    Trace("Start STEPCreateGeometry::");
+    Trace(lines.start);
     out_ = nullptr;
   }
   ~STEPGeometryOperation() {
@@ -90,9 +102,13 @@ inline DXSdaiLogical FlagAsLogical(int flag) { return flag != 0 ? THEsdaiTRUE : 
 // The facade's steps: ask the STEP tools for the current service, call the operation with a null
 // out instance, ignore its code and return what it left in the out instance; null when there is
 // no service. The handle goes on every path.
+template <class Service, class Call>
+DXSdaiAppInstance* ForwardToService(QORVar<Service> service, Call&& call) {
+  DXSdaiAppInstance* out = nullptr;
+  if (service) call(*service, out);
+  return out;
+}
 template <class Call>
 DXSdaiAppInstance* ForwardToGeometryService(Call&& call) {
-  DXSdaiAppInstance* out = nullptr;
-  if (QORISDAIWriteGeometry_var service = QORStepTools::GetWriteGeometryService()) call(*service, out);
-  return out;
+  return ForwardToService(QORStepTools::GetWriteGeometryService(), std::forward<Call>(call));
 }

@@ -1,10 +1,18 @@
 #include "QORPutSdaiHelper.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "DXSdaiModel.h"
+#include "QORDXError.h"
+#include "QORDXTrace.h"
+#include "QORMathTransformation.h"
+#include "QORSdaiCreatorHelper.h"
+#include "QORStepIdentificationAttributes.h"
+#include "QORStepOptions.h"
 #include "QORStepTools.h"
 #include "QORTime.h"
+#include "ZorbTkCompatCtx.h"
 
 namespace {
 
@@ -144,4 +152,239 @@ DXSdaiAppInstance* PutSdaiTimeAndDate(DXSdaiModel*& model) {
   PutInstance(dateAndTime, "DATE_COMPONENT", date);
   PutInstance(dateAndTime, "TIME_COMPONENT", time);
   return dateAndTime;
+}
+
+namespace {
+
+constexpr const char* kHelperSource = "StepAssemblyExport.m/src/QORPutSdaiHelper";
+
+// Runs `body`; a platform error is traced with `what` and raised again from here.
+template <class Body>
+auto Guarded(const char* what, int line, Body body) {
+  try {
+    return body();
+  } catch (QORDXError& error) {
+    GetStepTrace().Put(3, what);
+    error.SetLocation(kHelperSource, line);
+    throw;
+  }
+}
+
+DXSdaiAppInstance* SIUnit(DXSdaiModel* model, const char* entity, const char* name, const char* prefix) {
+  QORSdaiCreatorHelper unit(model, entity);
+  if (prefix) unit.Enum("PREFIX", prefix);
+  return unit.Enum("NAME", name).Instance();
+}
+
+// A measure with unit: UNIT_COMPONENT the unit, VALUE_COMPONENT a LENGTH_MEASURE.
+QORSdaiCreatorHelper& PutLengthMeasure(QORSdaiCreatorHelper& measure, DXSdaiAppInstance* unit, double value) {
+  return measure.Select("UNIT_COMPONENT", unit).Select("VALUE_COMPONENT", DXSdaiPrimitiveH(value), "LENGTH_MEASURE");
+}
+
+DXSdaiAppInstance* Point(DXSdaiModel* model, double x, double y, double z) {
+  const double xyz[3] = {x, y, z};
+  return QORSdaiCreatorHelper(model, "CARTESIAN_POINT").String("NAME", "NONE").Reals("COORDINATES", xyz).Instance();
+}
+DXSdaiAppInstance* Direction(DXSdaiModel* model, const QORMathVector& v) {
+  const double xyz[3] = {v.GetX(), v.GetY(), v.GetZ()};
+  return QORSdaiCreatorHelper(model, "DIRECTION").String("NAME", "NONE").Reals("DIRECTION_RATIOS", xyz).Instance();
+}
+QORMathVector Normalised(const QORMathVector& v) {
+  const double length = std::sqrt(v.GetX() * v.GetX() + v.GetY() * v.GetY() + v.GetZ() * v.GetZ());
+  // A zero column has no direction; it is written as it is and the reader judges it.
+  return length > 0.0 ? QORMathVector(v.GetX() / length, v.GetY() / length, v.GetZ() / length) : v;
+}
+
+}  // namespace
+
+void GenerateContextDataIni(DXSdaiModel*& model, DXSdaiAppInstance*& lengthUnit, DXSdaiAppInstance*& planeAngleUnit,
+                            DXSdaiAppInstance*&, DXSdaiAppInstance*& solidAngleUnit) {
+  GetStepTrace().Put(4, "Debut de la fonction QORAsmToStepMonitor::GenerateContextDataIni\n");
+  Guarded("<E> Exception capturee dans QORAsmToStepMonitor::GenerateContextDataIni\n", __LINE__, [&] {
+    [[maybe_unused]] ZorbTkCompatCtx scope;
+    lengthUnit = SIUnit(model, "LENGTH_UNIT+NAMED_UNIT+SI_UNIT", "METRE", "MILLI");
+    planeAngleUnit = SIUnit(model, "NAMED_UNIT+PLANE_ANGLE_UNIT+SI_UNIT", "RADIAN", nullptr);
+    solidAngleUnit = SIUnit(model, "NAMED_UNIT+SI_UNIT+SOLID_ANGLE_UNIT", "STERADIAN", nullptr);
+    return 0;
+  });
+}
+
+DXSdaiAppInstance* GenerateContextData(DXSdaiModel*& model, DXSdaiAppInstance*& lengthUnit,
+                                       DXSdaiAppInstance*& planeAngleUnit, DXSdaiAppInstance*& solidAngleUnit,
+                                       int external) {
+  GetStepTrace().Put(4, "Debut de la fonction QORAsmToStepMonitor::GenerateContextData\n");
+  if (!model) return nullptr;
+  DXSdaiAppInstance* context =
+      Guarded("<E> Exception capturee dans QORAsmToStepMonitor::GenerateContextData\n", __LINE__, [&] {
+        [[maybe_unused]] ZorbTkCompatCtx scope;
+        double factor = 1.0;
+        DXSdaiAppInstance* unit = lengthUnit;
+        if (QORStepTools::GetUnit() != 0) {
+          QORString unitName;
+          factor = QORStepTools::GetConvertionFactor(unitName);
+          QORSdaiCreatorHelper measure(model, "LENGTH_MEASURE_WITH_UNIT");
+          PutLengthMeasure(measure, lengthUnit, 1.0 / factor);
+          DXSdaiAppInstance* exponents = QORSdaiCreatorHelper(model, "DIMENSIONAL_EXPONENTS")
+                                             .Real("LENGTH_EXPONENT", 1.0)
+                                             .Real("MASS_EXPONENT", 0.0)
+                                             .Real("TIME_EXPONENT", 0.0)
+                                             .Real("ELECTRIC_CURRENT_EXPONENT", 0.0)
+                                             .Real("THERMODYNAMIC_TEMPERATURE_EXPONENT", 0.0)
+                                             .Real("AMOUNT_OF_SUBSTANCE_EXPONENT", 0.0)
+                                             .Real("LUMINOUS_INTENSITY_EXPONENT", 0.0)
+                                             .Instance();
+          unit = QORSdaiCreatorHelper(model, "CONVERSION_BASED_UNIT+LENGTH_UNIT+NAMED_UNIT")
+                     .String("NAME", unitName.c_str())
+                     .Entity("CONVERSION_FACTOR", measure.Instance())
+                     .Entity("DIMENSIONS", exponents)
+                     .Instance();
+        }
+        double tolerance = 0.001;
+        if (const QORStepOptions* options = QORStepTools::GetStepOptions()) options->GetTolerance(tolerance);
+        QORSdaiCreatorHelper uncertainty(model, "UNCERTAINTY_MEASURE_WITH_UNIT");
+        uncertainty.String("NAME", "distance_accuracy_value").String("DESCRIPTION", "CONFUSED CURVE UNCERTAINTY");
+        PutLengthMeasure(uncertainty, unit, tolerance * 5.0 * factor);
+        return QORSdaiCreatorHelper(model,
+                                    "GEOMETRIC_REPRESENTATION_CONTEXT+GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT+"
+                                    "GLOBAL_UNIT_ASSIGNED_CONTEXT+REPRESENTATION_CONTEXT")
+            .Members("UNCERTAINTY", {uncertainty.Instance()})
+            .Integer("COORDINATE_SPACE_DIMENSION", 3)
+            .String("CONTEXT_TYPE", external ? "external" : " ")
+            .String("CONTEXT_IDENTIFIER", " ")
+            .Members("UNITS", {unit, planeAngleUnit, solidAngleUnit})
+            .Instance();
+      });
+  GetStepTrace().Put(4, "Fin de la fonction QORAsmToStepMonitor::GenerateContextData\n");
+  return context;
+}
+
+void PutSdaiTransformationPlacements(DXSdaiModel*& model, DXSdaiAppInstance*& placement, DXSdaiAppInstance*& origin,
+                                     QORMathTransformation& transformation, double factor) {
+  const QORMathVector& t = transformation.GetVector();
+  DXSdaiAppInstance* originPoint = Point(model, 0, 0, 0);
+  DXSdaiAppInstance* placedPoint = Point(model, t.GetX() * factor, t.GetY() * factor, t.GetZ() * factor);
+  DXSdaiAppInstance* xDirection = Direction(model, QORMathVector(1, 0, 0));
+  DXSdaiAppInstance* zDirection = Direction(model, QORMathVector(0, 0, 1));
+  DXSdaiAppInstance* firstColumn = Direction(model, Normalised(transformation.GetMatrix().GetFirstColumn()));
+  DXSdaiAppInstance* thirdColumn = Direction(model, Normalised(transformation.GetMatrix().GetThirdColumn()));
+  placement = QORSdaiCreatorHelper(model, "AXIS2_PLACEMENT_3D")
+                  .String("NAME", " ")
+                  .Entity("LOCATION", placedPoint)
+                  .Entity("AXIS", thirdColumn)
+                  .Entity("REF_DIRECTION", firstColumn)
+                  .Instance();
+  origin = QORSdaiCreatorHelper(model, "AXIS2_PLACEMENT_3D")
+               .String("NAME", " ")
+               .Entity("LOCATION", originPoint)
+               .Entity("AXIS", zDirection)
+               .Entity("REF_DIRECTION", xDirection)
+               .Instance();
+}
+
+void PutSdaiProductAndFormation(const QORUnicodeString& identifier, const QORUnicodeString& name,
+                                const QORUnicodeString& description, const QORUnicodeString& formationIdentifier,
+                                DXSdaiModel*& model, DXSdaiAppInstance*& product, DXSdaiAppInstance*& formation,
+                                DXSdaiAppInstance*& productContext, int makeOrBuy) {
+  if (!model || !model->GetEntityDefinition("PRODUCT")) return;
+  const char* formationEntity = "PRODUCT_DEFINITION_FORMATION";
+  if (makeOrBuy > 0 && model->GetEntityDefinition("PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE"))
+    formationEntity = "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE";
+  if (!model->GetEntityDefinition(formationEntity)) return;
+
+  QORSdaiCreatorHelper p(model, "PRODUCT");
+  if (!p) return;
+  p.String("ID", identifier).String("NAME", name).String("DESCRIPTION", description).Members("PROD_CTX",
+                                                                                              {productContext});
+  product = p.Instance();
+
+  QORSdaiCreatorHelper f(model, formationEntity);
+  if (!f) return;
+  f.String("ID", formationIdentifier).String("DESCRIPTION", " ").Entity("OF_PRODUCT", product);
+  if (makeOrBuy > 0 && f.Attr("MAKE_OR_BUY"))
+    f.Enum("MAKE_OR_BUY", makeOrBuy == 1 ? "MADE" : makeOrBuy == 2 ? "BOUGHT" : "NOT_KNOWN");
+  formation = f.Instance();
+  CreateUUIDAttribute(model, QORUnicodeString("PRODUCT_DEFINITION_FORMATION") + identifier + formationIdentifier,
+                      formation);
+}
+
+DXSdaiAppInstance* GenerateCC1AData(DXSdaiModel*& model, DXSdaiAppInstance*& productDefinition,
+                                    DXSdaiAppInstance*& dateAndTime, DXSdaiAppInstance*& formation,
+                                    DXSdaiAppInstance*& product, DXSdaiAppInstance*& securityAssignment,
+                                    DXSdaiAggrInstance*& securityItems) {
+  if (!model) return nullptr;
+  return Guarded("<E> Error capturee dans QORAsmToStepMonitor::GenerateCC1AData\n", __LINE__, [&] {
+    [[maybe_unused]] ZorbTkCompatCtx scope;
+    DXSdaiModel* m = model;
+    auto role = [m](const char* entity, const char* attr, const char* text) {
+      return QORSdaiCreatorHelper(m, entity).String(attr, text).Instance();
+    };
+    DXSdaiAppInstance* level = role("SECURITY_CLASSIFICATION_LEVEL", "NAME", "unclassified");
+    DXSdaiAppInstance* classification = QORSdaiCreatorHelper(m, "SECURITY_CLASSIFICATION")
+                                            .Entity("SECURITY_LEVEL", level)
+                                            .String("NAME", " ")
+                                            .String("PURPOSE", " ")
+                                            .Instance();
+    DXSdaiAppInstance* classificationDate = role("DATE_TIME_ROLE", "NAME", "classification_date");
+    QORSdaiCreatorHelper(m, "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT")
+        .Entity("ASSIGNED_DATE_AND_TIME", dateAndTime)
+        .Entity("ROLE", classificationDate)
+        .Members("ITEMS", {classification});
+    DXSdaiAppInstance* approvalRole = role("APPROVAL_ROLE", "ROLE", "APPROVER");
+    DXSdaiAppInstance* status = role("APPROVAL_STATUS", "NAME", "not_yet_approved");
+    DXSdaiAppInstance* approval =
+        QORSdaiCreatorHelper(m, "APPROVAL").Entity("STATUS", status).String("LEVEL", " ").Instance();
+    DXSdaiAppInstance* person = QORSdaiCreatorHelper(m, "PERSON")
+                                    .String("ID", " ")
+                                    .String("LAST_NAME", " ")
+                                    .String("FIRST_NAME", " ")
+                                    .Instance();
+    DXSdaiAppInstance* organization = QORSdaiCreatorHelper(m, "ORGANIZATION")
+                                          .String("ID", " ")
+                                          .String("NAME", " ")
+                                          .String("DESCRIPTION", " ")
+                                          .Instance();
+    QORSdaiCreatorHelper address(m, "PERSONAL_ADDRESS");
+    address.Members("PEOPLE", {person});
+    for (const char* field : {"DESCRIPTION", "INTERNAL_LOCATION", "STREET_NUMBER", "STREET", "POSTAL_BOX", "TOWN",
+                              "REGION", "POSTAL_CODE", "COUNTRY", "FACSIMILE_NUMBER", "TELEPHONE_NUMBER",
+                              "ELECTRONIC_MAIL_ADDRESS", "TELEX_NUMBER"})
+      address.String(field, " ");
+    DXSdaiAppInstance* personAndOrganization = QORSdaiCreatorHelper(m, "PERSON_AND_ORGANIZATION")
+                                                   .Entity("THE_PERSON", person)
+                                                   .Entity("THE_ORGANIZATION", organization)
+                                                   .Instance();
+    DXSdaiAppInstance* officer = role("PERSON_AND_ORGANIZATION_ROLE", "NAME", "classification_officer");
+    QORSdaiCreatorHelper(m, "CC_DESIGN_PERSON_AND_ORGANIZATION_ASSIGNMENT")
+        .Entity("ASSIGNED_PERSON_AND_ORGANIZATION", personAndOrganization)
+        .Entity("ROLE", officer)
+        .Members("ITEMS", {classification});
+    DXSdaiAppInstance* creationDate = role("DATE_TIME_ROLE", "NAME", "creation_date");
+    QORSdaiCreatorHelper(m, "CC_DESIGN_DATE_AND_TIME_ASSIGNMENT")
+        .Entity("ASSIGNED_DATE_AND_TIME", dateAndTime)
+        .Entity("ROLE", creationDate)
+        .Members("ITEMS", {productDefinition});
+    QORSdaiCreatorHelper(m, "CC_DESIGN_APPROVAL")
+        .Entity("ASSIGNED_APPROVAL", approval)
+        .Members("ITEMS", {classification, formation, productDefinition});
+    QORSdaiCreatorHelper(m, "APPROVAL_PERSON_ORGANIZATION")
+        .Entity("AUTHORIZED_APPROVAL", approval)
+        .Entity("ROLE", approvalRole)
+        .Select("PERSON_ORGANIZATION", personAndOrganization);
+    QORSdaiCreatorHelper(m, "APPROVAL_DATE_TIME").Entity("DATED_APPROVAL", approval).Select("DATE_TIME", dateAndTime);
+    // Each of these assignments is created before its role.
+    auto assign = [&](const char* roleName, std::initializer_list<DXSdaiAppInstance*> items) {
+      QORSdaiCreatorHelper assignment(m, "CC_DESIGN_PERSON_AND_ORGANIZATION_ASSIGNMENT");
+      assignment.Entity("ASSIGNED_PERSON_AND_ORGANIZATION", personAndOrganization)
+          .Entity("ROLE", role("PERSON_AND_ORGANIZATION_ROLE", "NAME", roleName))
+          .Members("ITEMS", items);
+    };
+    assign("design_supplier", {formation});
+    assign("creator", {formation, productDefinition});
+    assign("design_owner", {product});
+    QORSdaiCreatorHelper security(m, "CC_DESIGN_SECURITY_CLASSIFICATION");
+    security.Entity("ASSIGNED_SECURITY_CLASSIFICATION", classification).Aggregate("ITEMS", securityItems);
+    if (securityItems) securityItems->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(formation));
+    securityAssignment = security.Instance();
+    return classification;
+  });
 }

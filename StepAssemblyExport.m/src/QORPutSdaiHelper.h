@@ -19,3 +19,45 @@ void PutSdaiPRPC(DXSdaiModel*& model, int kind, DXSdaiAggrInstance*& partProduct
 
 // DATE_AND_TIME of now, with the local time's real offset from UTC; null for a null model.
 DXSdaiAppInstance* PutSdaiTimeAndDate(DXSdaiModel*& model);
+
+// --- The geometric frame of a product and of its components. ---
+class QORMathTransformation;
+class QORUnicodeString;
+
+// The SI units of length (millimetre), plane angle (radian) and solid angle (steradian), in that
+// order. `unused` is left alone.
+void GenerateContextDataIni(DXSdaiModel*& model, DXSdaiAppInstance*& lengthUnit, DXSdaiAppInstance*& planeAngleUnit,
+                            DXSdaiAppInstance*& unused, DXSdaiAppInstance*& solidAngleUnit);
+
+// The geometric representation context of a product's shapes: its units (a conversion-based
+// length unit when the settings' unit is not the millimetre) and a distance uncertainty of five
+// times the tolerance. CONTEXT_TYPE is "external" for a non-zero `external`. Null for a null
+// model.
+DXSdaiAppInstance* GenerateContextData(DXSdaiModel*& model, DXSdaiAppInstance*& lengthUnit,
+                                       DXSdaiAppInstance*& planeAngleUnit, DXSdaiAppInstance*& solidAngleUnit,
+                                       int external);
+
+// The two placements of a component: `placement` its position in the father (the matrix's first
+// and third columns, normalised, and the translation times `factor`), `origin` the child's own
+// frame at the origin.
+void PutSdaiTransformationPlacements(DXSdaiModel*& model, DXSdaiAppInstance*& placement, DXSdaiAppInstance*& origin,
+                                     QORMathTransformation& transformation, double factor);
+
+// --- Product identification and AP203 management data. ---
+
+// PRODUCT and its formation; make-or-buy code 0 none, 1 made, 2 bought, 3 not known (a
+// formation with specified source for codes above 0 when the schema has it). Queues the
+// formation's UUID attribute. The outputs stay as they were when nothing could be written.
+void PutSdaiProductAndFormation(const QORUnicodeString& identifier, const QORUnicodeString& name,
+                                const QORUnicodeString& description, const QORUnicodeString& formationIdentifier,
+                                DXSdaiModel*& model, DXSdaiAppInstance*& product, DXSdaiAppInstance*& formation,
+                                DXSdaiAppInstance*& productContext, int makeOrBuy);
+
+// The AP203 configuration-control data of the root product: security classification, approval,
+// person and organisation with their roles, classification and creation dates, and their
+// assignments. Hands back the CC_DESIGN_SECURITY_CLASSIFICATION and its ITEMS; the result is the
+// SECURITY_CLASSIFICATION, null for a null model.
+DXSdaiAppInstance* GenerateCC1AData(DXSdaiModel*& model, DXSdaiAppInstance*& productDefinition,
+                                    DXSdaiAppInstance*& dateAndTime, DXSdaiAppInstance*& formation,
+                                    DXSdaiAppInstance*& product, DXSdaiAppInstance*& securityAssignment,
+                                    DXSdaiAggrInstance*& securityItems);

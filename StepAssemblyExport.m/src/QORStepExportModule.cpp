@@ -8,8 +8,14 @@
 #include "QORIExchangeProgressTask.h"
 #include "QORIStepExportServices.h"
 #include "QORModule.h"
+#include "QORTie.h"
+#include "QOREStepExportServices.h"
+#include "QORSTEPGeoRepExp.h"
+#include "QORSTEPInstPrdExp.h"
+#include "QORSTEPProductExp.h"
 #include "QORSTEPOutputDoc.h"
 #include "QORStepXMLOutputDocument.h"
+#include "QORStepCreateTopology.h"
 #include "STEPCreateGeometry.h"
 
 // Names the module to hosts that look for it with dlsym.
@@ -20,11 +26,13 @@ QOR_EXPORT std::span<const QORRegistrationFunction> QORStepExportRegistrationTab
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 12> kRegistrations{
+constexpr std::array<QORRegistrationFunction, 19> kRegistrations{
     // Components created by name.
     [] { return QORDictionary::RegisterCreator("STEPGenExp", &QORSTEPOutputDoc::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("stpexpxml", &QORStepXMLOutputDocument::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("StepGeomWriter", &CreateSTEPCreateGeometry); },
+    [] { return QORDictionary::RegisterCreator("STEPTopologyWriter", &CreateQORStepCreateTopology); },
+    [] { return QORDictionary::RegisterCreator("StepExpServices", &QOREStepExportServices::CreateComponent); },
     // Classes and the interfaces they answer through forwarding objects.
     [] {
       return QORRegisterTie<QORIExchangeProgressTask, QORBrylToStep>(&CreateTIEQORIExchangeProgressTaskQORBrylToStep);
@@ -45,6 +53,22 @@ constexpr std::array<QORRegistrationFunction, 12> kRegistrations{
       return QORRegisterTie<QORISDAIWriteGeometry, STEPCreateGeometry>(
           &CreateTIEQORISDAIWriteGeometrySTEPCreateGeometry, &CreateSTEPCreateGeometry);
     },
+    [] {
+      return QORRegisterTie<QORISDAIWriteTopology, QORStepCreateTopology>(
+          &CreateTIEQORISDAIWriteTopologyQORStepCreateTopology, &CreateQORStepCreateTopology);
+    },
+    // Classes that answer their interface by derivation.
+    [] {
+      return QORRegisterBOA<QORIStepExportServices, QOREStepExportServices>(
+          &QORCreateBOA<QORIStepExportServices, QOREStepExportServices>, &QOREStepExportServices::CreateComponent);
+    },
+    [] {
+      return QORRegisterBOA<QORISTEPProductExp, QORSTEPProductExp>(&CreateBOAQORISTEPProductExpQORSTEPProductExp);
+    },
+    [] {
+      return QORRegisterBOA<QORISTEPInstPrdExp, QORSTEPInstPrdExp>(&CreateBOAQORISTEPInstPrdExpQORSTEPInstPrdExp);
+    },
+    [] { return QORRegisterBOA<QORISTEPGeoRepExp, QORSTEPGeoRepExp>(&CreateBOAQORISTEPGeoRepExpQORSTEPGeoRepExp); },
     // The interfaces the module defines.
     [] { return QORRegisterInterface<QORIStepExportServices>(); },
     [] { return QORRegisterInterface<QORISTEPProductExp>(); },

@@ -4,7 +4,11 @@
 // export task through the real document.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "QORBrylToStep.h"
 #include "QORDXAssert.h"
@@ -387,36 +391,38 @@ TEST_F(StepOutputDoc, TaskDrivesTheRealDocumentThroughToTheService) {
   EXPECT_EQ(StoreValue("eXtremeRangeMode"), "Support_InputChoice");
 }
 
-// With the module as it is, the save service cannot be created yet: the task says so plainly.
-TEST(ExportTaskWithTheModulesWriters, FailsWhileNothingCanBeSaved) {
+// With the module's own save service the task writes the file, or fails when it cannot.
+TEST(ExportTaskWithTheModulesWriters, WritesTheFileOrFailsWhenItCannot) {
   QORStepSettings::Instance().Reset();
   QORResetAssertions();
+  const std::string dir = ::testing::TempDir() + "task_real_save_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
   struct Case {
-    const char* path;
+    std::string path;
     bool withProducts;
     HRESULT result;
-    int assertionLine;  // 0: none
   } cases[] = {
-      {"/out/a.stp", true, E_FAIL, 235},    // the walk's first call-back fails
-      {"/out/a.stp", false, E_FAIL, 0},     // nothing to walk; the save fails
-      {"/out/a.stpx", true, E_NOTIMPL, 0},  // the XML document writes nothing yet
+      {dir + "/a.stp", true, S_OK},
+      {dir + "/empty.stp", false, S_OK},           // the root model alone, header data only
+      {dir + "/no/such/dir/a.stp", true, E_FAIL},  // the root file cannot be written
+      {dir + "/a.stpx", true, E_NOTIMPL},          // the XML document writes nothing yet
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.path) + (c.withProducts ? " with products" : " empty"));
+    SCOPED_TRACE(c.path + (c.withProducts ? " with products" : " empty"));
     QORResetAssertions();
     QORExchangeDesignBuilder b("d");
     if (c.withProducts) b.AddProduct("p");
     QORBaseUnknown_var input(b.Build().Get()), none;
     auto task = QORMake<QORBrylToStep>();
-    task->Initialize(input, none, {}, c.path);
+    task->Initialize(input, none, {}, c.path.c_str());
     EXPECT_EQ(task->PerformDXTask(), c.result);
-    EXPECT_EQ(task->ConversionStatus(), 1);
-    EXPECT_EQ(QORGetAssertionCount(), c.assertionLine ? 1 : 0);
-    if (c.assertionLine) {
-      EXPECT_EQ(QORGetLastAssertion().line, c.assertionLine);
-    }
+    EXPECT_EQ(task->ConversionStatus(), c.result == S_OK ? 0 : 1);
+    EXPECT_EQ(std::filesystem::exists(c.path), c.result == S_OK);
+    EXPECT_EQ(QORGetAssertionCount(), 0);
   }
   QORStepOptionsFromVorn::DeleteInstance();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,760 @@
+#include "QOREStepExportServices.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+#include "DXSdaiModel.h"
+#include "QORDXAssemblyDataMapping.h"
+#include "QORDXEnvironmentVariable.h"
+#include "QORDXFileServices.h"
+#include "QORDXFileSystem.h"
+#include "QORDXProperty.h"
+#include "QORDXStats.h"
+#include "QORDXTrace.h"
+#include "QORDictionary.h"
+#include "QORMathTransformation.h"
+#include "QORPutSdaiHelper.h"
+#include "QORReport.h"
+#include "QORSTEPGeoRepExp.h"
+#include "QORSTEPInstPrdExp.h"
+#include "QORSTEPOutputDocGeo.h"
+#include "QORSTEPProductExp.h"
+#include "QORSTEPSdaiLinkExp.h"
+#include "QORSTPARootFileWriter.h"
+#include "QORSdaiCreatorHelper.h"
+#include "QORStepIdentificationAttributes.h"
+#include "QORStepOptions.h"
+#include "QORStepPDMCreators.h"
+#include "QORStepProductCreators.h"
+#include "QORStepShapeCreators.h"
+#include "QORStepTools.h"
+#include "QORStepToolsMaterials.h"
+#include "QORStepToolsUDA.h"
+
+namespace {
+
+constexpr int kProductPassTimer = 154;
+constexpr int kGeometryPassTimer = 155;
+
+// Read once, when the library is loaded: a host sets it before it loads the module.
+const bool g_instanceNameIsIdentifier = QORGetEnv("STEPHespa_InstanceUID") != nullptr;
+
+void PutBanner(const char* line) {
+  GetStepTrace().Put(3, "**************************************************************\n");
+  GetStepTrace().Put(3, line);
+  GetStepTrace().Put(3, "**************************************************************\n");
+}
+
+struct ProductIdentification {
+  QORUnicodeString identifier, version, name, description, nomenclature;
+  int source = 2;
+};
+
+ProductIdentification Identify(const QORIExchangeProduct_var& product) {
+  ProductIdentification id;
+  if (product)
+    product->GetProductInformation(id.identifier, id.version, id.name, id.description, id.nomenclature, id.source);
+  return id;
+}
+
+// The first text of the host product's information: its identifier.
+QORUnicodeString ProductText(const QORISTEPProductExp_var& record) {
+  QORIExchangeProduct_var product;
+  if (record) record->GetInputProd(product);
+  return Identify(product).identifier;
+}
+
+// The identity of a component, whatever interface it is reached through.
+const void* Identity(QORBaseUnknown* object) {
+  void* base = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_QORBaseUnknown, &base)) || !base) return object;
+  static_cast<QORBaseUnknown*>(base)->Release();
+  return base;
+}
+
+// The five lists of a property query as one set; equal properties merge.
+std::set<QORDXProperty> BuildPropertySet(const QORListValQORUnicodeString (&lists)[5]) {
+  std::set<QORDXProperty> properties;
+  const auto entry = [&lists](int list, int i) { return i <= lists[list].Size() ? lists[list][i] : QORUnicodeString(); };
+  for (int i = 1; i <= lists[0].Size(); ++i)
+    properties.emplace(entry(0, i), entry(1, i), entry(2, i), entry(3, i), entry(4, i));
+  return properties;
+}
+
+// The PLM data a product gives in assembly modes 5 and 6.
+struct PLMData {
+  QORUnicodeString versionName, approvalStatus, approvalLevel, dateText;
+  QORUnicodeString organizationId, organizationName, organizationDescription = "departement", person, role;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  double seconds = 0.0;
+};
+
+// Cuts "2008-08-10T13:32:15.0Z" into its fields; the fraction of the seconds is dropped.
+void CutDate(const QORUnicodeString& text, PLMData& d) {
+  std::string rest = text.ToUTF8();
+  const auto field = [&rest](char separator, int& value) {
+    const std::size_t at = rest.find(separator);
+    if (at == std::string::npos) return;
+    std::sscanf(rest.substr(0, at).c_str(), "%d", &value);
+    rest.erase(0, at + 1);
+  };
+  field('-', d.year);
+  field('-', d.month);
+  field('T', d.day);
+  field(':', d.hour);
+  field(':', d.minute);
+  if (const std::size_t dot = rest.find('.'); dot != std::string::npos)
+    std::sscanf(rest.substr(0, dot + 1).c_str(), "%le", &d.seconds);
+}
+
+PLMData ReadPLMData(const QORIExchangeProduct_var& product) {
+  PLMData d;
+  const QORIExchangePLMObject_var plm(product);
+  if (!plm) return d;
+  QORListValQORUnicodeString keys, values;
+  if (SUCCEEDED(plm->GetPLMAttributes(keys, values)))
+    for (int i = 1; i <= keys.Size() && i <= values.Size(); ++i)
+      if (keys[i] == "VNAME") {
+        d.versionName = values[i];
+        break;
+      }
+  QORUnicodeString approvalDate;
+  plm->GetApproval(d.approvalStatus, d.approvalLevel, approvalDate);
+  plm->GetPLMDate(d.dateText);
+  keys.Clear();
+  values.Clear();
+  if (SUCCEEDED(plm->GetOwner(keys, values)))
+    for (int i = 1; i <= keys.Size() && i <= values.Size(); ++i) {
+      const QORUnicodeString key = keys[i].ToUpper();
+      if (key == "ORGANIZATION") d.organizationId = values[i];
+      else if (key == "ORGANIZATION NAME") d.organizationName = values[i];
+      else if (key == "ORGANIZATION DESCRIPTION") d.organizationDescription = values[i];
+      else if (key == "PERSON") d.person = values[i];
+      else if (key == "ROLE") d.role = values[i];
+    }
+  CutDate(d.dateText, d);
+  return d;
+}
+
+void AppendItem(DXSdaiAggrInstance* items, DXSdaiAppInstance* item) {
+  if (items && item) items->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(item));
+}
+
+// Appends `item` to the ITEMS of a representation.
+void AppendRepresentationItem(DXSdaiAppInstance* representation, DXSdaiAppInstance* item) {
+  if (representation && item) AppendItem(representation->GetAttr("ITEMS").GetAggregate(), item);
+}
+
+// The PDM data of modes 5 (approval) and 6 (also date, person and organisation) on a formation.
+void WriteFormationPDM(DXSdaiModel*& model, DXSdaiAppInstance* formation, const PLMData& d, int mode) {
+  DXSdaiAggrInstance* items = nullptr;
+  DXSdaiAppInstance* status = CreateSdaiApprovalStatus(model, d.approvalStatus);
+  DXSdaiAppInstance* approval = CreateSdaiApproval(model, d.approvalLevel, status);
+  CreateSdaiAppliedApprovalAssignment(model, approval, items);
+  AppendItem(items, formation);
+  if (mode != 6) return;
+  if (d.day && d.month && d.year) {
+    DXSdaiAppInstance* date = CreateSdaiCalendarDate(model, d.day, d.month, d.year);
+    DXSdaiAppInstance* offset = CreateSdaiCoordinateUniversalTimeOffset(model, 0, 0);
+    DXSdaiAppInstance* time = CreateSdaiLocalTime(model, d.hour, d.minute, d.seconds, offset);
+    DXSdaiAppInstance* dateAndTime = CreateSdaiDateAndTime(model, date, time);
+    DXSdaiAppInstance* role = CreateSdaiDateTimeRole(model, "update");
+    items = nullptr;
+    CreateSdaiAppliedDateAndTimeAssignment(model, dateAndTime, role, items);
+    AppendItem(items, formation);
+  }
+  const QORUnicodeString organizationName = d.organizationName.IsEmpty() ? d.organizationId : d.organizationName;
+  DXSdaiAppInstance* organization =
+      CreateSdaiOrganization(model, d.organizationId, organizationName, d.organizationDescription);
+  DXSdaiAppInstance* person = CreateSdaiPerson(model, d.person, d.person, QORUnicodeString());
+  DXSdaiAppInstance* personAndOrganization = CreateSdaiPersonAndOrganization(model, person, organization);
+  DXSdaiAppInstance* role = CreateSdaiPersonAndOrganizationRole(model, d.role);
+  items = nullptr;
+  CreateSdaiAppliedPersonAndOrganizationAssignment(model, personAndOrganization, role, items);
+  AppendItem(items, formation);
+}
+
+// The empty shape representation every product gets: one placement at the origin, so that the
+// instances of its components have a frame to refer to.
+DXSdaiAppInstance* PutPlaceholderShape(DXSdaiModel* model, DXSdaiAppInstance* context) {
+  if (!model->GetEntityDefinition("SHAPE_REPRESENTATION")) return nullptr;
+  const double origin[3] = {0, 0, 0};
+  DXSdaiAppInstance* point =
+      QORSdaiCreatorHelper(model, "CARTESIAN_POINT").String("NAME", "").Reals("COORDINATES", origin).Instance();
+  DXSdaiAppInstance* placement =
+      QORSdaiCreatorHelper(model, "AXIS2_PLACEMENT_3D").String("NAME", "").Entity("LOCATION", point).Instance();
+  return QORSdaiCreatorHelper(model, "SHAPE_REPRESENTATION")
+      .String("NAME", " ")
+      .Entity("CONTEXT_OF_ITEMS", context)
+      .Members("ITEMS", {placement})
+      .Instance();
+}
+
+}  // namespace
+
+const QORMetaClass* QOREStepExportServices::MetaObject() {
+  static QORMetaSlot slot;
+  return slot.Get({"QOREStepExportServices", QORIStepExportServices::MetaObject()});
+}
+const QORMetaClass* QOREStepExportServices::GetMetaObject() const { return MetaObject(); }
+
+QORBaseUnknown* QOREStepExportServices::CreateComponent() {
+  return static_cast<QORIStepExportServices*>(new QOREStepExportServices);
+}
+
+QOREStepExportServices::QOREStepExportServices() : _Progress(QORDisplayAdvController::GetCurrentController()) {}
+
+QOREStepExportServices::~QOREStepExportServices() {
+  ReleaseRootLink();
+  _Products.Clear();
+  _Instances.Clear();
+  _Representations.Clear();
+  _NbProducts = _NbInstances = _NbRepresentations = 0;
+  if (_SdaiContext) _SdaiContext->StopEventLogging();
+  DXSdaiErrorEvent::SetErrorHandler({});
+  QORStepTools::DeleteWriteGeometryService();
+  QORStepTools::DeleteWriteTopologyService();
+  _AnnotationSetExporter = nullptr;
+  _RootProduct = nullptr;
+}
+
+void QOREStepExportServices::ReleaseRootLink() {
+  if (!_RootLink) return;
+  // A save that never reached its end leaves its root model unwritten: it goes with the link.
+  if (_RootLink->model) {
+    CreateUUIDAttribute_discard(_RootLink->model);
+    _RootLink->DeleteModel();
+  }
+  _RootLink->Release();
+  _RootLink = nullptr;
+  _RootModel = nullptr;
+}
+
+HRESULT QOREStepExportServices::Init() {
+  QORStepTools::CreateWriteGeometryService();
+  QORStepTools::CreateWriteTopologyService();
+  _Options = QORStepTools::GetStepOptions();
+  if (!_Options) {
+    QORStepOptions::CreateCurrentOptions();
+    _Options = QORStepTools::GetStepOptions();
+  }
+  _AsmMode = static_cast<unsigned char>(QORStepTools::GetAsmForExport());
+  // The visibility manager of the presentation registries joins here once they exist.
+  PutBanner("**                 DEBUT FILE SAVE AS STEP                  **\n");
+  QORStepTools::InitFlags(1);
+  QORStepToolsUDA::ResetUserAttributeCounts();
+
+  _SdaiContext = DXSdaiSession::CurrentSession();
+  DXSdaiErrorEvent::SetErrorHandler(&DXSdaiErrorEvent::DefaultErrorHandler);
+  if (_SdaiContext) {
+    _SdaiContext->StartEventLogging();
+    _Repository = _SdaiContext->OpenVolatileModelRepo("REPO");
+  }
+  if (!_RootLink) {
+    _RootLink = new QORSTEPSdaiLinkExp(_Repository);
+    _RootLink->OpenSDAIModel();
+    _RootModel = _RootLink->model;
+  }
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::CreateProductExp(const QORIExchangeProduct_var& product, QORISTEPProductExp_var& record,
+                                                 unsigned char root) {
+  record = nullptr;
+  auto* made = new QORSTEPProductExp(_RootLink, _AsmMode);
+  record = QORISTEPProductExp_var::Adopt(made);
+  made->SetInputProd(product);
+  made->SetIsRoot(root);
+  _Products.Append(QORBaseUnknown_var(record.Get()));
+  ++_NbProducts;
+  if (!_RootProduct && root) _RootProduct = record;
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::CreateInstPrdExp(const QORISTEPProductExp_var& father,
+                                                 const QORISTEPProductExp_var& child, QORISTEPInstPrdExp_var& record) {
+  record = nullptr;
+  auto* made = new QORSTEPInstPrdExp;
+  record = QORISTEPInstPrdExp_var::Adopt(made);
+  made->SetFather(father);
+  made->SetChild(child);
+  _Instances.Append(QORBaseUnknown_var(record.Get()));
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::SetInputInstance(const QORIExchangeProductInstance_var& instance,
+                                                 const QORISTEPInstPrdExp_var& record) {
+  if (!instance || !record) return E_FAIL;
+  record->SetInputInst(instance);
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::CreateGeoRepExp(const QORIExchangeInputDocument_var& document,
+                                                QORISTEPGeoRepExp_var& record) {
+  record = nullptr;
+  auto* made = new QORSTEPGeoRepExp;
+  record = QORISTEPGeoRepExp_var::Adopt(made);
+  made->SetInputDoc(document);
+  _Representations.Append(QORBaseUnknown_var(record.Get()));
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::AddGeoRepToProduct(const QORISTEPProductExp_var& product,
+                                                   const QORISTEPGeoRepExp_var& representation) {
+  if (!product || !representation) return E_FAIL;
+  QORISTEPGeoRepExp_var attached = representation;
+  QORISTEPProductExp_var owner;
+  if (representation->GetFatherPrd(owner) == S_OK && owner) {
+    // One representation used by several products gets one record per product.
+    QORIExchangeInputDocument_var document;
+    representation->GetInputDoc(document);
+    CreateGeoRepExp(document, attached);
+  }
+  attached->SetFatherPrd(product);
+  if (_AsmMode == 3) product->SetFatherSdaiLinkExp(_RootLink);
+  // The protocol is asked on every save: a later export may ask for another one.
+  if (attached->IsGeoTess() == S_OK && (_AsmMode == 2 || _AsmMode == 3) && !QORStepTools::IsAP242Requested())
+    product->SetExternalName(ProductText(product) + "_Rep.qrml");
+  product->SetThereIsGeo(1);
+  return S_OK;
+}
+
+void QOREStepExportServices::BuildUniqueProductNames() {
+  _UniqueNames.clear();
+  if (_Products.IsEmpty()) return;
+  std::unordered_set<unsigned int> keys;
+  for (const QORBaseUnknown_var& product : _Products) {
+    _UniqueNames.push_back(ProductText(QORISTEPProductExp_var(product.Get())));
+    keys.insert(_UniqueNames.back().ComputeHashKey());
+  }
+  for (std::size_t k = 0; k < _UniqueNames.size(); ++k) {
+    const QORUnicodeString name = _UniqueNames[k];
+    if (!keys.contains(name.ComputeHashKey())) continue;
+    int number = 0;
+    for (std::size_t j = k + 1; j < _UniqueNames.size(); ++j) {
+      if (_UniqueNames[j] != name) continue;
+      QORUnicodeString candidate;
+      do {
+        QORUnicodeString suffix;
+        suffix.BuildFromNum(++number, "%d");
+        candidate = name + "_" + suffix;
+      } while (keys.contains(candidate.ComputeHashKey()));
+      _UniqueNames[j] = candidate;
+    }
+  }
+}
+
+HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
+  _OutputPath = path;
+  QORUnicodeString directory, name, extension;
+  QORDXFileServices::SplitFilePath(path, directory, name, extension);
+  const QORUnicodeString lower = extension.ToLower();
+  _Archive = lower == ".stpa" || lower == "stpa";
+  _OutputDirectory = directory;
+  _NbProducts = _Products.Size();
+  _NbInstances = _Instances.Size();
+  _NbRepresentations = _Representations.Size();
+  _LastNbChilds = _NbProductsPerAssembly = 0;
+
+  if (_AsmMode <= 2) {
+    BuildUniqueProductNames();
+    WriteProducts();
+    ExportAllGeometries();
+    // The validation-property and product-box passes join here with the validation tools.
+  } else if (_AsmMode <= 4) {
+    // One file per assembly: the per-assembly pass is still to come; the structure is written
+    // into the root model meanwhile, so that nothing the host gave is lost.
+    BuildUniqueProductNames();
+    WriteProducts();
+  } else {
+    BuildUniqueProductNames();
+    WriteProducts();
+  }
+  PutBanner("**                  FIN FILE SAVE AS STEP                   **\n");
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::WriteProducts() {
+  [[maybe_unused]] QORDXStatsScope timer(kProductPassTimer);
+  // Only the representation documents of mode 2 write a lone part straight to the output path;
+  // in the other modes the part goes into the root model like any product.
+  _SinglePart = _Products.Size() == 1 && !_Representations.IsEmpty() && _AsmMode == 2;
+  for (const QORBaseUnknown_var& product : _Products) {
+    if (Cancelled()) break;
+    QORISTEPProductExp_var record(product.Get());
+    if (_SinglePart) {
+      record->SetExternalName(ProductText(record) + ".stp");
+      continue;
+    }
+    QORSTEPSdaiLinkExp* link = nullptr;
+    record->GetFatherSdaiLinkExp(link);
+    QORUnicodeString name;
+    WriteProduct(record, name, link, 0);
+  }
+  for (const QORBaseUnknown_var& instance : _Instances) {
+    if (Cancelled()) break;
+    QORISTEPInstPrdExp_var record(instance.Get());
+    QORISTEPProductExp_var father;
+    if (record->GetFather(father) != S_OK) continue;
+    QORSTEPSdaiLinkExp* link = nullptr;
+    father->GetFatherSdaiLinkExp(link);
+    WriteInstance(record, link);
+  }
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::ExportAllGeometries() {
+  [[maybe_unused]] QORDXStatsScope timer(kGeometryPassTimer);
+  for (const QORBaseUnknown_var& representation : _Representations) {
+    if (QORReport* report = StaticReport()) report->PutNb3DRepresentation(_NbRepresentations);
+    if (Cancelled()) break;
+    QORISTEPGeoRepExp_var record(representation.Get());
+    unsigned char root = 0;
+    if (_AsmMode == 4) {
+      QORISTEPProductExp_var product;
+      if (record->GetFatherPrd(product) == S_OK) product->GetIsRoot(root);
+    }
+    if (_AsmMode <= 3 || root || _Products.IsEmpty()) ExportProductGeometry(record, _AsmMode == 3 || root ? 1 : 0);
+  }
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& representation, int writeOwnFile) {
+  if (!representation) return E_FAIL;
+  QORIExchangeInputDocument_var document;
+  representation->GetInputDoc(document);
+  if (document) document->Load(QORUnicodeString());
+  QORISTEPProductExp_var product;
+  representation->GetFatherPrd(product);
+
+  if (QORStepOptionsFromVorn* store = QORStepOptionsFromVorn::GetInstance();
+      store && store->GetBooleanOption("xDocument_Supplemental_Geometry") && _RootProduct && !product) {
+    product = _RootProduct;
+    representation->SetFatherPrd(product);
+  }
+
+  const bool persistence = _Options && QORStepOptions::IsActiveSTEPPersistenceMode();
+  QORIExchangeRepresentation_var shape;
+  if (document) {
+    if (document->GetRepresentation(persistence ? kQORStreamRepresentation : kQORBoundaryRepresentation, shape) != S_OK)
+      shape = nullptr;
+    if (!shape && document->GetRepresentation(kQORTessellatedRepresentation, shape) != S_OK) shape = nullptr;
+  }
+  const bool tessellatedOnly = representation->IsGeoTess() == S_OK && !QORStepTools::IsAP242Requested();
+
+  QORUnicodeString name;
+  if (product || !shape) {
+    if (product && product->GetThereIsOneVisibleInstance() == S_OK) {
+      if (tessellatedOnly) product->SetExternalName(ProductText(product) + "_Rep.qrml");
+      QORSTEPSdaiLinkExp* own = nullptr;
+      product->GetMySdaiLinkExp(own);
+      if ((writeOwnFile == 0 && _AsmMode == 2) || writeOwnFile == 1) WriteProduct(product, name, own, 1);
+    }
+  } else {
+    shape->GetName(name);
+    if (!persistence) {
+      // Geometry without a product structure: a product of its own, named after the representation.
+      auto* made = new QORSTEPProductExp(_RootLink, 1);
+      product = QORISTEPProductExp_var::Adopt(made);
+      made->SetThereIsGeo(1);
+      made->SetThereIsOneVisibleInstance(1);
+      _Products.Append(QORBaseUnknown_var(product.Get()));
+      ++_NbProducts;
+      representation->SetFatherPrd(product);
+      QORSTEPSdaiLinkExp* own = nullptr;
+      product->GetMySdaiLinkExp(own);
+      WriteProduct(product, name, own, writeOwnFile);
+    }
+  }
+
+  // The stream document of persistence mode and the host's mesh document for tessellated-only
+  // representations outside AP242 come with the body export.
+  QORVar<QORSTEPOutputDocGeo> output;
+  if (!persistence && !tessellatedOnly && product) {
+    output = QORMake<QORSTEPOutputDocGeo>(product);
+    if (_Archive) output->SetStpaPath(_OutputPath);
+  }
+  if (!output || !document) return document ? document->Close() : S_OK;
+
+  output->Initialize();
+  const QORListValQORUnicodeString noOptions;
+  if (output->SetConversionOptions(noOptions, noOptions) == S_OK) output->Import(document);
+  if (QORStepTools::IsGenericNamingEnabled()) CreateUUIDAttribute_apply(_RootModel);
+
+  if ((_AsmMode == 2 && writeOwnFile == 0) || writeOwnFile == 1 || persistence) {
+    QORUnicodeString path;
+    if (_SinglePart && _Representations.Size() == 1) {
+      path = _OutputPath;
+    } else {
+      QORUnicodeString external;
+      product->GetExternalName(external);
+      path = QORDXFileSystem::Join(_OutputDirectory, external.IsEmpty() ? name : external);
+      if (QORStepTools::IsActiveSTEPCompress()) path += "Z";
+    }
+    output->SaveAs(&path);
+  }
+  return document->Close();
+}
+
+HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QORUnicodeString& name,
+                                             QORSTEPSdaiLinkExp* link, int suppressExternalReference) {
+  const int mode = _AsmMode;
+  const bool externalReference = mode != 1 && _Instances.Size() > 0;
+  QORIExchangeProduct_var product;
+  if (record) record->GetInputProd(product);
+
+  if (mode >= 5 && record) {
+    QORUnicodeString fileName;
+    if (product && product->GetRepresentationFileName(fileName) == S_OK) {
+      record->SetExternalName(fileName);
+      record->SetThereIsGeo(1);
+    }
+  }
+  if (!record || !link || !link->model) return E_FAIL;
+  DXSdaiModel* model = link->model;
+
+  DXSdaiAppInstance *lengthUnit = nullptr, *angleUnit = nullptr, *unused = nullptr, *solidAngleUnit = nullptr;
+  GenerateContextDataIni(model, lengthUnit, angleUnit, unused, solidAngleUnit);
+  ProductIdentification id;
+  int nbChildren = 0;
+  if (product) {
+    id = Identify(product);
+    name = id.identifier;
+    QORListValQORIExchangeProductInstance_var children;
+    if (SUCCEEDED(product->GetProductInstances(children))) nbChildren = children.Size();
+  }
+  DXSdaiAppInstance* context = GenerateContextData(model, lengthUnit, angleUnit, solidAngleUnit, externalReference);
+  if (!context) return E_FAIL;
+
+  if (DXSdaiAppInstance* shape = PutPlaceholderShape(model, context)) {
+    record->SetSdaiSR(shape);
+    record->SetSdaiContext(context);
+  }
+
+  PLMData plm;
+  if (mode >= 5) plm = ReadPLMData(product);
+  if (_Progress) _Progress->SetText(name);
+
+  unsigned char root = 0;
+  record->GetIsRoot(root);
+  if (root && nbChildren > 0) PutSdaiPRPC(model, 1, link->partProducts, link->assemblyProducts);
+  if (!link->productContext) return E_FAIL;
+
+  // The save's unique names stand for the identifiers when they cover every product record.
+  if (int(_UniqueNames.size()) == _Products.Size()) {
+    const void* self = Identity(record.Get());
+    for (int k = 1; k <= _Products.Size(); ++k)
+      if (Identity(_Products[k].Get()) == self) {
+        name = _UniqueNames[std::size_t(k - 1)];
+        break;
+      }
+  }
+
+  DXSdaiAppInstance *productInstance = nullptr, *formation = nullptr;
+  if (mode >= 5) {
+    PutSdaiProductAndFormation(name, plm.versionName, id.description, id.version, model, productInstance, formation,
+                               link->productContext, 0);
+    if (productInstance && formation) WriteFormationPDM(model, formation, plm, mode);
+  } else {
+    const int makeOrBuy = id.source >= 0 && id.source <= 2 ? id.source + 1 : 0;
+    PutSdaiProductAndFormation(name, name, id.description, id.version, model, productInstance, formation,
+                               link->productContext, makeOrBuy);
+  }
+  if (!productInstance || !formation) return E_FAIL;
+
+  AppendItem(nbChildren > 0 ? link->assemblyProducts : link->partProducts, productInstance);
+
+  DXSdaiAppInstance* definitionContext =
+      QORStepTools::IsAP214Requested() || QORStepTools::IsAP203Ed2Requested() || QORStepTools::IsAP242Requested()
+          ? link->productDefinitionContext
+          : link->designContext;
+  if (!definitionContext) return E_FAIL;
+  DXSdaiAppInstance* definition = CreateSdaiProductDefinition(model, name, " ", formation, definitionContext);
+  if (!definition) return E_FAIL;
+  record->SetSdaiPD(definition);
+  if (root && QORStepTools::IsAP203Requested() && !QORStepTools::IsAP203Ed2Requested())
+    link->securityClassification = GenerateCC1AData(model, definition, link->dateAndTime, formation, productInstance,
+                                                    unused, link->securityClassificationItems);
+
+  DXSdaiAppInstance* definitionShape = CreateSdaiProductDefinitionShape(model, " ", " ", definition);
+  if (!definitionShape) return E_FAIL;
+
+  HRESULT result = S_OK;
+  DXSdaiAppInstance* shape = nullptr;
+  if (record->GetSdaiSR(shape) == S_OK) {
+    DXSdaiAppInstance* shapeDefinition = CreateSdaiShapeDefinitionRepresentation(model, definitionShape, shape);
+    record->SetSdaiPDS(definitionShape);
+    QORUnicodeString external;
+    record->GetExternalName(external);
+    if (external.IsEmpty()) record->SetExternalName(name + "_Rep.stp");
+    if (!shapeDefinition) result = E_FAIL;
+  }
+
+  if (shape && SUCCEEDED(result)) {
+    int geometry = 0;
+    record->GetThereIsGeo(geometry);
+    if (QORStepTools::AreUDAExported()) {
+      QORListValQORUnicodeString lists[5];
+      if (geometry == 0 || mode == 5 || mode == 6)
+        if (const QORIExchangeUserProperties_var user{product};
+            user && SUCCEEDED(user->GetUserProperties(lists[0], lists[1], lists[2], lists[3], lists[4]))) {
+          QORStepToolsUDA::WriteUserProperties(BuildPropertySet(lists), STEP_UDA_RP::PropertyDefinition::UserDefinedAttribute,
+                                               model, context, definition, nullptr);
+          QORStepToolsUDA::WriteUserValidationProperties(model, context, definition);
+        }
+      for (auto& list : lists) list.Clear();
+      if (const QORIExchangePLMProperties_var pdm{product};
+          pdm && SUCCEEDED(pdm->GetPLMProperties(lists[0], lists[1], lists[2], lists[3], lists[4]))) {
+        QORStepToolsUDA::WriteUserProperties(BuildPropertySet(lists), STEP_UDA_RP::PropertyDefinition::CustomizedPDMProperty,
+                                             model, context, definition, nullptr);
+        QORStepToolsUDA::WriteUserValidationProperties(model, context, definition);
+      }
+    }
+    if (QORStepTools::GetStepOptions() && QORStepOptions::MaterialsRequested())
+      if (const QORIExchangeMaterialApplication_var application{product}) {
+        QORIExchangeMaterialReference_var material;
+        if (SUCCEEDED(application->GetMaterial(0, material)) && material)
+          QORStepToolsMaterials::ExportMaterials(model, definition, link->productContext, material);
+      }
+    // The external reference to the product's geometry file (modes 0, 2, 5 and 6, with
+    // instances) is written here once the external-reference writers exist.
+    (void)suppressExternalReference;
+  }
+
+  CreateUUIDAttribute(model, QORUnicodeString("PRODUCT") + name, definitionShape);
+  return result;
+}
+
+HRESULT QOREStepExportServices::WriteInstance(QORISTEPInstPrdExp_var& record, QORSTEPSdaiLinkExp* link) {
+  if (!record) return E_FAIL;
+  QORISTEPProductExp_var father, child;
+  QORIExchangeProductInstance_var instance;
+  record->GetFather(father);
+  record->GetChild(child);
+  record->GetInputInst(instance);
+
+  QORUnicodeString occurrenceName;
+  if (_AsmMode >= 5)
+    if (const QORIExchangePLMObject_var plm{instance}) {
+      QORListValQORUnicodeString keys, values;
+      if (SUCCEEDED(plm->GetPLMAttributes(keys, values)))
+        for (int i = 1; i <= keys.Size() && i <= values.Size(); ++i)
+          if (keys[i] == "VNAME" && !values[i].IsEmpty()) {
+            occurrenceName = values[i];
+            break;
+          }
+    }
+  if (!father || !child || !instance || !link || !link->model) return E_FAIL;
+  DXSdaiModel* model = link->model;
+
+  QORUnicodeString identifier, instanceName;
+  const HRESULT result = instance->GetInstanceName(identifier, instanceName);
+  const double factor = QORSdaiCreatorHelper::LengthFactor();
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double translation[3] = {0, 0, 0};
+  instance->GetPosition(matrix, translation);
+  QORMathTransformation position(QORMath3x3Matrix(matrix), QORMathVector(translation[0], translation[1], translation[2]));
+  DXSdaiAppInstance *placed = nullptr, *origin = nullptr;
+  PutSdaiTransformationPlacements(model, placed, origin, position, factor);
+
+  DXSdaiAppInstance *fatherPD = nullptr, *childPD = nullptr, *fatherSR = nullptr, *childSR = nullptr;
+  father->GetSdaiPD(fatherPD);
+  child->GetSdaiPD(childPD);
+  father->GetSdaiSR(fatherSR);
+  child->GetSdaiSR(childSR);
+  DXSdaiAppInstance* occurrence =
+      CreateSdaiNextAssemblyUsageOccurrence(model, identifier, occurrenceName, instanceName, " ", fatherPD, childPD);
+  DXSdaiAppInstance* transformation = CreateSdaiItemDefinitionTransformation(model, " ", " ", origin, placed);
+  DXSdaiAppInstance* relationship =
+      CreateSdaiRepresentationRelationShip(model, " ", " ", childSR, fatherSR, transformation);
+  DXSdaiAppInstance* definitionShape =
+      CreateSdaiProductDefinitionShape(model, g_instanceNameIsIdentifier ? identifier : QORUnicodeString(" "), " ",
+                                       occurrence);
+  CreateSdaiContextDependentShapeRepresentation(model, definitionShape, relationship);
+  if (QORStepTools::IsAP203Requested() && !QORStepTools::IsAP203Ed2Requested())
+    AppendItem(link->securityClassificationItems, occurrence);
+  record->SetSdaiPDS(definitionShape);
+  AppendRepresentationItem(childSR, origin);
+  AppendRepresentationItem(fatherSR, placed);
+
+  if (const QORIExchangeProductLifeCycle_var lifeCycle{instance}) {
+    QORListValQORUnicodeString values, roles, organizations;
+    QORUnicodeString mapping;
+    if (SUCCEEDED(lifeCycle->GetLifeCycleIdentifiers(values, roles, organizations)))
+      for (int i = 1; i <= roles.Size() && i <= values.Size(); ++i)
+        if (roles[i] == "InternalMapping") {
+          mapping = values[i];
+          break;
+        }
+    if (!mapping.IsEmpty())
+      if (QORDXAssemblyDataMapping* assembly = QORDXAssemblyDataMapping::GetInstance()) {
+        QORBaseUnknown_var object;
+        if (SUCCEEDED(assembly->GetInternalMappingInstance(instance, object)))
+          if (const QORISTEPInstPrdExp_var mapped{object.Get()}) mapped->SetSdaiNAUO(occurrence);
+      }
+  }
+  return result;
+}
+
+HRESULT QOREStepExportServices::EndSave() {
+  HRESULT result = S_OK;
+  const bool onePartPerAssembly = _LastNbChilds == 0 && _NbProductsPerAssembly == 1;
+  if (_RootLink && !_SinglePart && !onePartPerAssembly) {
+    // The visibility manager closes its entities of the root model here once it exists.
+    if (_Options && QORStepOptions::IsActiveSTEPPersistenceMode() && _NbProducts == 0) {
+      CreateUUIDAttribute_discard(_RootLink->model);
+      _RootLink->DeleteModel();
+    } else {
+      QORUnicodeString rootPath = _OutputPath;
+      QORDXUnicodeString archivePath(_OutputPath);
+      if (_Archive) {
+        QORUnicodeString directory, name, extension;
+        QORDXFileServices::SplitFilePath(_OutputPath, directory, name, extension);
+        rootPath = QORDXFileSystem::Join(directory, name + ".stp");
+        QORSTPARootFileWriter::WriteSTPARootIniFile(_OutputPath, name + ".stp");
+      }
+      // Identifier attributes still queued for the root model go in before it is written.
+      if (QORStepTools::IsGenericNamingEnabled() && _RootLink->model) CreateUUIDAttribute_apply(_RootLink->model);
+      CreateUUIDAttribute_discard(_RootLink->model);
+      result = _RootLink->CloseSDAIModel(rootPath, _Archive != 0, &archivePath);
+    }
+    _RootLink->Release();
+    _RootLink = nullptr;
+    _RootModel = nullptr;
+  }
+  if (onePartPerAssembly && _AsmMode == 3 && !_Products.IsEmpty()) {
+    const QORUnicodeString part =
+        QORDXFileSystem::Join(_OutputDirectory, ProductText(QORISTEPProductExp_var(_Products[1].Get())) + "_Rep.stp");
+    QORRenameFile(part, _OutputPath);
+  }
+  // A lone part was to be written straight to the output path by its representation document.
+  if (_SinglePart && SUCCEEDED(result) && !QORDXFileSystem::Exists(_OutputPath)) result = E_FAIL;
+  PutBanner("**                  FIN FILE SAVE AS STEP                   **\n");
+  return result;
+}
+
+HRESULT QOREStepExportServices::PrepareAnnotationSetExport(const QORIExchangeInputDocument_var& document) {
+  QORIExchangeRepresentation_var annotations;
+  if (!document || document->GetRepresentation(kQORAnnotationSetRepresentation, annotations) != S_OK || !annotations)
+    return 1;
+  // The host's annotation-set exporter is not part of this platform yet.
+  QORBaseUnknown_var exporter;
+  const HRESULT hr = QORInstantiateComponent("StepAnnotationSetExporter", exporter);
+  if (FAILED(hr) || !exporter) return E_FAIL;
+  _AnnotationSetExporter = exporter;
+  return S_OK;
+}
+
+HRESULT QOREStepExportServices::WriteAnnotationSets() { return _AnnotationSetExporter ? E_NOTIMPL : S_FALSE; }
+
+HRESULT QOREStepExportServices::GetRootSdaiData() { return _RootProduct ? S_OK : E_FAIL; }
+
+HRESULT QOREStepExportServices::DeleteModel() {
+  if (!_RootProduct) return 1;
+  QORSTEPSdaiLinkExp* link = nullptr;
+  if (_RootProduct->GetFatherSdaiLinkExp(link) != S_OK || !link) return E_FAIL;
+  link->DeleteModel();
+  return S_OK;
+}

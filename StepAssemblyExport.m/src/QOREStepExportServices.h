@@ -1,0 +1,86 @@
+#pragma once
+// The Part 21 save service ("StepExpServices"): one per Part 21 output document. It begins a
+// save (writer services, root model), keeps the export records of the product structure the
+// host's walk reports, writes them in the passes of the assembly mode and closes the root model
+// into the output file.
+#include <vector>
+
+#include "QORDisplayAdvController.h"
+#include "QORIStepExportServices.h"
+
+class DXSdaiSession;
+class DXSdaiVolatileModelRepo;
+class DXSdaiModel;
+class QORStepOptions;
+
+using QORListValQORBaseUnknown_var = QORListVal<QORBaseUnknown_var>;
+
+class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices {
+ public:
+  QOREStepExportServices();
+
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+  static QOREStepExportServices* CreateItself() { return nullptr; }
+  // The creation function registered under "StepExpServices".
+  static QORBaseUnknown* CreateComponent();
+
+  HRESULT Init() override;
+  HRESULT CreateProductExp(const QORIExchangeProduct_var& product, QORISTEPProductExp_var& record,
+                           unsigned char root) override;
+  HRESULT CreateInstPrdExp(const QORISTEPProductExp_var& father, const QORISTEPProductExp_var& child,
+                           QORISTEPInstPrdExp_var& record) override;
+  HRESULT SetInputInstance(const QORIExchangeProductInstance_var& instance,
+                           const QORISTEPInstPrdExp_var& record) override;
+  HRESULT CreateGeoRepExp(const QORIExchangeInputDocument_var& document, QORISTEPGeoRepExp_var& record) override;
+  HRESULT AddGeoRepToProduct(const QORISTEPProductExp_var& product,
+                             const QORISTEPGeoRepExp_var& representation) override;
+  HRESULT SaveAsStep(QORUnicodeString path) override;
+  // S_OK once the root file is written; the failure when the root model could not be written,
+  // or when a single part was to reach the output path and did not.
+  HRESULT EndSave() override;
+  HRESULT PrepareAnnotationSetExport(const QORIExchangeInputDocument_var& document) override;
+  // S_FALSE when no annotation set was prepared: there is nothing to write.
+  HRESULT WriteAnnotationSets() override;
+  HRESULT GetRootSdaiData() override;
+  HRESULT DeleteModel() override;
+
+  // What a save holds, for hosts and tests that look inside.
+  int GetAssemblyMode() const { return _AsmMode; }
+  DXSdaiModel* GetRootModel() const { return _RootModel; }
+  const QORListValQORBaseUnknown_var& GetProducts() const { return _Products; }
+  const QORListValQORBaseUnknown_var& GetInstances() const { return _Instances; }
+  const QORListValQORBaseUnknown_var& GetRepresentations() const { return _Representations; }
+  const std::vector<QORUnicodeString>& GetUniqueProductNames() const { return _UniqueNames; }
+
+ protected:
+  ~QOREStepExportServices() override;
+
+ private:
+  void BuildUniqueProductNames();
+  HRESULT WriteProducts();
+  HRESULT ExportAllGeometries();
+  HRESULT ExportProductGeometry(QORISTEPGeoRepExp_var& representation, int writeOwnFile);
+  HRESULT WriteProduct(QORISTEPProductExp_var& record, QORUnicodeString& name, QORSTEPSdaiLinkExp* link,
+                       int suppressExternalReference);
+  HRESULT WriteInstance(QORISTEPInstPrdExp_var& record, QORSTEPSdaiLinkExp* link);
+  void ReleaseRootLink();
+  bool Cancelled() const { return _Progress && _Progress->IsInterrupted(); }
+
+  QORListValQORBaseUnknown_var _Products, _Instances, _Representations;
+  int _NbProducts = 0, _NbInstances = 0, _NbRepresentations = 0;
+  int _LastNbChilds = 0, _NbProductsPerAssembly = 0;
+  std::vector<QORUnicodeString> _UniqueNames;
+  QORISTEPProductExp_var _RootProduct;
+  DXSdaiSession* _SdaiContext = nullptr;
+  DXSdaiVolatileModelRepo* _Repository = nullptr;
+  DXSdaiModel* _RootModel = nullptr;
+  QORSTEPSdaiLinkExp* _RootLink = nullptr;
+  QORStepOptions* _Options = nullptr;
+  unsigned char _AsmMode = 0;
+  int _SinglePart = 0;
+  QORUnicodeString _OutputDirectory, _OutputPath;
+  QORDisplayAdvController* _Progress = nullptr;
+  QORBaseUnknown_var _AnnotationSetExporter;
+  unsigned char _Archive = 0;
+};

@@ -1,0 +1,44 @@
+#include "QORSTEPInstPrdExp.h"
+
+#include "QORTie.h"
+
+namespace {
+template <class H>
+HRESULT Store(H& field, const H& value) {
+  field = value;
+  return value ? S_OK : E_FAIL;
+}
+template <class H>
+HRESULT Give(H& out, const H& value) {
+  out = value;
+  return value ? S_OK : E_FAIL;
+}
+}  // namespace
+
+const QORMetaClass* QORSTEPInstPrdExp::MetaObject() {
+  static QORMetaSlot slot;
+  return slot.Get({"QORSTEPInstPrdExp", QORISTEPInstPrdExp::MetaObject()});
+}
+const QORMetaClass* QORSTEPInstPrdExp::GetMetaObject() const { return MetaObject(); }
+
+HRESULT QORSTEPInstPrdExp::SetFather(const QORISTEPProductExp_var& father) { return Store(_Father, father); }
+HRESULT QORSTEPInstPrdExp::SetChild(const QORISTEPProductExp_var& child) { return Store(_Child, child); }
+HRESULT QORSTEPInstPrdExp::SetInputInst(const QORIExchangeProductInstance_var& instance) {
+  return Store(_InputInst, instance);
+}
+// The accumulator waits for the platform's QORDXGvp (validation properties).
+HRESULT QORSTEPInstPrdExp::SetGvp(QORDXGvp&) { return S_OK; }
+HRESULT QORSTEPInstPrdExp::SetSdaiPDS(DXSdaiAppInstance*& instance) { return Store(_PDS, instance); }
+HRESULT QORSTEPInstPrdExp::SetSdaiNAUO(DXSdaiAppInstance*& instance) { return Store(_NAUO, instance); }
+HRESULT QORSTEPInstPrdExp::GetFather(QORISTEPProductExp_var& father) { return Give(father, _Father); }
+HRESULT QORSTEPInstPrdExp::GetChild(QORISTEPProductExp_var& child) { return Give(child, _Child); }
+HRESULT QORSTEPInstPrdExp::GetInputInst(QORIExchangeProductInstance_var& instance) {
+  return Give(instance, _InputInst);
+}
+HRESULT QORSTEPInstPrdExp::GetGvp(QORDXGvp&) { return S_OK; }
+HRESULT QORSTEPInstPrdExp::GetSdaiPDS(DXSdaiAppInstance*& instance) { return Give(instance, _PDS); }
+HRESULT QORSTEPInstPrdExp::GetSdaiNAUO(DXSdaiAppInstance*& instance) { return Give(instance, _NAUO); }
+
+QORBaseUnknown* CreateBOAQORISTEPInstPrdExpQORSTEPInstPrdExp(QORBaseUnknown* impl) {
+  return QORCreateBOA<QORISTEPInstPrdExp, QORSTEPInstPrdExp>(impl);
+}

@@ -1,0 +1,4 @@
+#include "QORStepBoundingBox.h"
+
+template class QORStepBoundingBox<DXSdaiAppInstance*>;
+template class QORStepBoundingBox<QORStepXMLNode>;

@@ -1,0 +1,341 @@
+#include "QORStepSaveValidation.h"
+
+#include <new>
+
+#include "DXSdai.h"
+#include "QORDXError.h"
+#include "QORDXGvp.h"
+#include "QORIStepExportServices.h"
+#include "QORStepGeometryCreators.h"
+#include "QORStepOptions.h"
+#include "QORStepPropertyCreators.h"
+#include "QORStepShapeCreators.h"
+#include "QORStepTools.h"
+#include "QORStepToolsGvp.h"
+
+namespace {
+
+// The placement of a product instance, p' = M p + t; all zero without an instance.
+struct Placement {
+  double m[3][3] = {};
+  double t[3] = {};
+
+  explicit Placement(const QORIExchangeProductInstance_var& instance) {
+    if (!instance) return;
+    double matrix[9] = {}, translation[3] = {};
+    instance->GetPosition(matrix, translation);
+    for (int i = 0; i < 9; ++i) m[i / 3][i % 3] = matrix[i];
+    for (int i = 0; i < 3; ++i) t[i] = translation[i];
+  }
+  void Map(const double p[3], double out[3]) const {
+    for (int i = 0; i < 3; ++i) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + t[i];
+  }
+};
+
+// Validation data as seen from the parent of an instance: each centroid (the origin when
+// absent) moved by the placement, and the box with them, as the box of its eight moved corners.
+// A box without finite corners stays empty, so that it never widens a parent's box.
+void MoveThrough(QORDXGvp& gvp, const Placement& placement) {
+  using Getter = bool (QORDXGvp::*)(double[3]) const;
+  using Setter = void (QORDXGvp::*)(const double[3]);
+  static constexpr std::pair<Getter, Setter> kCentroids[] = {{&QORDXGvp::GetCentroid, &QORDXGvp::SetCentroid},
+                                                             {&QORDXGvp::GetShellCentroid, &QORDXGvp::SetShellCentroid},
+                                                             {&QORDXGvp::GetWireCentroid, &QORDXGvp::SetWireCentroid}};
+  for (const auto& [get, set] : kCentroids) {
+    double p[3] = {0.0, 0.0, 0.0}, image[3];
+    (gvp.*get)(p);
+    placement.Map(p, image);
+    (gvp.*set)(image);
+  }
+  const bool valid = gvp.IsBoundingBoxValid();
+  double box[6];
+  gvp.GetBoundingBox(box);
+  QORDXGvp moved;  // an empty box
+  if (valid) {
+    for (int corner = 0; corner < 8; ++corner) {
+      const double p[3] = {box[(corner & 1) ? 3 : 0], box[(corner & 2) ? 4 : 1], box[(corner & 4) ? 5 : 2]};
+      double image[3];
+      placement.Map(p, image);
+      moved.AddToBoundingBox(image);
+    }
+  }
+  moved.GetBoundingBox(box);
+  gvp.SetBoundingBox(box);
+}
+
+QORUnicodeString ProductIdentifier(const QORIExchangeProduct_var& product) {
+  QORUnicodeString identifier, version, name, description, nomenclature;
+  int source = 0;
+  if (product) product->GetProductInformation(identifier, version, name, description, nomenclature, source);
+  return identifier;
+}
+
+QORISTEPProductExp_var ProductRecord(const QORBaseUnknown_var& record) { return QORISTEPProductExp_var(record); }
+QORISTEPInstPrdExp_var InstanceRecord(const QORBaseUnknown_var& record) { return QORISTEPInstPrdExp_var(record); }
+
+struct InstanceLinks {
+  QORISTEPProductExp_var father, child;
+  QORIExchangeProductInstance_var input;
+};
+
+InstanceLinks Links(const QORISTEPInstPrdExp_var& record) {
+  InstanceLinks links;
+  if (record) {
+    record->GetFather(links.father);
+    record->GetChild(links.child);
+    record->GetInputInst(links.input);
+  }
+  return links;
+}
+
+DXSdaiAppInstance* AssemblyDefinition(const QORISTEPProductExp_var& record) {
+  DXSdaiAppInstance* definition = nullptr;
+  if (record) record->GetSdaiPD_Assy(definition);
+  return definition;
+}
+
+int ValidationLevel() {
+  int level = 0;
+  if (QORStepOptions* options = QORStepTools::GetStepOptions()) options->GetValidationPropertyLevel(level);
+  return level;
+}
+
+}  // namespace
+
+QORStepSaveValidation::QORStepSaveValidation(DXSdaiModel* rootModel, const Records& products, const Records& instances)
+    : _RootModel(rootModel), _Products(products), _Instances(instances) {}
+
+const QORStepSaveValidation::ProductBox* QORStepSaveValidation::FindProductBox(DXSdaiAppInstance* definition) const {
+  auto it = _BoxIndex.find(definition);
+  return it == _BoxIndex.end() ? nullptr : &_Boxes[it->second];
+}
+
+QORStepSaveValidation::ProductBox* QORStepSaveValidation::Find(DXSdaiAppInstance* definition) {
+  auto it = _BoxIndex.find(definition);
+  return it == _BoxIndex.end() ? nullptr : &_Boxes[it->second];
+}
+
+HRESULT QORStepSaveValidation::WriteForSave(int assemblyMode) {
+  if (assemblyMode == 3 || assemblyMode == 4) return S_OK;
+  const bool partModes = assemblyMode >= 0 && assemblyMode <= 2;
+  if (partModes && _Instances.Size() == 0) return S_OK;
+  if (QORStepTools::GetStepOptions() && QORStepOptions::AssemblyPropertiesRequested() &&
+      QORStepTools::IsColorsLayersRequested())
+    return WriteAssemblyValidationProperties();
+  const int tessMode = QORStepTools::GetStepTessMode();
+  if (ValidationLevel() >= 2 && (tessMode == 0 || tessMode == 1)) return WriteValidationPropertiesAndBoxes(false);
+  if (partModes && QORStepTools::IsProductBoundingBoxExported()) return WriteValidationPropertiesAndBoxes(true);
+  return S_OK;
+}
+
+HRESULT QORStepSaveValidation::WriteAssemblyValidationProperties() {
+  const double reference = QORStepTools::GetUnit() != 0 ? 254.0 : 10.0;
+  const double point[3] = {reference, reference, reference};
+  for (int p = 1; p <= _Products.Size(); ++p) {
+    QORISTEPProductExp_var product = ProductRecord(_Products[p]);
+    if (!product) continue;
+    int children = 0;
+    product->GetNbChilds(children);
+    if (children == 0) continue;
+
+    double sum[3] = {0.0, 0.0, 0.0};
+    int count = 0;
+    for (int i = 1; i <= _Instances.Size(); ++i) {
+      const InstanceLinks links = Links(InstanceRecord(_Instances[i]));
+      if (!links.father || links.father.Get() != product.Get()) continue;
+      double image[3];
+      Placement(links.input).Map(point, image);
+      for (int k = 0; k < 3; ++k) sum[k] += image[k];
+      ++count;
+    }
+    if (count == 0) continue;
+
+    QORDXGvp gvp;
+    const double mean[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
+    gvp.SetCentroid(mean);
+    QORIExchangeProduct_var input;
+    product->GetInputProd(input);
+    QORUnicodeString name = ProductIdentifier(input);
+    DXSdaiAppInstance *context = nullptr, *definition = nullptr, *shape = nullptr;
+    product->GetSdaiContext_Assy(context);
+    product->GetSdaiPD_Assy(definition);
+    product->GetSdaiPDS_Assy(shape);
+    QORStepToolsGvp::CreeAvp(_RootModel, context, name, definition, count, shape, gvp);
+  }
+  return S_OK;
+}
+
+HRESULT QORStepSaveValidation::WriteValidationPropertiesAndBoxes(bool boxesOnly) {
+  std::vector<char> done;
+  try {
+    done.assign(std::size_t(_Instances.Size()), 0);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  _Boxes.clear();
+  _BoxIndex.clear();
+
+  // Each product waits for as many children as its input product places.
+  for (int p = 1; p <= _Products.Size(); ++p) {
+    QORISTEPProductExp_var product = ProductRecord(_Products[p]);
+    if (!product) continue;
+    QORIExchangeProduct_var input;
+    product->GetInputProd(input);
+    QORListValQORIExchangeProductInstance_var children;
+    if (input) input->GetProductInstances(children);
+    product->SetItemGvp(input ? children.Size() : 0);
+  }
+
+  // Bottom-up: an instance passes its component's data to its parent once the component has
+  // received all of its own children's.
+  for (bool pending = !boxesOnly, changed = true; pending && changed;) {
+    pending = changed = false;
+    for (int i = 1; i <= _Instances.Size(); ++i) {
+      if (done[std::size_t(i - 1)]) continue;
+      QORISTEPInstPrdExp_var record = InstanceRecord(_Instances[i]);
+      const InstanceLinks links = Links(record);
+      if (!links.father || !links.child) continue;
+      int waiting = 0;
+      links.child->GetItemGvp(waiting);
+      if (waiting != 0) {
+        pending = true;
+        continue;
+      }
+      if (!links.input) continue;
+      QORDXGvp moved;
+      links.child->GetGvp(moved);
+      MoveThrough(moved, Placement(links.input));
+      record->SetGvp(moved);
+      QORDXGvp parent;
+      links.father->GetGvp(parent);
+      parent += moved;
+      links.father->SetGvp(parent);
+      int parentWaiting = 0;
+      links.father->GetItemGvp(parentWaiting);
+      links.father->SetItemGvp(parentWaiting - 1);
+      done[std::size_t(i - 1)] = 1;
+      changed = true;
+    }
+  }
+
+  const int level = ValidationLevel();
+  const bool gvpWritten = level >= 2 && QORStepTools::IsGVPRequested();
+  const bool boxes = QORStepTools::IsProductBoundingBoxExported() != 0;
+  for (int p = 1; p <= _Products.Size(); ++p) {
+    QORISTEPProductExp_var product = ProductRecord(_Products[p]);
+    if (!product) continue;
+    QORIExchangeProduct_var input;
+    product->GetInputProd(input);
+    QORUnicodeString name = ProductIdentifier(input);
+    QORDXGvp gvp;
+    product->GetGvp(gvp);
+    DXSdaiAppInstance *shape = nullptr, *context = nullptr, *definition = nullptr;
+    product->GetSdaiPDS_Assy(shape);
+    product->GetSdaiContext_Assy(context);
+    product->GetSdaiPD_Assy(definition);
+    int geometry = 0;
+    product->GetThereIsGeo(geometry);
+
+    DXSdaiAggrInstance* items = nullptr;
+    if (gvpWritten) items = QORStepToolsGvp::CreeGvp(_RootModel, context, shape, gvp, name, 0, boxes ? 1 : geometry);
+
+    if (boxes && input && definition && !Find(definition)) {
+      ProductBox entry{shape, context, items, {}, !(geometry != 0 && QORStepTools::IsGVPRequested())};
+      QORIExchangeInputDocument_var document;
+      input->GetDocument(document);
+      QORIExchangeDocumentHeaderInfo_var header(document);
+      double b[6];
+      if (header && SUCCEEDED(header->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]))) {
+        entry.box.SetP1({b[0], b[1], b[2]});
+        entry.box.SetP2({b[3], b[4], b[5]});
+      }
+      entry.box.SetProdName(name);
+      _BoxIndex.emplace(definition, _Boxes.size());
+      _Boxes.push_back(std::move(entry));
+    }
+  }
+
+  if (gvpWritten) {
+    for (int i = 1; i <= _Instances.Size(); ++i) {
+      QORISTEPInstPrdExp_var record = InstanceRecord(_Instances[i]);
+      const InstanceLinks links = Links(record);
+      if (!record || !links.father || !links.child || !links.input) throw QORDXNullHandleError(__FILE__, __LINE__);
+      if (boxesOnly) continue;
+      QORUnicodeString identifier, instanceName;
+      links.input->GetInstanceName(identifier, instanceName);
+      DXSdaiAppInstance *context = nullptr, *shape = nullptr;
+      links.father->GetSdaiContext_Assy(context);
+      record->GetSdaiPDS(shape);
+      QORDXGvp gvp;
+      record->GetGvp(gvp);
+      QORStepToolsGvp::CreeGvp(_RootModel, context, shape, gvp, identifier, 1, 0);
+    }
+    if (boxes) UniteComponentBoxes();
+  }
+
+  if (boxes) {
+    for (ProductBox& entry : _Boxes) {
+      // A box that neither the input nor any component gave is not written.
+      if (!entry.write || entry.box.UndefBoundingBox()) continue;
+      WriteProductBoundingBox(_RootModel, entry.context, entry.productDefinitionShape, entry.validationItems,
+                              entry.box);
+    }
+  }
+  return S_OK;
+}
+
+void QORStepSaveValidation::UniteComponentBoxes() {
+  // A component's box is complete once the instances it places are united into it, so the
+  // unions run bottom-up: an instance waits while an instance below its component waits.
+  const std::size_t n = std::size_t(_Instances.Size());
+  std::vector<InstanceLinks> links(n);
+  for (std::size_t i = 0; i < n; ++i) links[i] = Links(InstanceRecord(_Instances[int(i) + 1]));
+  std::vector<char> united(n, 0);
+  auto ready = [&](std::size_t i) {
+    for (std::size_t j = 0; j < n; ++j)
+      if (!united[j] && j != i && links[j].father.Get() == links[i].child.Get()) return false;
+    return true;
+  };
+  auto unite = [&](std::size_t i) {
+    united[i] = 1;
+    ProductBox* parent = Find(AssemblyDefinition(links[i].father));
+    const ProductBox* component = Find(AssemblyDefinition(links[i].child));
+    if (!parent || !component || component->box.UndefBoundingBox()) return;
+    Box moved(component->box);
+    const Placement placement(links[i].input);
+    moved.ApplyMatrix(placement.m, placement.t);
+    parent->box.UnionBoundingBox(moved);
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!united[i] && ready(i)) unite(i), changed = true;
+  }
+  // What a cycle left waiting, in order.
+  for (std::size_t i = 0; i < n; ++i)
+    if (!united[i]) unite(i);
+}
+
+HRESULT QORStepSaveValidation::WriteProductBoundingBox(DXSdaiModel*& model, DXSdaiAppInstance*& context,
+                                                       DXSdaiAppInstance*& productDefinitionShape,
+                                                       DXSdaiAggrInstance*& validationItems, Box& box) {
+  double low[3], high[3];
+  box.GetP1().GetCoord(low);
+  box.GetP2().GetCoord(high);
+  DXSdaiAppInstance* p1 = CreateSdaiCartesianPoint(model, "bounding box corner point", low);
+  DXSdaiAppInstance* p2 = CreateSdaiCartesianPoint(model, "bounding box corner point", high);
+  DXSdaiAggrInstance* items = validationItems;
+  if (!items) {
+    DXSdaiAppInstance* representation = CreateSdaiRepresentation(model, "bounding box", context, items);
+    DXSdaiAppInstance* property =
+        CreateSdaiPropertyDefinition(model, "geometric validation property", "bounding box", productDefinitionShape);
+    CreateSdaiPropertyDefinitionRepresentation(model, property, representation);
+  }
+  if (items) {
+    items->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(p1));
+    items->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(p2));
+  }
+  box.SetCoordNode1(p1);
+  box.SetCoordNode2(p2);
+  return S_OK;
+}

@@ -1,0 +1,219 @@
+// Colours, curve and point styles, surface styles, style assignments, styled items, the
+// presentation representation, layers and invisibility.
+#include "QORStepPresentationCreators.h"
+
+#include "QORSdaiCreatorHelper.h"
+#include "QORStepAnnotationScope.h"
+#include "QORStepTools.h"
+
+namespace {
+
+using Lines = QORStepAnnotationScope::Lines;
+
+// The trace lines of the creators that run without the statistics timer.
+class UntimedScope {
+ public:
+  explicit UntimedScope(std::string_view creator) : creator_(creator) { Trace("Start QORStepWriteProperties::"); }
+  ~UntimedScope() { Trace("End QORStepWriteProperties::"); }
+  UntimedScope(const UntimedScope&) = delete;
+  UntimedScope& operator=(const UntimedScope&) = delete;
+
+ private:
+  void Trace(std::string_view prefix) const {
+    QORDXTrace& trace = GetStepTrace();
+    if (!trace.IsOn(kWritePropertiesTraceLevel)) return;
+    char line[128];
+    const std::size_t n = std::min(prefix.size(), sizeof line - 1);
+    std::memcpy(line, prefix.data(), n);
+    const std::size_t m = std::min(creator_.size(), sizeof line - 1 - n);
+    std::memcpy(line + n, creator_.data(), m);
+    line[n + m] = '\n';
+    trace.Put(kWritePropertiesTraceLevel, std::string_view(line, n + m + 1));
+  }
+  std::string_view creator_;
+};
+
+// Entries 1 to n of the list, null ones left out, as the members of a new aggregate of the
+// attribute. The aggregate is made also when nothing goes into it.
+QORSdaiCreatorHelper& PutList(QORSdaiCreatorHelper& helper, DXSdaiName attr, const QORListPtrDXSdaiAppInstance& list,
+                              int n) {
+  DXSdaiAggrInstance* aggr = nullptr;
+  helper.Aggregate(attr, aggr);
+  if (!aggr) return helper;
+  const int last = std::min(n, list.Size());
+  for (int i = 1; i <= last; ++i)
+    if (DXSdaiAppInstance* member = list[i]) aggr->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(member));
+  return helper;
+}
+
+// NAME, STYLES and ITEM of a styled item of either form.
+QORSdaiCreatorHelper& PutStyledItem(QORSdaiCreatorHelper& item, const QORUnicodeString& name,
+                                    const QORListPtrDXSdaiAppInstance& styles, int n, DXSdaiAppInstance* target) {
+  item.String("NAME", name);
+  PutList(item, "STYLES", styles, n);
+  if (target) item.EntityOrSelect("ITEM", target, QORStepTools::IsAP242Requested());
+  return item;
+}
+
+}  // namespace
+
+DXSdaiAppInstance* CreateSdaiColourRGB(DXSdaiModel* model, double red, double green, double blue,
+                                       const QORUnicodeString& name) {
+  QORStepAnnotationScope scope("CreateSdaiColourRGB", Lines::StartAndEnd);
+  return QORSdaiCreatorHelper(model, "COLOUR_RGB")
+      .String("NAME", name)
+      .Real("RED", red)
+      .Real("GREEN", green)
+      .Real("BLUE", blue)
+      .Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiDraughtingPDC(DXSdaiModel* model, const QORUnicodeString& name) {
+  QORStepAnnotationScope scope("CreateSdaiDraughtingPDC", Lines::StartAndEnd);
+  return QORSdaiCreatorHelper(model, "DRAUGHTING_PRE_DEFINED_COLOUR").String("NAME", name).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiDraughtingPCF(DXSdaiModel* model, const QORUnicodeString& name) {
+  QORStepAnnotationScope scope("CreateSdaiDraughtingPCF", Lines::StartAndEnd);
+  return QORSdaiCreatorHelper(model, "DRAUGHTING_PRE_DEFINED_CURVE_FONT").String("NAME", name).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiPreDefinedPointMarker(DXSdaiModel* model, const QORUnicodeString& name) {
+  QORStepAnnotationScope scope("CreateSdaiPreDefinedPointMarker", Lines::StartAndEnd);
+  return QORSdaiCreatorHelper(model, "PRE_DEFINED_MARKER").String("NAME", name).Instance();
+}
+
+DXSdaiAppInstance* CreateCurveStyle(DXSdaiModel* model, const QORUnicodeString& name, DXSdaiAppInstance* font,
+                                    double width, DXSdaiAppInstance* colour) {
+  QORStepAnnotationScope scope("CreateCurveStyle", Lines::StartAndEnd);
+  QORSdaiCreatorHelper style(model, "CURVE_STYLE");
+  style.String("NAME", name);
+  if (font) style.Select("CURVE_FONT", font);
+  return style.Select("CURVE_WIDTH", DXSdaiPrimitiveH(width), "POSITIVE_LENGTH_MEASURE")
+      .Entity("CURVE_COLOUR", colour)
+      .Instance();
+}
+
+DXSdaiAppInstance* CreatePointStyle(DXSdaiModel* model, const QORUnicodeString& name, DXSdaiAppInstance* marker,
+                                    DXSdaiAppInstance* colour) {
+  QORStepAnnotationScope scope("CreatePointStyle", Lines::StartAndEnd);
+  QORSdaiCreatorHelper style(model, "POINT_STYLE");
+  style.String("NAME", name);
+  if (marker) style.Select("MARKER", marker);
+  return style.Select("MARKER_SIZE", DXSdaiPrimitiveH(1.0), "POSITIVE_LENGTH_MEASURE")
+      .Entity("MARKER_COLOUR", colour)
+      .Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiFillAreaSColor(DXSdaiModel* model, const QORUnicodeString& name,
+                                            DXSdaiAppInstance* colour) {
+  QORStepAnnotationScope scope("CreateSdaiFillAreaSColor", Lines::StartAndEnd);
+  return QORSdaiCreatorHelper(model, "FILL_AREA_STYLE_COLOUR")
+      .String("NAME", name)
+      .Entity("FILL_COLOUR", colour)
+      .Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiFillAreaStyle(DXSdaiModel* model, QORListPtrDXSdaiAppInstance styles, int n,
+                                           const QORUnicodeString& name) {
+  QORStepAnnotationScope scope("CreateSdaiFillAreaStyle", Lines::StartAndEnd);
+  QORSdaiCreatorHelper style(model, "FILL_AREA_STYLE");
+  style.String("NAME", name);
+  return PutList(style, "FILL_STYLES", styles, n).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiSSFillArea(DXSdaiModel* model, DXSdaiAppInstance* fillAreaStyle) {
+  QORStepAnnotationScope scope("CreateSdaiSSFillArea", Lines::StartAndEnd);
+  return QORSdaiCreatorHelper(model, "SURFACE_STYLE_FILL_AREA").Entity("FILL_AREA", fillAreaStyle).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiSSRendering(DXSdaiModel* model, DXSdaiAppInstance* colour, double transparency) {
+  QORStepAnnotationScope scope("CreateSdaiSSRendering", Lines::StartOnly);
+  QORSdaiCreatorHelper rendering(model, "SURFACE_STYLE_RENDERING_WITH_PROPERTIES");
+  if (!rendering) return nullptr;
+  rendering.Enum("RENDERING_METHOD", "NORMAL_SHADING").Entity("SURFACE_COLOUR", colour);
+  if (!model->GetEntityDefinition("SURFACE_STYLE_TRANSPARENT")) return nullptr;
+  DXSdaiAggrInstance* properties = nullptr;
+  rendering.Aggregate("PROPERTIES", properties);
+  DXSdaiAppInstance* transparent =
+      QORSdaiCreatorHelper(model, "SURFACE_STYLE_TRANSPARENT").Real("TRANSPARENCY", transparency).Instance();
+  if (properties && transparent) properties->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(transparent));
+  return rendering.Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiSSSSelect(DXSdaiModel* model, QORListPtrDXSdaiAppInstance styles, int n,
+                                       const QORUnicodeString& name) {
+  QORStepAnnotationScope scope("CreateSdaiSSSSelect", Lines::StartAndEnd);
+  QORSdaiCreatorHelper side(model, "SURFACE_SIDE_STYLE");
+  side.String("NAME", name);
+  return PutList(side, "STYLES", styles, n).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiSSUsage(DXSdaiModel* model, int side, DXSdaiAppInstance* style) {
+  QORStepAnnotationScope scope("CreateSdaiSSUsage", Lines::StartAndEnd);
+  QORSdaiCreatorHelper usage(model, "SURFACE_STYLE_USAGE");
+  usage.Enum("SIDE", side);
+  if (style) usage.Select("STYLE", style);
+  return usage.Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiPSA(DXSdaiModel* model, QORListPtrDXSdaiAppInstance styles, int n) {
+  QORStepAnnotationScope scope("CreateSdaiPSA", Lines::StartAndEnd);
+  QORSdaiCreatorHelper assignment(model, "PRESENTATION_STYLE_ASSIGNMENT");
+  return PutList(assignment, "STYLES", styles, n).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiPSBC(DXSdaiModel* model, QORListPtrDXSdaiAppInstance styles, int n,
+                                  DXSdaiAppInstance* styleContext) {
+  UntimedScope scope("CreateSdaiPSBC");
+  QORSdaiCreatorHelper assignment(model, "PRESENTATION_STYLE_BY_CONTEXT");
+  PutList(assignment, "STYLES", styles, n);
+  if (styleContext) assignment.Select("STYLE_CONTEXT", styleContext);
+  return assignment.Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiStyledItem(DXSdaiModel* model, const QORUnicodeString& name,
+                                        QORListPtrDXSdaiAppInstance styles, int n, DXSdaiAppInstance* item) {
+  QORStepAnnotationScope scope("CreateSdaiStyledItem", Lines::StartAndEnd);
+  QORSdaiCreatorHelper styled(model, "STYLED_ITEM");
+  return PutStyledItem(styled, name, styles, n, item).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiOverRidingSI(DXSdaiModel* model, const QORUnicodeString& name,
+                                          QORListPtrDXSdaiAppInstance styles, int n, DXSdaiAppInstance* item,
+                                          DXSdaiAppInstance* overriddenStyledItem) {
+  QORStepAnnotationScope scope("CreateSdaiOverRidingSI", Lines::StartAndEnd);
+  QORSdaiCreatorHelper styled(model, "OVER_RIDING_STYLED_ITEM");
+  return PutStyledItem(styled, name, styles, n, item).Entity("OVER_RIDDEN_STYLE", overriddenStyledItem).Instance();
+}
+
+DXSdaiAppInstance* CreateSdaiMDGPR(DXSdaiModel* model, const QORUnicodeString& name, QORListPtrDXSdaiAppInstance items,
+                                   int n, DXSdaiAppInstance* context) {
+  QORStepAnnotationScope scope("CreateSdaiMDGPR", Lines::StartAndEnd);
+  QORSdaiCreatorHelper representation(model, "MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION");
+  representation.String("NAME", name);
+  return PutList(representation, "ITEMS", items, n).Entity("CONTEXT_OF_ITEMS", context).Instance();
+}
+
+DXSdaiAggrInstance* CreateSdaiPresentationLayer(DXSdaiModel* model, const QORUnicodeString& name,
+                                                const QORUnicodeString& description) {
+  QORStepAnnotationScope scope("CreateSdaiPresentationLayer", Lines::StartAndEnd);
+  QORSdaiCreatorHelper layer(model, "PRESENTATION_LAYER_ASSIGNMENT");
+  DXSdaiAggrInstance* items = nullptr;
+  layer.String("NAME", name).String("DESCRIPTION", description).Aggregate("ASSIGNED_ITEMS", items);
+  return items;
+}
+
+DXSdaiAggrInstance* CreateSdaiInvisibility(DXSdaiModel* model) {
+  UntimedScope scope("CreateSdaiInvisibility");
+  DXSdaiAggrInstance* items = nullptr;
+  QORSdaiCreatorHelper(model, "INVISIBILITY").Aggregate("INVISIBLE_ITEMS", items);
+  return items;
+}
+
+DXSdaiAppInstance* CreateSdaiInvisibility(DXSdaiModel* model, DXSdaiAppInstance* item) {
+  UntimedScope scope("CreateSdaiInvisibility");
+  if (!item) return nullptr;
+  QORSdaiCreatorHelper invisibility(model, "INVISIBILITY");
+  return invisibility.Members("INVISIBLE_ITEMS", {item}).Instance();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The camera of a representation as the host describes it, asked for when a default saved view
+// is written: where the camera stands, where it looks, how it projects.
+#include "QORIExchange.h"
+
+class QOR_EXPORT QORIExchangeRepCameraProperties : public virtual QORBaseUnknown {
+ public:
+  static constexpr IID kIID = QORParseGuid("{6F0B9C42-3D5E-4A7B-9C1D-2E8F4A6B0C13}");
+  static const QORMetaClass* MetaObject() {
+    return QORExchangeInterfaceMeta<QORIExchangeRepCameraProperties>("QORIExchangeRepCameraProperties");
+  }
+
+  // Each query fills its out argument only. Triples are x, y, z.
+  virtual HRESULT GetLocation(double location[3]) = 0;
+  virtual HRESULT GetAxis(double axis[3]) = 0;                // viewing direction
+  virtual HRESULT GetSecondDirection(double direction[3]) = 0;
+  virtual HRESULT GetTarget(double target[3]) = 0;            // the point looked at
+  virtual HRESULT GetProjectionKind(int& kind) = 0;           // 2: central; any other: parallel
+  virtual HRESULT GetScale(double& scale) = 0;                // of a parallel projection
+  virtual HRESULT GetAngle(double& degrees) = 0;              // of a central projection
+
+ protected:
+  ~QORIExchangeRepCameraProperties() override = default;
+};
+using QORIExchangeRepCameraProperties_var = QORVar<QORIExchangeRepCameraProperties>;
