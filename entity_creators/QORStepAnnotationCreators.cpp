@@ -33,11 +33,12 @@ OccurrenceForms FormsForProtocol() {
           "ANNOTATION_CURVE_OCCURRENCE+ANNOTATION_OCCURRENCE+OVER_RIDING_STYLED_ITEM+REPRESENTATION_ITEM+STYLED_ITEM"};
 }
 
-// What every occurrence form gets, in this order. NAME_CO and DESCRIPTION_CO are put in every
-// form; only the characterized ones have them, and the run-time refuses them on the others.
+// What every occurrence form gets, in this order. NAME_CO and DESCRIPTION_CO belong to the
+// characterized forms only; the others have no such attributes and get none.
 QORSdaiCreatorHelper& PutOccurrence(QORSdaiCreatorHelper& occurrence, const QORUnicodeString& name,
                                     DXSdaiAppInstance* style, DXSdaiAppInstance* item) {
-  occurrence.String("NAME_CO", "").String("DESCRIPTION_CO", "").String("NAME", name).Members("STYLES", {style});
+  if (occurrence.Attr("NAME_CO")) occurrence.String("NAME_CO", "").String("DESCRIPTION_CO", "");
+  occurrence.String("NAME", name).Members("STYLES", {style});
   if (item) occurrence.EntityOrSelect("ITEM", item, QORStepTools::IsAP242Requested());
   return occurrence;
 }
@@ -110,8 +111,10 @@ DXSdaiAppInstance* CreateSdaiAnnotationDraughting_Callout_Relationship(DXSdaiMod
                                                                        DXSdaiAppInstance* const& relating,
                                                                        DXSdaiAppInstance* const& related) {
   QORStepAnnotationScope scope("CreateSdaiAnnotationDraughting_Callout_Relationship", Lines::StartAndEnd);
+  // DESCRIPTION is mandatory in every schema: an empty one keeps the file valid.
   return QORSdaiCreatorHelper(model, "DRAUGHTING_CALLOUT_RELATIONSHIP")
       .String("NAME", name)
+      .String("DESCRIPTION", "")
       .Entity("RELATING_DRAUGHTING_CALLOUT", relating)
       .Entity("RELATED_DRAUGHTING_CALLOUT", related)
       .Instance();

@@ -3,6 +3,7 @@
 // operation object (STEPGeometryOperation.h, which they run under with their own lines): the
 // reading of a list up to its count, whether an aggregate attribute may stay empty, and the puts
 // of an Update form on an instance that a Default form made earlier.
+#include <memory>
 #include <optional>
 #include <span>
 

@@ -204,6 +204,14 @@ DXSdaiAggrInstance* CreateSdaiPresentationLayer(DXSdaiModel* model, const QORUni
   return items;
 }
 
+DXSdaiAppInstance* CreateSdaiPresentationLayerAssignment(DXSdaiModel* model, const QORUnicodeString& name,
+                                                         const QORUnicodeString& description,
+                                                         DXSdaiAggrInstance*& assignedItems) {
+  QORStepAnnotationScope scope("CreateSdaiPresentationLayer", Lines::StartAndEnd);
+  QORSdaiCreatorHelper layer(model, "PRESENTATION_LAYER_ASSIGNMENT");
+  return layer.String("NAME", name).String("DESCRIPTION", description).Aggregate("ASSIGNED_ITEMS", assignedItems).Instance();
+}
+
 DXSdaiAggrInstance* CreateSdaiInvisibility(DXSdaiModel* model) {
   UntimedScope scope("CreateSdaiInvisibility");
   DXSdaiAggrInstance* items = nullptr;

@@ -60,6 +60,10 @@ QOR_EXPORT DXSdaiAppInstance* CreateSdaiMDGPR(DXSdaiModel* model, const QORUnico
 // Returns the empty ASSIGNED_ITEMS aggregate, which the caller fills, not the instance.
 QOR_EXPORT DXSdaiAggrInstance* CreateSdaiPresentationLayer(DXSdaiModel* model, const QORUnicodeString& name,
                                                            const QORUnicodeString& description);
+// The same, returning the instance and handing back its ASSIGNED_ITEMS (set only on success).
+QOR_EXPORT DXSdaiAppInstance* CreateSdaiPresentationLayerAssignment(DXSdaiModel* model, const QORUnicodeString& name,
+                                                                    const QORUnicodeString& description,
+                                                                    DXSdaiAggrInstance*& assignedItems);
 // Returns the empty INVISIBLE_ITEMS aggregate, which the caller fills, not the instance.
 QOR_EXPORT DXSdaiAggrInstance* CreateSdaiInvisibility(DXSdaiModel* model);
 // An INVISIBILITY of that one item (nothing is written for a null item).

@@ -167,7 +167,9 @@ DXSdaiAppInstance* CreateOrRetrieveSdaiDefaultModelGeometricView(DXSdaiModel* co
       if (view && view->GetAttr(ofShape).GetInstance() == shape) return view;
     }
   }
+  // NAME is mandatory: an empty one keeps the file valid.
   return QORSdaiCreatorHelper(model, "DEFAULT_MODEL_GEOMETRIC_VIEW")
+      .String("NAME", "")
       .Entity("ITEM", item)
       .Entity("REP", representation)
       .Entity("OF_SHAPE", shape)

@@ -237,10 +237,14 @@ HRESULT QORStepSaveValidation::WriteValidationPropertiesAndBoxes(bool boxesOnly)
     product->GetThereIsGeo(geometry);
 
     DXSdaiAggrInstance* items = nullptr;
-    if (gvpWritten) items = QORStepToolsGvp::CreeGvp(_RootModel, context, shape, gvp, name, 0, boxes ? 1 : geometry);
+    const int withBox = boxes ? 1 : geometry;
+    if (gvpWritten) items = QORStepToolsGvp::CreeGvp(_RootModel, context, shape, gvp, name, 0, withBox);
+    // One box per product: none from the map where the validation properties carry one.
+    const bool boxInProperties = gvpWritten && withBox && gvp.IsBoundingBoxValid();
 
     if (boxes && input && definition && !Find(definition)) {
-      ProductBox entry{shape, context, items, {}, !(geometry != 0 && QORStepTools::IsGVPRequested())};
+      ProductBox entry{shape, context, items, {},
+                       !(geometry != 0 && QORStepTools::IsGVPRequested()) && !boxInProperties};
       QORIExchangeInputDocument_var document;
       input->GetDocument(document);
       QORIExchangeDocumentHeaderInfo_var header(document);

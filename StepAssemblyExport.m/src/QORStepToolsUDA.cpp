@@ -309,6 +309,12 @@ HRESULT QORStepToolsUDA::WriteUserValidationProperties(DXSdaiModel* model, DXSda
   if (!model || !context || !definition) return E_FAIL;
   ModelCounts* entry = FindCounts(model);
   if (!entry || entry->counter.Total() == 0) return S_FALSE;
+  // A schema without count items (AP203) would get a representation with no items, which no
+  // schema allows: the property is left out there.
+  if (!model->GetEntityDefinition("VALUE_REPRESENTATION_ITEM")) {
+    entry->counter = Counter{};
+    return S_FALSE;
+  }
   static const QORUnicodeString kName("attribute validation property");
   DXSdaiModel* m = model;
   DXSdaiAppInstance* property = CreateSdaiPropertyDefinition(m, kName, Empty(), definition);

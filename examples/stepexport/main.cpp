@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The output formats whose writers have landed; a folder output gets one file of each.
-constexpr std::array<const char*, 0> kLandedFormats{};
+constexpr std::array<const char*, 3> kLandedFormats{".stp", ".stpZ", ".stpa"};
 
 int Usage(const char* message) {
   if (message) std::fprintf(stderr, "stepexport: %s\n", message);
@@ -50,12 +50,15 @@ QORDXDesign LoadDesign(const std::string& name, std::string& error) {
   return LoadDesignFile(name, error);
 }
 
-// Draws the task's progress as a bar on standard error.
+// Draws the task's progress on standard error: a bar of the fraction done and the step the
+// writer names (the product being written).
 void DrawProgress(const QORDisplayAdvController& progress) {
-  const int width = 40;
+  const int width = 30;
   const int filled = int(progress.GetFraction() * width + 0.5);
-  std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", width - filled, "",
-               int(progress.GetFraction() * 100 + 0.5));
+  std::string text = progress.GetText().ToUTF8();
+  if (text.size() > 40) text.resize(40);
+  std::fprintf(stderr, "\r[%.*s%*s] %3d%% %-40s", filled, "##############################", width - filled, "",
+               int(progress.GetFraction() * 100 + 0.5), text.c_str());
 }
 
 // Runs one export task of `input` into `output`; 0 when the file was saved.
@@ -76,6 +79,10 @@ int RunExportTask(const QORDXDesign& input, const std::string& output) {
     task->AddConversionOptions(QORListValQORUnicodeString{}, QORListValQORUnicodeString{});
     hr = task->PerformDXTask();
     status = task->ConversionStatus();
+  }
+  if (status == 0) {
+    progress.SetText("done");
+    progress.SetProgress(progress.GetMaximum());
   }
   QORDisplayAdvController::SetCurrentController(nullptr);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

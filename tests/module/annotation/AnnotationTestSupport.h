@@ -96,9 +96,5 @@ class AnnotationCreators : public geometrytest::GeometryTest {
   DXSdaiAppInstance *style = nullptr, *line = nullptr;
 };
 
-// No DESCRIPTION is written for a callout relationship, though the schemas make it mandatory.
-inline const std::string kRelationshipWithoutDescription =
-    "DRAUGHTING_CALLOUT_RELATIONSHIP: DESCRIPTION: $ for a mandatory attribute";
-
 
 }  // namespace annotationtest

@@ -43,8 +43,8 @@ TEST_F(AnnotationCreators, OccurrenceFormFollowsTheProtocolAndTheLoadTimeSwitch)
                                     .Instance();
     DXSdaiAppInstance* overriding = CreateSdaiAnnotationOccurrenceORSI(m, "override", styled, style, item);
     ASSERT_NE(overriding, nullptr);
-    // The forms without CHARACTERIZED_OBJECT refuse NAME_CO and DESCRIPTION_CO: two events a call.
-    EXPECT_EQ(TakeEvents().size(), ap242 ? 4u : 0u);
+    // The forms without CHARACTERIZED_OBJECT get no NAME_CO and DESCRIPTION_CO: no event.
+    EXPECT_EQ(TakeEvents().size(), 0u);
 
     const stepcheck::File file = Write(protocol);
     const std::string s = Ref(style), i = Ref(item);
@@ -133,7 +133,7 @@ TEST_F(AnnotationCreators, PlaceholderIsAlwaysGpsDataWithItsLineSpacingAsGiven) 
   const double spacing = 2.5;
   DXSdaiAppInstance* placeholder =
       CreateSdaiAnnotationPlaceHolderOccurrence(m, "ph", style, set, "anything but GPS", spacing, leaders);
-  EXPECT_EQ(TakeEvents().size(), 2u);  // NAME_CO and DESCRIPTION_CO
+  EXPECT_TRUE(TakeEvents().empty());  // no NAME_CO or DESCRIPTION_CO where the entity has none
   ASSERT_NE(placeholder, nullptr);
   ASSERT_NE(leaders, nullptr);
   EXPECT_EQ(leaders->GetMemberCount(), 0);
@@ -179,7 +179,7 @@ TEST_F(AnnotationCreators, PlaneHandsBackStylesAndElementsOnlyWhenAsked) {
     contents2->AddMember(occurrence);
     DXSdaiAppInstance* relation = CreateSdaiAnnotationDraughting_Callout_Relationship(m, "rel", callout, second);
 
-    const stepcheck::File file = WriteWithKnownFaults(protocol, {kRelationshipWithoutDescription});
+    const stepcheck::File file = WriteWithKnownFaults(protocol, {});
     EXPECT_EQ(Written(file, without), "ANNOTATION_PLANE('without',(" + Ref(style) + ")," + Ref(plane) + ",$)");
     EXPECT_EQ(Written(file, with),
               "ANNOTATION_PLANE('with',(" + Ref(style) + ")," + Ref(plane) + ",(" + Ref(callout) + "))");

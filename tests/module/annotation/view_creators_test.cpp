@@ -15,8 +15,6 @@ using creatortest::Render;
 
 constexpr double kY[3] = {0, 1, 0};
 
-// The default view of a shape is written without a name, which the schemas require.
-const std::string kDefaultViewWithoutName = "DEFAULT_MODEL_GEOMETRIC_VIEW: NAME: $ for a mandatory attribute";
 
 class ViewCreators : public AnnotationCreators {
  protected:
@@ -213,7 +211,7 @@ TEST_F(SavedView, TwoCallsGiveTwoCamerasAndOneDefaultView) {
   EXPECT_EQ(CreateDefaultSavedView(m, shape, shape, nullptr, draughting), S_OK);
   ASSERT_EQ(items->GetMemberCount(), 2);
 
-  const stepcheck::File file = WriteWithKnownFaults("saved", {kDefaultViewWithoutName});
+  const stepcheck::File file = WriteWithKnownFaults("saved", {});
   const auto cameras = file.ByEntity("CAMERA_MODEL_D3");
   const auto views = file.ByEntity("DEFAULT_MODEL_GEOMETRIC_VIEW");
   ASSERT_EQ(cameras.size(), 2u);
@@ -246,7 +244,7 @@ TEST_F(SavedView, CameraPropertiesAreAskedInOrderAndTheAngleIsInDegrees) {
   QORIExchangeRepCameraProperties_var properties = QORIExchangeRepCameraProperties_var::Adopt(fake);
   EXPECT_EQ(CreateDefaultSavedView(m, shape, shape, properties, draughting), S_OK);
   EXPECT_EQ(fake->asked, "LASTPCG");
-  const stepcheck::File file = WriteWithKnownFaults("central", {kDefaultViewWithoutName});
+  const stepcheck::File file = WriteWithKnownFaults("central", {});
   const auto cameras = file.ByEntity("CAMERA_MODEL_D3");
   ASSERT_EQ(cameras.size(), 1u);
   const stepcheck::Instance& volume = file.Deref(cameras[0]->Param(2));
@@ -320,7 +318,6 @@ TEST_F(ViewCreators, EveryEntityPassesTheSchemaCheck) {
       DXSdaiAppInstance* view = CreateModelGeometricView(m, "view", draughting, camera);
       ASSERT_NE(view, nullptr);
       EXPECT_EQ(CreateDefaultSavedView(m, shape, shape, nullptr, draughting), S_OK);
-      known.push_back(kDefaultViewWithoutName);
     }
     const stepcheck::File file = WriteWithKnownFaults(protocol, known);
     EXPECT_EQ(Written(file, map), "REPRESENTATION_MAP(" + Ref(origin) + "," + Ref(shapeRep) + ")");

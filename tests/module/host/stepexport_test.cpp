@@ -9,6 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "checks/StepCheck.h"
+#ifdef STEPEXPORT_OCCT_CHECK
+#include "checks/OcctCheck.h"
+#endif
+
 namespace {
 
 struct HostRun {
@@ -60,5 +65,27 @@ TEST(ExampleHost, RefusesWhatItCannotUse) {
     EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
     EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("stepexport_out_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  const HostRun run = RunHost("--set protocol=AP242E2 demo " + (dir / "").string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find(name), std::string::npos) << "the host names what it wrote";
+  }
+  const stepcheck::File file = stepcheck::ReadFile((dir / "demo.stp").string());
+  const auto faults = stepcheck::Check(file);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  EXPECT_EQ(file.ByEntity("NEXT_ASSEMBLY_USAGE_OCCURRENCE").size(), 3u);
+#ifdef STEPEXPORT_OCCT_CHECK
+  const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((dir / "demo.stp").string());
+  EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+  EXPECT_FALSE(occt.products.empty());
+#endif
   std::filesystem::remove_all(dir);
 }

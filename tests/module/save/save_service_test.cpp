@@ -87,9 +87,7 @@ TEST_F(SaveService, EverySingleFileModeAndProtocolWritesTheWholeStructure) {
         QORStepSettings::Instance().Set("protocol", protocol);
         QORStepSettings::Instance().Set("assembly_mode", mode);
         QORStepSettings::Instance().Set("materials", "1");
-        // The user-attribute and material writers write nothing valid for AP203 yet.
         const bool ap203 = std::string(protocol) == "AP203";
-        if (ap203) QORStepSettings::Instance().Set("uda", "0");
         const std::string name = std::string("demo_") + protocol + "_" + mode + extension;
         ASSERT_EQ(Export(BuildBuiltInDesign("demo"), name), S_OK);
         ASSERT_TRUE(fs::exists(Path(name)));
@@ -105,7 +103,7 @@ TEST_F(SaveService, EverySingleFileModeAndProtocolWritesTheWholeStructure) {
         EXPECT_EQ(file.ByEntity("NEXT_ASSEMBLY_USAGE_OCCURRENCE").size(), 3u);
         EXPECT_EQ(file.ByEntity("CONTEXT_DEPENDENT_SHAPE_REPRESENTATION").size(), 3u);
         EXPECT_EQ(file.ByEntity("ITEM_DEFINED_TRANSFORMATION").size(), 3u);
-        EXPECT_EQ(file.ByEntity("PROPERTY_DEFINITION").empty(), ap203);  // user attributes
+        EXPECT_FALSE(file.ByEntity("PROPERTY_DEFINITION").empty());  // user attributes
         EXPECT_EQ(file.ByEntity("MAKE_FROM_USAGE_OPTION").size(), ap203 ? 0u : 1u);  // the casing's material
 #ifdef STEPEXPORT_OCCT_CHECK
         const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name));

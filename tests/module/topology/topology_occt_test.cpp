@@ -42,7 +42,7 @@ struct Writer {
   }
   DXSdaiAppInstance* Void(DXSdaiAppInstance* pending, const List& faces) const {
     return twoPhase ? CreateSdaiOrientedClosedShellUpdate(m, pending, "void", faces, faces.Size(), 0)
-                    : CreateSdaiOrientedClosedShell(m, "void", faces, faces.Size(), 1);
+                    : CreateSdaiOrientedClosedShell(m, "void", faces, faces.Size(), 0);
   }
   DXSdaiAppInstance* Solid(DXSdaiAppInstance* pending, DXSdaiAppInstance* shell) const {
     return twoPhase ? CreateSdaiManifoldBrepUpdate(m, pending, "solid", shell)
