@@ -341,7 +341,7 @@ TEST_F(TessItems, TracesOneStartLinePerTracedCreator) {
   GetStepTrace().SetLevel(10);
   DXSdaiModel*& m = Open("AP242E2");
   DXSdaiAggrInstance* items = nullptr;
-  CreateSdaiTessellatedShapeRepresentation(m, "rep", items, nullptr);
+  CreateSdaiTessellatedShapeRepresentation(m, "rep", items, CreateSdaiRepresentationContext(m, "c", "3D"));
   CreateSdaiSolidMesh(m, "s", items);
   DXSdaiAppInstance* list = nullptr;
   int offsets[2] = {0, 3};
