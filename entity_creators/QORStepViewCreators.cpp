@@ -167,8 +167,9 @@ DXSdaiAppInstance* CreateOrRetrieveSdaiDefaultModelGeometricView(DXSdaiModel* co
       if (view && view->GetAttr(ofShape).GetInstance() == shape) return view;
     }
   }
-  // NAME is mandatory: an empty one keeps the file valid.
+  // Both names are mandatory and must be equal (the entity's rule): empty ones keep the file valid.
   return QORSdaiCreatorHelper(model, "DEFAULT_MODEL_GEOMETRIC_VIEW")
+      .String("NAME_CO", "")
       .String("NAME", "")
       .Entity("ITEM", item)
       .Entity("REP", representation)

@@ -2,7 +2,7 @@
 
 #include "DXSdai.h"
 #include "QORDXGvp.h"
-#include "QORSdaiCreatorHelper.h"
+#include "QORStepAnnotationCreators.h"
 #include "QORStepGeometryCreators.h"
 #include "QORStepPropertyCreators.h"
 #include "QORStepShapeCreators.h"
@@ -27,20 +27,6 @@ void WriteOwnProperty(DXSdaiModel*& model, DXSdaiAppInstance* context, DXSdaiApp
   DXSdaiAppInstance* representation = CreateSdaiRepresentation(model, representationName, item, context);
   DXSdaiAppInstance* property = CreateSdaiPropertyDefinition(model, propertyName, description, definition);
   CreateSdaiPropertyDefinitionRepresentation(model, property, representation);
-}
-
-// GEOMETRIC_ITEM_SPECIFIC_USAGE, as the annotation-association creators will write it: the
-// definition as a select, the identified item a select where AP242 types it so.
-DXSdaiAppInstance* WriteGeometricItemSpecificUsage(DXSdaiModel* model, const char* description,
-                                                   DXSdaiAppInstance* definition, DXSdaiAppInstance* representation,
-                                                   DXSdaiAppInstance* item) {
-  return QORSdaiCreatorHelper(model, "GEOMETRIC_ITEM_SPECIFIC_USAGE")
-      .String("NAME", "")
-      .String("DESCRIPTION", description)
-      .Select("DEFINITION", definition)
-      .Entity("USED_REPRESENTATION", representation)
-      .EntityOrSelect("IDENTIFIED_ITEM", item, QORStepTools::IsAP242Requested())
-      .Instance();
 }
 
 }  // namespace
@@ -140,7 +126,7 @@ DXSdaiAppInstance* QORStepToolsGvp::CreeShapeAspect(DXSdaiModel* model, DXSdaiAp
   DXSdaiModel* m = model;
   DXSdaiAppInstance* aspect = CreateSdaiShapeAspect(m, "", "Solid", productDefinitionShape, 0);
   if (QORStepTools::IsAP242Requested()) {
-    WriteGeometricItemSpecificUsage(m, "Solid", aspect, GetShapeRepFromPDS(m, productDefinitionShape), item);
+    CreateSdaiGeometricItemSpecificUsage(m, "", "Solid", aspect, GetShapeRepFromPDS(m, productDefinitionShape), item);
   } else {
     DXSdaiAppInstance* property =
         CreateSdaiPropertyDefinition(m, "", "shape for solid data with which properties are associated", aspect);

@@ -185,7 +185,7 @@ TEST_F(AnnotationCreators, PlaneHandsBackStylesAndElementsOnlyWhenAsked) {
               "ANNOTATION_PLANE('with',(" + Ref(style) + ")," + Ref(plane) + ",(" + Ref(callout) + "))");
     EXPECT_EQ(Written(file, callout), "DRAUGHTING_CALLOUT('callout',(" + Ref(occurrence) + "))");
     EXPECT_EQ(Written(file, relation),
-              "DRAUGHTING_CALLOUT_RELATIONSHIP('rel',$," + Ref(callout) + "," + Ref(second) + ")");
+              "DRAUGHTING_CALLOUT_RELATIONSHIP('rel',''," + Ref(callout) + "," + Ref(second) + ")");
   }
 }
 

@@ -300,6 +300,24 @@ TEST_F(SaveValidationTest, UnitedProductBoxesAreWrittenInTheLayoutOfTheProtocol)
   }
 }
 
+TEST_F(SaveValidationTest, AComponentOfTwoAssembliesKeepsItsOwnBox) {
+  Set("validation_level", "2");
+  Set("gvp", "1");
+  Set("bounding_box", "1");
+  OpenRoot("AP242E2");
+  AddProduct("A1");
+  AddProduct("A2");
+  AddPart("PART", /*dataBox=*/false);
+  Place("A1", "PART", "in first", kIdentity);
+  Place("A2", "PART", "in second", QuarterTurn(0, 10, 0));
+  QORStepSaveValidation save(model_, products_, instances_);
+  ASSERT_EQ(save.WriteForSave(1), S_OK);
+  Write("two_assemblies");
+  EXPECT_EQ(MapBox(save, "PART"), "(0.,0.,0.)-(2.,2.,2.)");
+  EXPECT_EQ(MapBox(save, "A1"), "(0.,0.,0.)-(2.,2.,2.)");
+  EXPECT_EQ(MapBox(save, "A2"), "(-2.,10.,0.)-(0.,12.,2.)");
+}
+
 // Without the validation properties nothing is united: each product keeps its document's box,
 // and a box that stays undefined is not written.
 TEST_F(SaveValidationTest, BoxesAloneKeepTheDocumentBoxesAndSkipUndefinedOnes) {
