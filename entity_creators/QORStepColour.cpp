@@ -2,10 +2,10 @@
 #include "QORStepColour.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "QORSTEPExportInterface.h"
+#include "QORSdaiCreatorHelper.h"
 #include "QORStepPresentationCreators.h"
 
 namespace {
@@ -23,13 +23,21 @@ struct StyleKey {
   DXSdaiAppInstance* style;
 };
 
+// A styled item with the model it was made in, so that forgetting a model never reads an
+// instance of another model that may be gone already.
+struct Item {
+  DXSdaiModel* model;
+  DXSdaiAppInstance* item;
+};
+
 struct Registry {
   bool started = false;  // the colour keys exist only during an export
   std::vector<ColourKey> colours;
   std::vector<StyleKey> styles;
-  std::vector<DXSdaiAppInstance*> solidItems, faceItems, edgeWireItems;
+  std::vector<Item> solidItems, faceItems, edgeWireItems;
   double brep[4] = {0, 0, 0, 0};
   DXSdaiAppInstance* shellBasedSurfaceModelItem = nullptr;
+  DXSdaiModel* shellBasedSurfaceModel = nullptr;
 };
 
 Registry& TheRegistry() {
@@ -45,17 +53,34 @@ DXSdaiAppInstance* FindStyle(DXSdaiModel* model, DXSdaiAppInstance* colour) {
   return nullptr;
 }
 
-DXSdaiAppInstance* GatherIntoMDGPR(const std::vector<DXSdaiAppInstance*>& items, DXSdaiModel* model,
-                                   DXSdaiAppInstance* context) {
+DXSdaiAppInstance* GatherIntoMDGPR(const std::vector<Item>& items, DXSdaiModel* model, DXSdaiAppInstance* context) {
   if (items.empty()) return nullptr;
   QORListPtrDXSdaiAppInstance list;
   list.Reserve(int(items.size()));
-  for (DXSdaiAppInstance* item : items) list.Append(item);
+  for (const Item& item : items) list.Append(item.item);
   return CreateSdaiMDGPR(model, " ", list, list.Size(), context);
 }
 
-void DropItemsOf(std::vector<DXSdaiAppInstance*>& items, DXSdaiModel* model) {
-  std::erase_if(items, [model](DXSdaiAppInstance* item) { return item->GetModel() == model; });
+void DropItemsOf(std::vector<Item>& items, DXSdaiModel* model) {
+  std::erase_if(items, [model](const Item& item) { return item.model == model; });
+}
+
+void Add(std::vector<Item>& items, DXSdaiAppInstance* styledItem) {
+  if (styledItem) items.push_back({styledItem->GetModel(), styledItem});
+}
+
+// The style of no colour. STYLES may not be empty: it holds the NULL_STYLE .NULL. where the
+// schema has that type, and stays empty only in a schema without it.
+DXSdaiAppInstance* CreateNoColourStyle(DXSdaiModel* model) {
+  DXSdaiAppInstance* style = CreateSdaiPSA(model, {}, 0);
+  if (!style) return nullptr;
+  const DXSdaiNamedType* nullStyle = model->Underlying_schema()->Type("NULL_STYLE");
+  const DXSdaiEnumerationType* items = nullStyle ? nullStyle->Domain()->AsEnumerationType() : nullptr;
+  if (!items || items->GetIndex("NULL") < 1) return style;
+  const DXSdaiEnum value(items, items->GetIndex("NULL") - 1);
+  QORSdaiCreatorHelper::AddSelectMember(QORDXSdaiHelper::Instance::GetAggregate(style, "STYLES"), model,
+                                        "PRESENTATION_STYLE_SELECT", DXSdaiPrimitiveH(value), "NULL_STYLE");
+  return style;
 }
 
 std::uint8_t ByteOf(double v) {
@@ -95,7 +120,7 @@ void AllocateColourExported() {
   reg.solidItems.clear();
   reg.faceItems.clear();
   reg.edgeWireItems.clear();
-  reg.shellBasedSurfaceModelItem = nullptr;
+  SetSIShellBasedSurfaceModelInst(nullptr);
   reg.started = true;
 }
 
@@ -149,7 +174,7 @@ DXSdaiAppInstance* Create_Colour(QORSTEPExportInterface* context, double r, doub
 
   if (r == kNoColour && g == kNoColour && b == kNoColour && a == kNoColour) {
     if (DXSdaiAppInstance* style = FindStyle(model, nullptr)) return style;
-    DXSdaiAppInstance* style = CreateSdaiPSA(model, {}, 0);
+    DXSdaiAppInstance* style = CreateNoColourStyle(model);
     if (style) reg.styles.push_back({model, nullptr, style});
     return style;
   }
@@ -182,15 +207,9 @@ void GetColourBrep(double& r, double& g, double& b, double& a) {
 
 void MiseAJoursTabBrep() { SetColourBrep(0, 0, 0, 0); }
 
-void Ajoute_ListOfSIBrep(DXSdaiAppInstance* styledItem) {
-  if (styledItem) TheRegistry().solidItems.push_back(styledItem);
-}
-void AjouteFaceSI(DXSdaiAppInstance* styledItem) {
-  if (styledItem) TheRegistry().faceItems.push_back(styledItem);
-}
-void AjouteEdgeWireSI(DXSdaiAppInstance* styledItem) {
-  if (styledItem) TheRegistry().edgeWireItems.push_back(styledItem);
-}
+void Ajoute_ListOfSIBrep(DXSdaiAppInstance* styledItem) { Add(TheRegistry().solidItems, styledItem); }
+void AjouteFaceSI(DXSdaiAppInstance* styledItem) { Add(TheRegistry().faceItems, styledItem); }
+void AjouteEdgeWireSI(DXSdaiAppInstance* styledItem) { Add(TheRegistry().edgeWireItems, styledItem); }
 
 DXSdaiAppInstance* CreateMDGPROfListOfSIBrep(DXSdaiModel* model, DXSdaiAppInstance* context) {
   return GatherIntoMDGPR(TheRegistry().solidItems, model, context);
@@ -203,15 +222,17 @@ DXSdaiAppInstance* CreateMDGPROfListOfSIEdgeWire(DXSdaiModel* model, DXSdaiAppIn
 }
 
 DXSdaiAppInstance* GetSIBrep(DXSdaiAppInstance* item) {
-  const std::vector<DXSdaiAppInstance*>& items = TheRegistry().solidItems;
+  const std::vector<Item>& items = TheRegistry().solidItems;
   for (auto it = items.rbegin(); it != items.rend(); ++it)
-    if ((*it)->GetEntityName() == "STYLED_ITEM" && (*it)->GetAttr("ITEM").GetInstance() == item) return *it;
+    if (it->item->GetEntityName() == "STYLED_ITEM" && it->item->GetAttr("ITEM").GetInstance() == item) return it->item;
   return nullptr;
 }
 
-void InitSIShellBasedSurfaceModel() { TheRegistry().shellBasedSurfaceModelItem = nullptr; }
+void InitSIShellBasedSurfaceModel() { SetSIShellBasedSurfaceModelInst(nullptr); }
 void SetSIShellBasedSurfaceModelInst(DXSdaiAppInstance* styledItem) {
-  TheRegistry().shellBasedSurfaceModelItem = styledItem;
+  Registry& reg = TheRegistry();
+  reg.shellBasedSurfaceModelItem = styledItem;
+  reg.shellBasedSurfaceModel = styledItem ? styledItem->GetModel() : nullptr;
 }
 DXSdaiAppInstance* GetSIShellBasedSurfaceModelInst() { return TheRegistry().shellBasedSurfaceModelItem; }
 
@@ -223,8 +244,7 @@ void ForgetColourModel(DXSdaiModel* model) {
   DropItemsOf(reg.solidItems, model);
   DropItemsOf(reg.faceItems, model);
   DropItemsOf(reg.edgeWireItems, model);
-  if (reg.shellBasedSurfaceModelItem && reg.shellBasedSurfaceModelItem->GetModel() == model)
-    reg.shellBasedSurfaceModelItem = nullptr;
+  if (reg.shellBasedSurfaceModel == model) SetSIShellBasedSurfaceModelInst(nullptr);
 }
 
 StepColourRegistryCounts GetColourRegistryCounts() {

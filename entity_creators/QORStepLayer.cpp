@@ -8,12 +8,14 @@ QORStepLayer::Slot QORStepLayer::slots_[QORStepLayer::kLayerCount];
 int QORStepLayer::reservedGBSSR_ = -1;
 int QORStepLayer::reservedMSSR_ = -1;
 DXSdaiAppInstance* QORStepLayer::gbssr_ = nullptr;
+DXSdaiModel* QORStepLayer::gbssrModel_ = nullptr;
 
 void QORStepLayer::InitExport() {
   for (Slot& slot : slots_) slot = {};
   reservedGBSSR_ = -1;
   reservedMSSR_ = -1;
   gbssr_ = nullptr;
+  gbssrModel_ = nullptr;
 }
 
 void QORStepLayer::ExportLayer(DXSdaiModel*& model, DXSdaiAppInstance*& item, int layer, int mode) {
@@ -33,7 +35,10 @@ void QORStepLayer::ExportLayer(DXSdaiModel*& model, DXSdaiAppInstance*& item, in
 int QORStepLayer::GetLayerMSSR() { return reservedMSSR_; }
 
 void QORStepLayer::StoreGBSSR(DXSdaiAppInstance*& representation) {
-  if (reservedGBSSR_ == -1) gbssr_ = representation;
+  if (reservedGBSSR_ == -1) {
+    gbssr_ = representation;
+    gbssrModel_ = representation ? representation->GetModel() : nullptr;
+  }
 }
 
 DXSdaiAppInstance* QORStepLayer::GetLayerAssignment(int layer) {
@@ -44,5 +49,5 @@ void QORStepLayer::ForgetModel(DXSdaiModel* model) {
   if (!model) return;
   for (Slot& slot : slots_)
     if (slot.model == model) slot = {};
-  if (gbssr_ && gbssr_->GetModel() == model) gbssr_ = nullptr;
+  if (gbssrModel_ == model) gbssr_ = nullptr, gbssrModel_ = nullptr;
 }

@@ -32,4 +32,5 @@ class QOR_EXPORT QORStepLayer {
   static int reservedGBSSR_;
   static int reservedMSSR_;
   static DXSdaiAppInstance* gbssr_;
+  static DXSdaiModel* gbssrModel_;
 };

@@ -8,6 +8,7 @@
 #include "QORDXTrace.h"
 #include "QORMetaClass.h"
 #include "QORPutSdaiHelper.h"
+#include "QORStepPresentationRegistries.h"
 #include "QORStepTools.h"
 #include "ZorbTkCompatCtx.h"
 
@@ -60,6 +61,8 @@ HRESULT QORSTEPSdaiLinkExp::OpenSDAIModel() {
 }
 
 void QORSTEPSdaiLinkExp::DeleteModel() {
+  // The presentation registries forget the model first, so nothing points into a deleted model.
+  if (model) QORStepPresentationForgetModel(model);
   if (repository && model) repository->DeleteModel(model);
   model = nullptr;
 }
@@ -107,6 +110,7 @@ HRESULT QORSTEPSdaiLinkExp::CloseSDAIModel(const QORUnicodeString& path, bool ar
     if (QORDXFileServices::ArchiveFiles(target, {written}, 5) < 0) result = E_FAIL;
   }
 
+  QORStepPresentationForgetModel(model);
   if (repository) repository->DeleteModel(model);
   model = nullptr;
   return result;

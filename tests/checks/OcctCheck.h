@@ -44,6 +44,7 @@ struct OcctReport {
   std::vector<OcctProduct> products;
   std::vector<std::array<double, 3>> colors;
   std::vector<std::string> layers;
+  std::vector<std::string> invisibleLayers;  // layers the reader marks as not visible
   int undefinedCount = 0;            // entities OpenCASCADE kept as unknown types
   std::vector<std::string> undefinedTypes;
   std::string lengthUnit;
@@ -116,6 +117,7 @@ inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   get("face_samples", r.faceSamples);
   get("colors", r.colors);
   get("layers", r.layers);
+  get("invisible_layers", r.invisibleLayers);
   get("undefined_count", r.undefinedCount);
   get("length_unit", r.lengthUnit);
   for (const auto& u : j.value("undefined", nlohmann::json::array())) r.undefinedTypes.push_back(u.at("type"));

@@ -246,11 +246,15 @@ void XcafReport(const Handle(TDocStd_Document)& doc, json& out) {
   TDF_LabelSequence layerLabels;
   layers->GetLayerLabels(layerLabels);
   json layerList = json::array();
+  json invisibleLayers = json::array();
   for (const TDF_Label& label : layerLabels) {
     TCollection_ExtendedString name;
-    if (layers->GetLayer(label, name)) layerList.push_back(Utf8(name));
+    if (!layers->GetLayer(label, name)) continue;
+    layerList.push_back(Utf8(name));
+    if (!layers->IsVisible(label)) invisibleLayers.push_back(Utf8(name));
   }
   out["layers"] = layerList;
+  out["invisible_layers"] = invisibleLayers;
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ TEST_P(ColouredPart, ReadsBackWithItsColoursLayersAndGroups) {
   std::vector<std::string> layers = occt.layers;
   std::sort(layers.begin(), layers.end());
   EXPECT_EQ(layers, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(occt.invisibleLayers, (std::vector<std::string>{"3"}));
 #endif
 }
 
