@@ -1,6 +1,6 @@
 #pragma once
 // What the presentation, PMI and view creators (QORStepWriteProperties) share around one call:
-// statistics timer 23, and the "Start QORStepWriteProperties::<name>" / "End ..." lines on
+// statistics timer 23 (for the creators that are timed), and the "Start QORStepWriteProperties::<name>" / "End ..." lines on
 // the STEP trace at level 10 for the creators that trace. The end line and the end of the
 // timer follow on every path when the scope goes.
 #include <algorithm>
@@ -17,9 +17,11 @@ inline constexpr int kWritePropertiesTraceLevel = 10;
 class QORStepAnnotationScope {
  public:
   enum class Lines { None, StartOnly, StartAndEnd };
+  enum class Timing { Timed, Untimed };
 
-  QORStepAnnotationScope(std::string_view creator, Lines lines) : creator_(creator), lines_(lines) {
-    timer_.emplace(kWritePropertiesTimer);
+  QORStepAnnotationScope(std::string_view creator, Lines lines, Timing timing = Timing::Timed)
+      : creator_(creator), lines_(lines) {
+    if (timing == Timing::Timed) timer_.emplace(kWritePropertiesTimer);
     if (lines_ != Lines::None) Trace("Start QORStepWriteProperties::");
   }
   ~QORStepAnnotationScope() {

@@ -11,26 +11,9 @@ namespace {
 using Lines = QORStepAnnotationScope::Lines;
 
 // The trace lines of the creators that run without the statistics timer.
-class UntimedScope {
- public:
-  explicit UntimedScope(std::string_view creator) : creator_(creator) { Trace("Start QORStepWriteProperties::"); }
-  ~UntimedScope() { Trace("End QORStepWriteProperties::"); }
-  UntimedScope(const UntimedScope&) = delete;
-  UntimedScope& operator=(const UntimedScope&) = delete;
-
- private:
-  void Trace(std::string_view prefix) const {
-    QORDXTrace& trace = GetStepTrace();
-    if (!trace.IsOn(kWritePropertiesTraceLevel)) return;
-    char line[128];
-    const std::size_t n = std::min(prefix.size(), sizeof line - 1);
-    std::memcpy(line, prefix.data(), n);
-    const std::size_t m = std::min(creator_.size(), sizeof line - 1 - n);
-    std::memcpy(line + n, creator_.data(), m);
-    line[n + m] = '\n';
-    trace.Put(kWritePropertiesTraceLevel, std::string_view(line, n + m + 1));
-  }
-  std::string_view creator_;
+struct UntimedScope : QORStepAnnotationScope {
+  explicit UntimedScope(std::string_view creator)
+      : QORStepAnnotationScope(creator, Lines::StartAndEnd, Timing::Untimed) {}
 };
 
 // Entries 1 to n of the list, null ones left out, as the members of a new aggregate of the
