@@ -1,7 +1,8 @@
 #pragma once
 // The output document of one representation of a product: it writes the representation's
 // geometry into the product's SDAI model. Until the body export fills it in, it accepts every
-// call and writes nothing, so a save goes through with the product structure alone.
+// call and writes no geometry, so a save goes through with the product structure alone; SaveAs
+// still closes the product's own model (per-part assembly modes) into its file.
 #include "QORDXUnicodeString.h"
 #include "QORIExchangeTranslator.h"
 #include "QORIStepExportServices.h"
@@ -31,7 +32,9 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
     return S_FALSE;
   }
   HRESULT Import(QORIExchangeInputDocument_var&) override { return S_OK; }
-  HRESULT SaveAs(const QORUnicodeString*) override { return S_OK; }
+  // Closes the product's own model into `path` (into the archive set by SetStpaPath when there
+  // is one) when the product has geometry and a model of its own; else nothing to do.
+  HRESULT SaveAs(const QORUnicodeString* path) override;
   HRESULT Close() override { return S_OK; }
   HRESULT SetLogError(QORIExchangeLogError*) override { return S_OK; }
 

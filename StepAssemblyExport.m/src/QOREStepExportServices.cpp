@@ -176,6 +176,65 @@ void WriteFormationPDM(DXSdaiModel*& model, DXSdaiAppInstance* formation, const 
   AppendItem(items, formation);
 }
 
+// The managed reference of mode 6: the product's document, described by its header and PLM data
+// where the host gives them.
+DocumentReferenceRecord DocumentReference(const QORIExchangeProduct_var& product, const QORUnicodeString& external,
+                                          const QORUnicodeString& dataFormat, DXSdaiAppInstance* definition,
+                                          DXSdaiAppInstance* shape, DXSdaiModel* model) {
+  DocumentReferenceRecord r;
+  r.externalName = external;
+  r.dataFormat = dataFormat;
+  r.productDefinition = definition;
+  r.shapeRepresentation = shape;
+  r.model = model;
+  r.documentId = "ID";
+  r.documentName = "Name";
+  r.documentFormat = dataFormat;
+  r.approvalLevel = "approval level";
+  r.approvalStatus = "approval status";
+  QORUnicodeString date = "2008-08-10T13:32:15.0Z";
+  QORIExchangeInputDocument_var document;
+  if (product) product->GetDocument(document);
+  const QORIExchangeDocumentHeaderInfo_var header{document};
+  if (header) {
+    QORUnicodeString third, fourth;
+    header->GetDocumentIdentifier(r.documentId);
+    header->GetDocumentFormationIdentifier(r.documentFormationId);
+    header->GetDocumentName(r.documentName);
+    header->GetDocumentDescription(r.documentDescription);
+    header->GetDocumentFormat(r.documentType, r.documentFormat, third, fourth);
+  }
+  if (const QORIExchangePLMObject_var plm{document}) plm->GetApproval(r.approvalStatus, r.approvalLevel, date);
+  if (header) header->GetDocumentDate(date);
+  PLMData cut;
+  CutDate(date, cut);
+  r.year = cut.year;
+  r.month = cut.month;
+  r.day = cut.day;
+  r.hour = cut.hour;
+  r.minute = cut.minute;
+  r.seconds = cut.seconds;
+  return r;
+}
+
+// The data format an external reference gives for a product's geometry file.
+QORUnicodeString GeometryDataFormat() {
+  if (QORStepTools::IsAP214Ed3Requested()) return "STEP AP214E3";
+  if (QORStepTools::IsAP214Requested()) return "STEP AP214";
+  if (QORStepTools::IsAP203Ed2Requested()) return "STEP AP203E2";
+  if (QORStepTools::IsAP242Requested()) return "STEP AP242";
+  return {};
+}
+
+std::string Key(const QORUnicodeString& fileName) { return fileName.ToLower().ToUTF8(); }
+
+// Identifier attributes queued for a model go in (or are dropped) before the model is closed.
+void FlushIdentifierAttributes(DXSdaiModel* model) {
+  if (!model) return;
+  if (QORStepTools::IsGenericNamingEnabled()) CreateUUIDAttribute_apply(model);
+  CreateUUIDAttribute_discard(model);
+}
+
 // The empty shape representation every product gets: one placement at the origin, so that the
 // instances of its components have a frame to refer to.
 DXSdaiAppInstance* PutPlaceholderShape(DXSdaiModel* model, DXSdaiAppInstance* context) {
@@ -357,6 +416,12 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   _NbInstances = _Instances.Size();
   _NbRepresentations = _Representations.Size();
   _LastNbChilds = _NbProductsPerAssembly = 0;
+  // The root file's names are taken first: no part or assembly file may replace it.
+  _FileNames.clear();
+  _AssemblyFiles.clear();
+  _WrittenFiles.clear();
+  ReserveFileName(QORDXFileSystem::GetFileName(path));
+  if (_Archive) ReserveFileName(name + ".stp");
 
   if (_AsmMode <= 2) {
     BuildUniqueProductNames();
@@ -364,16 +429,149 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
     ExportAllGeometries();
     // The validation-property and product-box passes join here with the validation tools.
   } else if (_AsmMode <= 4) {
-    // One file per assembly: the per-assembly pass is still to come; the structure is written
-    // into the root model meanwhile, so that nothing the host gave is lost.
     BuildUniqueProductNames();
-    WriteProducts();
+    ExportAllGeometries();
+    SaveAssemblies();
   } else {
     BuildUniqueProductNames();
     WriteProducts();
   }
   PutBanner("**                  FIN FILE SAVE AS STEP                   **\n");
   return S_OK;
+}
+
+QORUnicodeString QOREStepExportServices::UniqueName(const QORISTEPProductExp_var& record) const {
+  if (int(_UniqueNames.size()) == _Products.Size()) {
+    const void* self = Identity(record.Get());
+    for (int k = 1; k <= _Products.Size(); ++k)
+      if (Identity(_Products[k].Get()) == self) return _UniqueNames[std::size_t(k - 1)];
+  }
+  return ProductText(record);
+}
+
+QORUnicodeString QOREStepExportServices::ReserveFileName(const QORUnicodeString& wanted) {
+  // Compared as written: "x.stp" of a compressed save takes the place of "x.stpZ".
+  if (_FileNames.insert(Key(WrittenName(wanted))).second) return wanted;
+  const QORUnicodeString extension = QORDXFileSystem::GetExtension(wanted);
+  const std::string& text = wanted.ToUTF8();
+  const QORUnicodeString stem(text.substr(0, text.size() - extension.ToUTF8().size()));
+  for (int number = 1;; ++number) {
+    QORUnicodeString suffix;
+    suffix.BuildFromNum(number, "%d");
+    const QORUnicodeString candidate = stem + "_" + suffix + extension;
+    if (_FileNames.insert(Key(WrittenName(candidate))).second) return candidate;
+  }
+}
+
+QORUnicodeString QOREStepExportServices::WrittenName(const QORUnicodeString& fileName) const {
+  if (QORStepTools::IsActiveSTEPCompress() && !_Archive && fileName.EndsWith(".stp", false)) return fileName + "Z";
+  return fileName;
+}
+
+QORUnicodeString QOREStepExportServices::GeometryFileName(QORISTEPProductExp_var& record, const QORUnicodeString& name) {
+  QORUnicodeString external;
+  record->GetExternalName(external);
+  if (external.IsEmpty()) {
+    external = ReserveFileName(QORDXFileServices::TransformToValidFileName(name + "_Rep.stp"));
+    record->SetExternalName(external);
+  }
+  return external;
+}
+
+void QOREStepExportServices::SaveAssemblies() {
+  _NbProductsPerAssembly = _Products.Size();
+  const QORUnicodeString dataFormat = GeometryDataFormat();
+  const QORUnicodeString assemblyFormat = QORStepTools::IsAP242Requested() ? "STEP AP242" : "STEP AP214 CC6";
+
+  // Every assembly file that mode 3 writes gets its name before any parent refers to it.
+  if (_AsmMode == 3)
+    for (const QORBaseUnknown_var& product : _Products) {
+      QORISTEPProductExp_var record(product.Get());
+      unsigned char root = 0;
+      int children = 0;
+      record->GetIsRoot(root);
+      record->GetNbChilds(children);
+      if (!root && children > 0)
+        _AssemblyFiles[Identity(record.Get())] =
+            ReserveFileName(QORDXFileServices::TransformToValidFileName(UniqueName(record) + ".stp"));
+    }
+
+  // A reference names a file only when this save writes it: a geometry file already written by
+  // the geometry pass, or the file of an assembly still to come in this pass.
+  const auto refer = [this](const QORUnicodeString& fileName, const QORUnicodeString& format,
+                            QORISTEPProductExp_var& record, DXSdaiModel* model, bool written) {
+    const QORUnicodeString name = WrittenName(fileName);
+    if (written && !_WrittenFiles.contains(Key(name))) return;
+    DXSdaiAppInstance *definition = nullptr, *shape = nullptr;
+    record->GetSdaiPD(definition);
+    record->GetSdaiSR(shape);
+    PutSdaiExternalReference(name, format, QORUnicodeString(), definition, shape, model);
+  };
+
+  for (const QORBaseUnknown_var& product : _Products) {
+    if (Cancelled()) break;
+    QORISTEPProductExp_var record(product.Get());
+    record->GetThereIsOneVisibleInstance();
+    int children = 0;
+    record->GetNbChilds(children);
+    _LastNbChilds = children;
+    if (children == 0) continue;
+
+    unsigned char root = 0;
+    record->GetIsRoot(root);
+    QORSTEPSdaiLinkExp* link = nullptr;
+    if (root) {
+      link = _RootLink;
+      record->SetFatherSdaiLinkExp(link);
+    } else if (_AsmMode == 3) {
+      link = new QORSTEPSdaiLinkExp(_Repository);
+      link->OpenSDAIModel();
+      PutSdaiPRPC(link->model, 1, link->partProducts, link->assemblyProducts);
+    } else {
+      continue;
+    }
+
+    QORUnicodeString name;
+    WriteProduct(record, name, link, 0);
+    DXSdaiModel* model = link ? link->model : nullptr;
+    // The validation property of the assembly joins here with the validation tools.
+
+    int geometry = 0;
+    record->GetThereIsGeo(geometry);
+    if (geometry && model) refer(GeometryFileName(record, name), dataFormat, record, model, true);
+
+    std::unordered_set<const void*> handled;
+    const void* self = Identity(record.Get());
+    for (const QORBaseUnknown_var& instance : _Instances) {
+      if (Cancelled()) break;
+      QORISTEPInstPrdExp_var occurrence(instance.Get());
+      QORISTEPProductExp_var father, child;
+      if (occurrence->GetFather(father) != S_OK || Identity(father.Get()) != self) continue;
+      if (occurrence->GetChild(child) == S_OK && handled.insert(Identity(child.Get())).second) {
+        QORUnicodeString childName;
+        WriteProduct(child, childName, link, 0);
+        int grandChildren = 0, childGeometry = 0;
+        child->GetNbChilds(grandChildren);
+        child->GetThereIsGeo(childGeometry);
+        if (model && grandChildren == 0 && childGeometry)
+          refer(GeometryFileName(child, childName), dataFormat, child, model, true);
+        else if (model && grandChildren > 0)
+          if (const auto file = _AssemblyFiles.find(Identity(child.Get())); file != _AssemblyFiles.end())
+            refer(file->second, assemblyFormat, child, model, false);
+      }
+      WriteInstance(occurrence, link);
+    }
+
+    if (!root && link) {
+      // The visibility manager closes its entities of the model here once it exists.
+      FlushIdentifierAttributes(link->model);
+      const QORUnicodeString file = WrittenName(_AssemblyFiles[self]);
+      QORDXUnicodeString archivePath(_OutputPath);
+      if (SUCCEEDED(link->CloseSDAIModel(QORDXFileSystem::Join(_OutputDirectory, file), _Archive != 0, &archivePath)))
+        _WrittenFiles.insert(Key(file));
+      link->Release();
+    }
+  }
 }
 
 HRESULT QOREStepExportServices::WriteProducts() {
@@ -484,16 +682,19 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
   if (QORStepTools::IsGenericNamingEnabled()) CreateUUIDAttribute_apply(_RootModel);
 
   if ((_AsmMode == 2 && writeOwnFile == 0) || writeOwnFile == 1 || persistence) {
-    QORUnicodeString path;
+    QORUnicodeString path, file;
     if (_SinglePart && _Representations.Size() == 1) {
       path = _OutputPath;
     } else {
       QORUnicodeString external;
       product->GetExternalName(external);
-      path = QORDXFileSystem::Join(_OutputDirectory, external.IsEmpty() ? name : external);
-      if (QORStepTools::IsActiveSTEPCompress()) path += "Z";
+      // The representation's name is host text: only its valid form names a file.
+      file = WrittenName(external.IsEmpty() ? QORDXFileServices::TransformToValidFileName(name) : external);
+      path = QORDXFileSystem::Join(_OutputDirectory, file);
     }
-    output->SaveAs(&path);
+    // Inside an archive the file is a member of the archive, not a file of the folder.
+    if (SUCCEEDED(output->SaveAs(&path)) && !file.IsEmpty() && (_Archive || QORDXFileSystem::Exists(path)))
+      _WrittenFiles.insert(Key(file));
   }
   return document->Close();
 }
@@ -539,7 +740,12 @@ HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QOR
 
   unsigned char root = 0;
   record->GetIsRoot(root);
-  if (root && nbChildren > 0) PutSdaiPRPC(model, 1, link->partProducts, link->assemblyProducts);
+  // In the product's own geometry file (per-part modes) its children are not there: it is a part.
+  QORSTEPSdaiLinkExp *own = nullptr, *father = nullptr;
+  record->GetMySdaiLinkExp(own);
+  record->GetFatherSdaiLinkExp(father);
+  const bool assembly = nbChildren > 0 && !(own == link && own != father);
+  if (root && assembly) PutSdaiPRPC(model, 1, link->partProducts, link->assemblyProducts);
   if (!link->productContext) return E_FAIL;
 
   // The save's unique names stand for the identifiers when they cover every product record.
@@ -564,7 +770,7 @@ HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QOR
   }
   if (!productInstance || !formation) return E_FAIL;
 
-  AppendItem(nbChildren > 0 ? link->assemblyProducts : link->partProducts, productInstance);
+  AppendItem(assembly ? link->assemblyProducts : link->partProducts, productInstance);
 
   DXSdaiAppInstance* definitionContext =
       QORStepTools::IsAP214Requested() || QORStepTools::IsAP203Ed2Requested() || QORStepTools::IsAP242Requested()
@@ -586,9 +792,7 @@ HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QOR
   if (record->GetSdaiSR(shape) == S_OK) {
     DXSdaiAppInstance* shapeDefinition = CreateSdaiShapeDefinitionRepresentation(model, definitionShape, shape);
     record->SetSdaiPDS(definitionShape);
-    QORUnicodeString external;
-    record->GetExternalName(external);
-    if (external.IsEmpty()) record->SetExternalName(name + "_Rep.stp");
+    GeometryFileName(record, name);
     if (!shapeDefinition) result = E_FAIL;
   }
 
@@ -618,9 +822,20 @@ HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QOR
         if (SUCCEEDED(application->GetMaterial(0, material)) && material)
           QORStepToolsMaterials::ExportMaterials(model, definition, link->productContext, material);
       }
-    // The external reference to the product's geometry file (modes 0, 2, 5 and 6, with
-    // instances) is written here once the external-reference writers exist.
-    (void)suppressExternalReference;
+    // Mode 0 keeps the geometry in this model: only persistence mode writes the files that a
+    // reference would name.
+    const bool filesWritten = mode != 0 || (_Options && QORStepOptions::IsActiveSTEPPersistenceMode());
+    if (suppressExternalReference == 0 && externalReference && geometry != 0 && mode != 3 && mode != 4 &&
+        filesWritten) {
+      QORUnicodeString external;
+      record->GetExternalName(external);
+      external = WrittenName(external);
+      const QORUnicodeString dataFormat = GeometryDataFormat();
+      if (mode == 0 || mode == 2 || mode == 5)
+        PutSdaiExternalReference(external, dataFormat, QORUnicodeString(), definition, shape, model);
+      else if (mode == 6)
+        PutSdaiDocumentReference(DocumentReference(product, external, dataFormat, definition, shape, model));
+    }
   }
 
   CreateUUIDAttribute(model, QORUnicodeString("PRODUCT") + name, definitionShape);
@@ -724,13 +939,21 @@ HRESULT QOREStepExportServices::EndSave() {
     _RootLink = nullptr;
     _RootModel = nullptr;
   }
-  if (onePartPerAssembly && _AsmMode == 3 && !_Products.IsEmpty()) {
-    const QORUnicodeString part =
-        QORDXFileSystem::Join(_OutputDirectory, ProductText(QORISTEPProductExp_var(_Products[1].Get())) + "_Rep.stp");
-    QORRenameFile(part, _OutputPath);
+  // One part in modes 3 and 4: its own file is the result. It is looked for under the name it
+  // was written under; inside an archive it already is at the output path.
+  if (onePartPerAssembly && (_AsmMode == 3 || _AsmMode == 4) && !_Products.IsEmpty() && !_Archive) {
+    QORUnicodeString external;
+    QORISTEPProductExp_var(_Products[1].Get())->GetExternalName(external);
+    const QORUnicodeString part = QORDXFileSystem::Join(_OutputDirectory, WrittenName(external));
+    if (!external.IsEmpty() && QORDXFileSystem::Exists(part) && !QORDXFileSystem::IsSamePath(part, _OutputPath)) {
+      if (QORDXFileSystem::Exists(_OutputPath)) QORDeleteFile(_OutputPath);
+      QORRenameFile(part, _OutputPath);
+    }
   }
-  // A lone part was to be written straight to the output path by its representation document.
-  if (_SinglePart && SUCCEEDED(result) && !QORDXFileSystem::Exists(_OutputPath)) result = E_FAIL;
+  // A lone part was to reach the output path: straight from its representation document, or
+  // by the rename above.
+  if ((_SinglePart || onePartPerAssembly) && SUCCEEDED(result) && !QORDXFileSystem::Exists(_OutputPath))
+    result = E_FAIL;
   PutBanner("**                  FIN FILE SAVE AS STEP                   **\n");
   return result;
 }

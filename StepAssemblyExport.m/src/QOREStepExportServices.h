@@ -3,6 +3,9 @@
 // save (writer services, root model), keeps the export records of the product structure the
 // host's walk reports, writes them in the passes of the assembly mode and closes the root model
 // into the output file.
+#include <map>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "QORDisplayAdvController.h"
@@ -64,6 +67,18 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   HRESULT WriteProduct(QORISTEPProductExp_var& record, QORUnicodeString& name, QORSTEPSdaiLinkExp* link,
                        int suppressExternalReference);
   HRESULT WriteInstance(QORISTEPInstPrdExp_var& record, QORSTEPSdaiLinkExp* link);
+  // The per-assembly pass of modes 3 and 4: one file per assembly, referring to its parts' files.
+  void SaveAssemblies();
+  // The unique name of a product record, or its identifier when the names do not cover it.
+  QORUnicodeString UniqueName(const QORISTEPProductExp_var& record) const;
+  // `wanted` (a valid file name) or, when a file of this save already has that name (case
+  // apart), the first free "<stem>_<n><extension>": two products never share a file.
+  QORUnicodeString ReserveFileName(const QORUnicodeString& wanted);
+  // The name a per-part or per-assembly file is written under: ".stp" gets its "Z" when the
+  // files are compressed (not inside an archive, which compresses them itself).
+  QORUnicodeString WrittenName(const QORUnicodeString& fileName) const;
+  // The external name of a record's geometry file, made unique on first use.
+  QORUnicodeString GeometryFileName(QORISTEPProductExp_var& record, const QORUnicodeString& name);
   void ReleaseRootLink();
   bool Cancelled() const { return _Progress && _Progress->IsInterrupted(); }
 
@@ -83,4 +98,9 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   QORDisplayAdvController* _Progress = nullptr;
   QORBaseUnknown_var _AnnotationSetExporter;
   unsigned char _Archive = 0;
+  // File names (lower case) handed out in this save, and the file of each sub-assembly.
+  std::unordered_set<std::string> _FileNames;
+  std::map<const void*, QORUnicodeString> _AssemblyFiles;
+  // Files this save wrote into the output folder (or archive), by written name (lower case).
+  std::unordered_set<std::string> _WrittenFiles;
 };

@@ -61,3 +61,6 @@ DXSdaiAppInstance* GenerateCC1AData(DXSdaiModel*& model, DXSdaiAppInstance*& pro
                                     DXSdaiAppInstance*& dateAndTime, DXSdaiAppInstance*& formation,
                                     DXSdaiAppInstance*& product, DXSdaiAppInstance*& securityAssignment,
                                     DXSdaiAggrInstance*& securityItems);
+
+// --- External document references. ---
+#include "QORStepExternalReferences.h"

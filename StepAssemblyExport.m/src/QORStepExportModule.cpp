@@ -14,6 +14,7 @@
 #include "QORSTEPInstPrdExp.h"
 #include "QORSTEPProductExp.h"
 #include "QORSTEPOutputDoc.h"
+#include "QORStepOutputDocTmp.h"
 #include "QORStepXMLOutputDocument.h"
 #include "QORStepCreateTopology.h"
 #include "STEPCreateGeometry.h"
@@ -26,7 +27,7 @@ QOR_EXPORT std::span<const QORRegistrationFunction> QORStepExportRegistrationTab
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 19> kRegistrations{
+constexpr std::array<QORRegistrationFunction, 20> kRegistrations{
     // Components created by name.
     [] { return QORDictionary::RegisterCreator("STEPGenExp", &QORSTEPOutputDoc::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("stpexpxml", &QORStepXMLOutputDocument::CreateComponent); },
@@ -69,6 +70,8 @@ constexpr std::array<QORRegistrationFunction, 19> kRegistrations{
       return QORRegisterBOA<QORISTEPInstPrdExp, QORSTEPInstPrdExp>(&CreateBOAQORISTEPInstPrdExpQORSTEPInstPrdExp);
     },
     [] { return QORRegisterBOA<QORISTEPGeoRepExp, QORSTEPGeoRepExp>(&CreateBOAQORISTEPGeoRepExpQORSTEPGeoRepExp); },
+    // The representation carrier answers no interface of its own.
+    [] { return QORRegisterBOA<QORBaseUnknown, QORStepOutputDocTmp>(); },
     // The interfaces the module defines.
     [] { return QORRegisterInterface<QORIStepExportServices>(); },
     [] { return QORRegisterInterface<QORISTEPProductExp>(); },

@@ -99,7 +99,12 @@ TEST_F(SaveService, EverySingleFileModeAndProtocolWritesTheWholeStructure) {
         // Three products of the design plus the material's.
         std::vector<std::string> ids = Texts(file, "PRODUCT", 0);
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, (std::vector<std::string>{"101", "casing", "gearbox", "shaft"}));
+        // Mode 6 files each of the two geometry files as a document, a product of its own ("ID").
+        const std::size_t documents = file.ByEntity("DOCUMENT_PRODUCT_EQUIVALENCE").size();
+        EXPECT_EQ(documents, std::string(mode) == "6" && !ap203 ? 2u : 0u);
+        std::vector<std::string> expected{"101", "casing", "gearbox", "shaft"};
+        expected.insert(expected.begin() + 1, documents, "ID");
+        EXPECT_EQ(ids, expected);
         EXPECT_EQ(file.ByEntity("NEXT_ASSEMBLY_USAGE_OCCURRENCE").size(), 3u);
         EXPECT_EQ(file.ByEntity("CONTEXT_DEPENDENT_SHAPE_REPRESENTATION").size(), 3u);
         EXPECT_EQ(file.ByEntity("ITEM_DEFINED_TRANSFORMATION").size(), 3u);
@@ -186,15 +191,20 @@ TEST_F(SaveService, ModesFiveAndSixWriteApprovalsAndModeSixPersonsAndDates) {
     const stepcheck::File file = stepcheck::ReadFile(Path(name));
     EXPECT_TRUE(stepcheck::Check(file).empty());
     const std::string m = mode;
-    // Every product of the design gets an approval in modes 5 and 6 (empty texts for the shaft).
-    EXPECT_EQ(file.ByEntity("APPLIED_APPROVAL_ASSIGNMENT").size(), m == "0" ? 0u : 3u);
+    // Every product of the design gets an approval in modes 5 and 6 (empty texts for the shaft);
+    // in mode 6 the documents of the two geometry files get the default approval and date too.
+    const std::size_t documents = m == "6" ? 2u : 0u;
+    EXPECT_EQ(file.ByEntity("DOCUMENT_PRODUCT_EQUIVALENCE").size(), documents);
+    EXPECT_EQ(file.ByEntity("APPLIED_APPROVAL_ASSIGNMENT").size(), (m == "0" ? 0u : 3u) + documents);
     if (m == "0") {
       EXPECT_TRUE(file.ByEntity("PERSON").empty());
       continue;
     }
     std::vector<std::string> statuses = Texts(file, "APPROVAL_STATUS", 0);
     std::sort(statuses.begin(), statuses.end());
-    EXPECT_EQ(statuses, (std::vector<std::string>{"", "approved", "approved"}));
+    std::vector<std::string> expectedStatuses{"", "approved", "approved"};
+    expectedStatuses.insert(expectedStatuses.begin() + 1, documents, "approval status");
+    EXPECT_EQ(statuses, expectedStatuses);
     // The version names are the products' names; the usage occurrences keep empty names.
     std::vector<std::string> names = Texts(file, "PRODUCT", 1);
     EXPECT_NE(std::find(names.begin(), names.end(), "A.1"), names.end());
@@ -206,7 +216,7 @@ TEST_F(SaveService, ModesFiveAndSixWriteApprovalsAndModeSixPersonsAndDates) {
     }
     // Mode 6: a date for the two dated products, a person and organisation for all three; an
     // organisation without a name is named by its identifier.
-    EXPECT_EQ(file.ByEntity("APPLIED_DATE_AND_TIME_ASSIGNMENT").size(), 2u);
+    EXPECT_EQ(file.ByEntity("APPLIED_DATE_AND_TIME_ASSIGNMENT").size(), 2u + documents);
     EXPECT_EQ(file.ByEntity("APPLIED_PERSON_AND_ORGANIZATION_ASSIGNMENT").size(), 3u);
     std::vector<std::string> organizations = Texts(file, "ORGANIZATION", 1);
     std::sort(organizations.begin(), organizations.end());

@@ -1,0 +1,366 @@
+// The assembly modes that write one file per part and per assembly (2, 3 and 4, and mode 0 for
+// contrast): the set of files a two-level assembly with shared parts gives, plain, compressed
+// and archived; every external reference names a file of the output; every file passes the
+// schema check; the root file loads in OpenCASCADE with the product names and placements of the
+// design. Also the file names made from host texts, and the lone part of modes 3 and 4.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QORBrylToStep.h"
+#include "QORExchangeDesign.h"
+#include "QORMathTransformation.h"
+#include "QORStepOptions.h"
+#include "QORStepSettings.h"
+#include "QORStepTools.h"
+#include "checks/StepCheck.h"
+#ifdef STEPEXPORT_OCCT_CHECK
+#include "checks/OcctCheck.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PerPartFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("perpart_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Reset();
+  }
+  void TearDown() override {
+    Reset();
+    if (!std::getenv("SAVE_TEST_KEEP_FILES")) fs::remove_all(dir_);
+  }
+  static void Reset() {
+    QORStepSettings::Instance().Reset();
+    QORStepOptions::DeleteCurrentOptions();
+    QORStepOptionsFromVorn::DeleteInstance();
+    QORStepTools::InitFlags(0);
+  }
+  // A fresh folder `sub` of the test's folder.
+  fs::path Folder(const std::string& sub) {
+    const fs::path folder = dir_ / sub;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+  }
+  static HRESULT Export(const QORDXDesign& design, const fs::path& path) {
+    QORBaseUnknown_var input(design.Get()), none;
+    auto task = QORMake<QORBrylToStep>();
+    task->Initialize(input, none, {}, path.string().c_str());
+    return task->PerformDXTask();
+  }
+
+  fs::path dir_;
+};
+
+QORMathTransformation Move(double x, double y, double z) { return QORMathTransformation(QORMathVector(x, y, z)); }
+
+// bike (with geometry of its own unless told) holds a frame, two wheels and a bolt; a wheel holds
+// a rim and two bolts. The bolt is shared by both levels, the wheel used twice.
+QORDXDesign BuildBike(bool rootGeometry = true) {
+  QORExchangeDesignBuilder b("bike");
+  auto& bolt = b.AddProduct("bolt");
+  bolt.AddRepresentation("BoundaryRepresentation", "bolt");
+  auto& rim = b.AddProduct("rim");
+  rim.AddRepresentation("BoundaryRepresentation", "rim");
+  auto& frame = b.AddProduct("frame");
+  frame.AddRepresentation("BoundaryRepresentation", "frame");
+  auto& wheel = b.AddProduct("wheel");
+  wheel.AddInstance(rim, "rim.1", "Rim");
+  wheel.AddInstance(bolt, "bolt.1", "Bolt", Move(10, 0, 0));
+  wheel.AddInstance(bolt, "bolt.2", "Bolt", Move(-10, 0, 0));
+  auto& bike = b.AddProduct("bike");
+  if (rootGeometry) bike.AddRepresentation("BoundaryRepresentation", "bike");
+  bike.AddInstance(frame, "frame.1", "Frame");
+  bike.AddInstance(wheel, "front", "Wheel", Move(500, 0, 0));
+  bike.AddInstance(wheel, "rear", "Wheel", Move(-500, 0, 0));
+  bike.AddInstance(bolt, "bolt.3", "Bolt", Move(0, 0, 100));
+  b.AddRoot(bike);
+  return b.Build();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Gunzip(const fs::path& path) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  std::string out;
+  if (!f) return out;
+  char buffer[4096];
+  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
+  gzclose(f);
+  return out;
+}
+
+std::map<std::string, std::string> Unzip(const fs::path& path) {
+  std::map<std::string, std::string> members;
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!z) return members;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, zip_uint64_t(i), 0, &st);
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    members[st.name] = data;
+  }
+  zip_close(z);
+  return members;
+}
+
+// The files of an output folder (archives opened, compressed files inflated), by name.
+std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".stpa")) {
+      for (auto& [member, text] : Unzip(entry.path())) files[name + "/" + member] = text;
+    } else {
+      files[name] = name.ends_with("Z") ? Gunzip(entry.path()) : ReadAll(entry.path());
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> Texts(const stepcheck::File& file, const char* entity, std::size_t param) {
+  std::vector<std::string> texts;
+  for (const stepcheck::Instance* i : file.ByEntity(entity)) texts.push_back(i->Params(entity).at(param).As<std::string>());
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+using Names = std::vector<std::string>;
+
+struct ModeCase {
+  const char* mode;
+  const char* output;    // the output file's name
+  bool compress;         // the "compress" setting
+  Names files;           // every file of the output folder ("archive/member" inside an archive)
+  std::map<std::string, Names> products;    // per file: the PRODUCT identifiers
+  std::map<std::string, Names> references;  // per file: the files it refers to
+};
+
+TEST_F(PerPartFiles, EveryModeWritesItsFilesAndEveryReferenceResolves) {
+  const Names parts = {"bike_Rep.stp", "bolt_Rep.stp", "frame_Rep.stp", "rim_Rep.stp"};
+  const ModeCase cases[] = {
+      // Mode 0: everything in the root file, which refers to no file it does not write.
+      {"0", "bike.stp", false, {"bike.stp"}, {{"bike.stp", {"bike", "bolt", "frame", "rim", "wheel"}}}, {{"bike.stp", {}}}},
+      // Mode 2: the whole structure in the root file, which refers to every part's file.
+      {"2", "bike.stp", false, {"bike.stp", "bike_Rep.stp", "bolt_Rep.stp", "frame_Rep.stp", "rim_Rep.stp"},
+       {{"bike.stp", {"bike", "bolt", "frame", "rim", "wheel"}}, {"bolt_Rep.stp", {"bolt"}}},
+       {{"bike.stp", parts}, {"bolt_Rep.stp", {}}}},
+      {"2", "bike.stpZ", true, {"bike.stpZ", "bike_Rep.stpZ", "bolt_Rep.stpZ", "frame_Rep.stpZ", "rim_Rep.stpZ"}, {},
+       {{"bike.stpZ", {"bike_Rep.stpZ", "bolt_Rep.stpZ", "frame_Rep.stpZ", "rim_Rep.stpZ"}}}},
+      {"2", "bike.stpa", false,
+       {"bike.stpa/bike.stp", "bike.stpa/bike_Rep.stp", "bike.stpa/bolt_Rep.stp", "bike.stpa/frame_Rep.stp",
+        "bike.stpa/rim_Rep.stp", "bike.stpa/stpa.ini"},
+       {}, {{"bike.stpa/bike.stp", parts}}},
+      // Mode 3: the root file holds the top level, the wheel's file the wheel's level.
+      {"3", "bike.stp", false,
+       {"bike.stp", "bike_Rep.stp", "bolt_Rep.stp", "frame_Rep.stp", "rim_Rep.stp", "wheel.stp"},
+       {{"bike.stp", {"bike", "bolt", "frame", "wheel"}}, {"wheel.stp", {"bolt", "rim", "wheel"}}, {"rim_Rep.stp", {"rim"}}},
+       {{"bike.stp", {"bike_Rep.stp", "bolt_Rep.stp", "frame_Rep.stp", "wheel.stp"}},
+        {"wheel.stp", {"bolt_Rep.stp", "rim_Rep.stp"}}}},
+      {"3", "bike.stpZ", true,
+       {"bike.stpZ", "bike_Rep.stpZ", "bolt_Rep.stpZ", "frame_Rep.stpZ", "rim_Rep.stpZ", "wheel.stpZ"},
+       {{"wheel.stpZ", {"bolt", "rim", "wheel"}}},
+       {{"bike.stpZ", {"bike_Rep.stpZ", "bolt_Rep.stpZ", "frame_Rep.stpZ", "wheel.stpZ"}},
+        {"wheel.stpZ", {"bolt_Rep.stpZ", "rim_Rep.stpZ"}}}},
+      {"3", "bike.stpa", false,
+       {"bike.stpa/bike.stp", "bike.stpa/bike_Rep.stp", "bike.stpa/bolt_Rep.stp", "bike.stpa/frame_Rep.stp",
+        "bike.stpa/rim_Rep.stp", "bike.stpa/stpa.ini", "bike.stpa/wheel.stp"},
+       {{"bike.stpa/wheel.stp", {"bolt", "rim", "wheel"}}},
+       {{"bike.stpa/bike.stp", {"bike_Rep.stp", "bolt_Rep.stp", "frame_Rep.stp", "wheel.stp"}}}},
+      // Mode 4: only the root's geometry is written, and the root file refers to no file more.
+      {"4", "bike.stp", false, {"bike.stp", "bike_Rep.stp"},
+       {{"bike.stp", {"bike", "bolt", "frame", "wheel"}}, {"bike_Rep.stp", {"bike"}}},
+       {{"bike.stp", {"bike_Rep.stp"}}}},
+      {"4", "bike.stpZ", true, {"bike.stpZ", "bike_Rep.stpZ"}, {}, {{"bike.stpZ", {"bike_Rep.stpZ"}}}},
+      {"4", "bike.stpa", false, {"bike.stpa/bike.stp", "bike.stpa/bike_Rep.stp", "bike.stpa/stpa.ini"}, {},
+       {{"bike.stpa/bike.stp", {"bike_Rep.stp"}}}},
+  };
+  const QORDXDesign design = BuildBike();
+  int n = 0;
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + " " + c.output);
+    Reset();
+    QORStepSettings::Instance().Set("protocol", "AP214");
+    QORStepSettings::Instance().Set("assembly_mode", c.mode);
+    if (c.compress) QORStepSettings::Instance().Set("compress", "1");
+    const fs::path folder = Folder("case" + std::to_string(n++));
+    ASSERT_EQ(Export(design, folder / c.output), S_OK);
+
+    const std::map<std::string, std::string> files = OutputFiles(folder);
+    Names names;
+    for (const auto& [name, text] : files) names.push_back(name);
+    EXPECT_EQ(names, c.files);
+    const std::string archive = std::string(c.output).ends_with(".stpa") ? std::string(c.output) + "/" : "";
+    for (const auto& [name, text] : files) {
+      if (name.ends_with("stpa.ini")) continue;
+      SCOPED_TRACE(name);
+      const stepcheck::File file = stepcheck::ReadText(text);
+      const std::vector<std::string> faults = stepcheck::Check(file);
+      EXPECT_TRUE(faults.empty()) << faults.front();
+      // Every reference names a file beside it, exactly as written.
+      Names referred = Texts(file, "DOCUMENT_FILE", 0);
+      for (const std::string& target : referred) EXPECT_TRUE(files.contains(archive + target)) << target;
+      for (const std::string& format : Texts(file, "DESCRIPTIVE_REPRESENTATION_ITEM", 1))
+        EXPECT_TRUE(format == "STEP AP214" || format == "STEP AP214 CC6") << format;
+      if (const auto want = c.references.find(name); want != c.references.end()) {
+        EXPECT_EQ(referred, want->second);
+      }
+      if (const auto want = c.products.find(name); want != c.products.end()) {
+        EXPECT_EQ(Texts(file, "PRODUCT", 0), want->second);
+      }
+    }
+    if (archive.empty()) continue;
+    EXPECT_NE(files.at(archive + "stpa.ini").find("bike.stp"), std::string::npos);
+  }
+}
+
+#ifdef STEPEXPORT_OCCT_CHECK
+// OpenCASCADE follows the references of the root file: the design's products and placements.
+// (An assembly that also refers to a geometry file of its own comes back from OpenCASCADE as a
+// nameless assembly beside a part of its name, so the bike here has no geometry.)
+TEST_F(PerPartFiles, OpenCascadeLoadsTheRootFileWithItsReferences) {
+  const QORDXDesign design = BuildBike(false);
+  for (const char* mode : {"2", "3"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    Reset();
+    QORStepSettings::Instance().Set("protocol", "AP214");
+    QORStepSettings::Instance().Set("assembly_mode", mode);
+    const fs::path folder = Folder(std::string("occt") + mode);
+    ASSERT_EQ(Export(design, folder / "bike.stp"), S_OK);
+    const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((folder / "bike.stp").string());
+    EXPECT_EQ(occt.read, "done") << occt.FailText();
+    EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+    std::map<std::string, const stepcheck::OcctProduct*> byName;
+    for (const auto& p : occt.products) byName[p.name] = &p;
+    ASSERT_TRUE(byName.count("bike")) << occt.raw.dump();
+    std::multiset<std::pair<std::string, double>> components;
+    for (const auto& [child, m] : byName["bike"]->components) components.insert({child, m[3]});
+    EXPECT_EQ(components, (std::multiset<std::pair<std::string, double>>{
+                              {"bolt", 0}, {"frame", 0}, {"wheel", -500}, {"wheel", 500}}));
+    ASSERT_TRUE(byName.count("wheel")) << occt.raw.dump();
+    components.clear();
+    for (const auto& [child, m] : byName["wheel"]->components) components.insert({child, m[3]});
+    EXPECT_EQ(components, (std::multiset<std::pair<std::string, double>>{{"bolt", -10}, {"bolt", 10}, {"rim", 0}}));
+  }
+}
+#endif
+
+// Host texts only ever name files inside the output folder, and two products whose names give
+// the same file name keep a file each.
+TEST_F(PerPartFiles, FileNamesComeFromValidNamesAndNeverCollide) {
+  for (const char* mode : {"2", "3"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    Reset();
+    QORStepSettings::Instance().Set("protocol", "AP214");
+    QORStepSettings::Instance().Set("assembly_mode", mode);
+    QORExchangeDesignBuilder b("names");
+    auto& slash = b.AddProduct("a/b");
+    slash.AddRepresentation("BoundaryRepresentation", "a/b");
+    auto& plain = b.AddProduct("a_b");
+    plain.AddRepresentation("BoundaryRepresentation", "a_b");
+    auto& up = b.AddProduct("../up");
+    up.AddRepresentation("BoundaryRepresentation", "../up");
+    auto& group = b.AddProduct("g:1");
+    group.AddInstance(slash, "s", "s");
+    auto& top = b.AddProduct("top");
+    top.AddInstance(group, "g", "g");
+    top.AddInstance(plain, "p", "p");
+    top.AddInstance(up, "u", "u");
+    const fs::path folder = Folder(std::string("names") + mode);
+    ASSERT_EQ(Export(b.Build(), folder / "top.stp"), S_OK);
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "up_Rep.stp"));
+    const std::map<std::string, std::string> files = OutputFiles(folder);
+    Names names;
+    for (const auto& [name, text] : files) names.push_back(name);
+    Names expected{"_._up_Rep.stp", "a_b_Rep.stp", "a_b_Rep_1.stp", "top.stp"};
+    if (std::string(mode) == "3") expected.push_back("g_1.stp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    // Each file holds its own product, and the references tell the two apart.
+    std::map<std::string, std::string> owner;
+    for (const auto& [name, text] : files) {
+      const stepcheck::File file = stepcheck::ReadText(text);
+      EXPECT_TRUE(stepcheck::Check(file).empty()) << name;
+      if (name.ends_with("_Rep.stp") || name.ends_with("_Rep_1.stp")) owner[name] = Texts(file, "PRODUCT", 0).at(0);
+      for (const std::string& target : Texts(file, "DOCUMENT_FILE", 0)) EXPECT_TRUE(files.contains(target)) << target;
+    }
+    EXPECT_EQ(owner["_._up_Rep.stp"], "../up");
+    std::set<std::string> twins{owner["a_b_Rep.stp"], owner["a_b_Rep_1.stp"]};
+    EXPECT_EQ(twins, (std::set<std::string>{"a/b", "a_b"}));
+  }
+}
+
+// A sub-assembly named like the output never replaces the root file, also when compressed.
+TEST_F(PerPartFiles, NoFileReplacesTheRootFile) {
+  for (const char* output : {"top.stp", "top.stpZ"}) {
+    SCOPED_TRACE(output);
+    Reset();
+    QORStepSettings::Instance().Set("assembly_mode", "3");
+    if (std::string(output).ends_with("Z")) QORStepSettings::Instance().Set("compress", "1");
+    QORExchangeDesignBuilder b("top");
+    auto& leaf = b.AddProduct("leaf");
+    leaf.AddRepresentation("BoundaryRepresentation", "leaf");
+    auto& inner = b.AddProduct("top");
+    inner.AddInstance(leaf, "l", "l");
+    auto& outer = b.AddProduct("outer");
+    outer.AddInstance(inner, "i", "i");
+    b.AddRoot(outer);
+    const fs::path folder = Folder(std::string("root") + output);
+    ASSERT_EQ(Export(b.Build(), folder / output), S_OK);
+    const std::map<std::string, std::string> files = OutputFiles(folder);
+    const std::string z = std::string(output).ends_with("Z") ? "Z" : "";
+    Names names;
+    for (const auto& [name, text] : files) names.push_back(name);
+    EXPECT_EQ(names, (Names{"leaf_Rep.stp" + z, "top.stp" + z, "top_1.stp" + z}));
+    EXPECT_EQ(Texts(stepcheck::ReadText(files.at(output)), "PRODUCT", 0), (Names{"outer", "top"}));
+    EXPECT_EQ(Texts(stepcheck::ReadText(files.at(output)), "DOCUMENT_FILE", 0), Names{"top_1.stp" + z});
+  }
+}
+
+// One part in modes 3 and 4: its own file is the result, under the output name; no root file.
+TEST_F(PerPartFiles, ALonePartReachesTheOutputPath) {
+  for (const char* mode : {"3", "4"})
+    for (const bool compress : {false, true}) {
+      SCOPED_TRACE(std::string("mode ") + mode + (compress ? " compressed" : ""));
+      Reset();
+      QORStepSettings::Instance().Set("assembly_mode", mode);
+      if (compress) QORStepSettings::Instance().Set("compress", "1");
+      QORExchangeDesignBuilder b("alone");
+      b.AddProduct("pin/2").AddRepresentation("BoundaryRepresentation", "pin");
+      const fs::path folder = Folder(std::string("alone") + mode + (compress ? "z" : ""));
+      const std::string output = compress ? "result.stpZ" : "result.stp";
+      ASSERT_EQ(Export(b.Build(), folder / output), S_OK);
+      const std::map<std::string, std::string> files = OutputFiles(folder);
+      ASSERT_EQ(files.size(), 1u);
+      ASSERT_TRUE(files.contains(output));
+      const stepcheck::File file = stepcheck::ReadText(files.at(output));
+      EXPECT_TRUE(stepcheck::Check(file).empty());
+      EXPECT_EQ(Texts(file, "PRODUCT", 0), Names{"pin/2"});
+    }
+}
+
+}  // namespace
