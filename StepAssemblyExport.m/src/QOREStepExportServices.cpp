@@ -1,5 +1,7 @@
 #include "QOREStepExportServices.h"
 
+#include "QORStepSaveValidation.h"
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -427,7 +429,7 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
     BuildUniqueProductNames();
     WriteProducts();
     ExportAllGeometries();
-    // The validation-property and product-box passes join here with the validation tools.
+    QORStepSaveValidation(_RootModel, _Products, _Instances).WriteForSave(_AsmMode);
   } else if (_AsmMode <= 4) {
     BuildUniqueProductNames();
     ExportAllGeometries();
@@ -435,6 +437,7 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   } else {
     BuildUniqueProductNames();
     WriteProducts();
+    QORStepSaveValidation(_RootModel, _Products, _Instances).WriteForSave(_AsmMode);
   }
   PutBanner("**                  FIN FILE SAVE AS STEP                   **\n");
   return S_OK;

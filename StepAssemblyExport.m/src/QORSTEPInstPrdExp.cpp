@@ -26,8 +26,10 @@ HRESULT QORSTEPInstPrdExp::SetChild(const QORISTEPProductExp_var& child) { retur
 HRESULT QORSTEPInstPrdExp::SetInputInst(const QORIExchangeProductInstance_var& instance) {
   return Store(_InputInst, instance);
 }
-// The accumulator waits for the platform's QORDXGvp (validation properties).
-HRESULT QORSTEPInstPrdExp::SetGvp(QORDXGvp&) { return S_OK; }
+HRESULT QORSTEPInstPrdExp::SetGvp(QORDXGvp& gvp) {
+  _Gvp = gvp;
+  return S_OK;
+}
 HRESULT QORSTEPInstPrdExp::SetSdaiPDS(DXSdaiAppInstance*& instance) { return Store(_PDS, instance); }
 HRESULT QORSTEPInstPrdExp::SetSdaiNAUO(DXSdaiAppInstance*& instance) { return Store(_NAUO, instance); }
 HRESULT QORSTEPInstPrdExp::GetFather(QORISTEPProductExp_var& father) { return Give(father, _Father); }
@@ -35,7 +37,10 @@ HRESULT QORSTEPInstPrdExp::GetChild(QORISTEPProductExp_var& child) { return Give
 HRESULT QORSTEPInstPrdExp::GetInputInst(QORIExchangeProductInstance_var& instance) {
   return Give(instance, _InputInst);
 }
-HRESULT QORSTEPInstPrdExp::GetGvp(QORDXGvp&) { return S_OK; }
+HRESULT QORSTEPInstPrdExp::GetGvp(QORDXGvp& gvp) {
+  gvp = _Gvp;
+  return S_OK;
+}
 HRESULT QORSTEPInstPrdExp::GetSdaiPDS(DXSdaiAppInstance*& instance) { return Give(instance, _PDS); }
 HRESULT QORSTEPInstPrdExp::GetSdaiNAUO(DXSdaiAppInstance*& instance) { return Give(instance, _NAUO); }
 

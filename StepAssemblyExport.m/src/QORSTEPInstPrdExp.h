@@ -1,6 +1,7 @@
 #pragma once
 // The export record of one product instance: its father and child product records, the host
 // instance, and the usage occurrence and its product definition shape once they are written.
+#include "QORDXGvp.h"
 #include "QORIStepExportServices.h"
 
 class QOR_EXPORT QORSTEPInstPrdExp : public virtual QORISTEPInstPrdExp {
@@ -32,6 +33,7 @@ class QOR_EXPORT QORSTEPInstPrdExp : public virtual QORISTEPInstPrdExp {
   QORIExchangeProductInstance_var _InputInst;
   DXSdaiAppInstance* _PDS = nullptr;
   DXSdaiAppInstance* _NAUO = nullptr;
+  QORDXGvp _Gvp;  // validation data of the occurrence, moved up the assembly
 };
 
 QOR_EXPORT QORBaseUnknown* CreateBOAQORISTEPInstPrdExpQORSTEPInstPrdExp(QORBaseUnknown* impl);

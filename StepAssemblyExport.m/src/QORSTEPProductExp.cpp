@@ -104,7 +104,10 @@ HRESULT QORSTEPProductExp::SetNbChilds(int count) {
   _NbChilds = count;
   return S_OK;
 }
-HRESULT QORSTEPProductExp::SetGvp(QORDXGvp&) { return S_OK; }
+HRESULT QORSTEPProductExp::SetGvp(QORDXGvp& gvp) {
+  _Gvp = gvp;
+  return S_OK;
+}
 HRESULT QORSTEPProductExp::SetItemGvp(int pendingChildren) {
   _ItemGvp = pendingChildren;
   return S_OK;
@@ -157,7 +160,10 @@ HRESULT QORSTEPProductExp::GetNbChilds(int& count) {
   count = _NbChilds;
   return S_OK;
 }
-HRESULT QORSTEPProductExp::GetGvp(QORDXGvp&) { return S_OK; }
+HRESULT QORSTEPProductExp::GetGvp(QORDXGvp& gvp) {
+  gvp = _Gvp;
+  return S_OK;
+}
 HRESULT QORSTEPProductExp::GetItemGvp(int& pendingChildren) {
   pendingChildren = _ItemGvp;
   return S_OK;

@@ -3,6 +3,7 @@
 // SDAI instances the product writer made for it, so that instances, representations and the end
 // of save find them. It also decides, when geometry is recorded, whether the product gets a
 // model (and file) of its own.
+#include "QORDXGvp.h"
 #include "QORIStepExportServices.h"
 
 class QOR_EXPORT QORSTEPProductExp : public virtual QORISTEPProductExp {
@@ -77,8 +78,7 @@ class QOR_EXPORT QORSTEPProductExp : public virtual QORISTEPProductExp {
   int _ThereIsGeo = 0;
   int _NbChilds = 0;
   QORUnicodeString _ExternalName;
-  // The validation-property accumulator is not held yet: the platform's QORDXGvp is still to
-  // come, and SetGvp/GetGvp leave it alone until then.
+  QORDXGvp _Gvp;  // validation data of the product, gathered from its geometry and components
   int _ItemGvp = 0;
   short _OneVisibleInstance = 0;
 };

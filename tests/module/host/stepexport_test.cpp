@@ -89,3 +89,29 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
 #endif
   std::filesystem::remove_all(dir);
 }
+
+// The save writes the assembly validation properties when the settings ask for them.
+TEST(ExampleHost, AssemblyValidationPropertiesOfTheDemo) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("stepexport_avp_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* protocol : {"AP214", "AP242E2"}) {
+    SCOPED_TRACE(protocol);
+    const std::string path = (dir / (std::string(protocol) + ".stp")).string();
+    const HostRun run = RunHost(std::string("--set protocol=") + protocol + " --set assembly_properties=1 demo " + path);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const stepcheck::File file = stepcheck::ReadFile(path);
+    const auto faults = stepcheck::Check(file);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    bool children = false;
+    for (const stepcheck::Instance* item : file.ByEntity(std::string(protocol) == "AP214" ? "VALUE_REPRESENTATION_ITEM"
+                                                                                           : "INTEGER_REPRESENTATION_ITEM")) {
+      if (item->Param(0).As<std::string>() != "number of children") continue;
+      const stepcheck::Value& v = item->Param(1);
+      children = v.Is<std::int64_t>() ? v.As<std::int64_t>() == 3 : v.As<stepcheck::Typed>().Inner().As<double>() == 3.0;
+    }
+    EXPECT_TRUE(children) << "the gearbox has three components";
+  }
+  std::filesystem::remove_all(dir);
+}
