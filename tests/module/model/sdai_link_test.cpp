@@ -19,50 +19,21 @@
 #include "QORSTEPSdaiLinkExp.h"
 #include "QORSTPARootFileWriter.h"
 #include "QORStepSettings.h"
+#include "module/FileReadBack.h"
 #include "checks/StepCheck.h"
 #ifdef STEPEXPORT_OCCT_CHECK
 #include "checks/OcctCheck.h"
 #endif
 
 namespace fs = std::filesystem;
+using readback::Gunzip;
+using readback::ReadAll;
+using readback::Unzip;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-std::string Gunzip(const fs::path& p) {
-  gzFile f = gzopen(p.c_str(), "rb");
-  std::string out;
-  if (!f) return out;
-  char buf[4096];
-  for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-  gzclose(f);
-  return out;
-}
 
-// Member names and contents of a zip archive.
-std::map<std::string, std::string> Unzip(const fs::path& p) {
-  std::map<std::string, std::string> members;
-  int error = 0;
-  zip_t* z = zip_open(p.c_str(), ZIP_RDONLY, &error);
-  if (!z) return members;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, zip_uint64_t(i), 0, &st);
-    std::string data(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
-    zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    members[st.name] = data;
-  }
-  zip_close(z);
-  return members;
-}
 
 // A fresh folder for the files of one test, with QORTemp pointing into it so that temporary
 // folders can be seen to go away.

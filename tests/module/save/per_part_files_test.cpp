@@ -24,12 +24,16 @@
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
 #include "QORStepTools.h"
+#include "module/FileReadBack.h"
 #include "checks/StepCheck.h"
 #ifdef STEPEXPORT_OCCT_CHECK
 #include "checks/OcctCheck.h"
 #endif
 
 namespace fs = std::filesystem;
+using readback::Gunzip;
+using readback::ReadAll;
+using readback::Unzip;
 
 namespace {
 
@@ -93,40 +97,8 @@ QORDXDesign BuildBike(bool rootGeometry = true) {
   return b.Build();
 }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-std::string Gunzip(const fs::path& path) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  std::string out;
-  if (!f) return out;
-  char buffer[4096];
-  for (int n; (n = gzread(f, buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
-  gzclose(f);
-  return out;
-}
 
-std::map<std::string, std::string> Unzip(const fs::path& path) {
-  std::map<std::string, std::string> members;
-  int error = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!z) return members;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, zip_uint64_t(i), 0, &st);
-    std::string data(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
-    zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    members[st.name] = data;
-  }
-  zip_close(z);
-  return members;
-}
 
 // The files of an output folder (archives opened, compressed files inflated), by name.
 std::map<std::string, std::string> OutputFiles(const fs::path& folder) {
