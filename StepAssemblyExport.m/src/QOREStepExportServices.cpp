@@ -537,7 +537,8 @@ void QOREStepExportServices::SaveAssemblies() {
     QORUnicodeString name;
     WriteProduct(record, name, link, 0);
     DXSdaiModel* model = link ? link->model : nullptr;
-    // The validation property of the assembly joins here with the validation tools.
+    if (model && _Options && QORStepOptions::AssemblyPropertiesRequested() && QORStepTools::IsColorsLayersRequested())
+      QORStepSaveValidation(model, _Products, _Instances).WriteAssemblyValidationProperty(record);
 
     int geometry = 0;
     record->GetThereIsGeo(geometry);

@@ -129,15 +129,18 @@ HRESULT QORStepSaveValidation::WriteForSave(int assemblyMode) {
 }
 
 HRESULT QORStepSaveValidation::WriteAssemblyValidationProperties() {
+  for (int p = 1; p <= _Products.Size(); ++p) WriteAssemblyValidationProperty(ProductRecord(_Products[p]));
+  return S_OK;
+}
+
+void QORStepSaveValidation::WriteAssemblyValidationProperty(const QORISTEPProductExp_var& product) {
+  if (!product) return;
+  int children = 0;
+  product->GetNbChilds(children);
+  if (children == 0) return;
   const double reference = QORStepTools::GetUnit() != 0 ? 254.0 : 10.0;
   const double point[3] = {reference, reference, reference};
-  for (int p = 1; p <= _Products.Size(); ++p) {
-    QORISTEPProductExp_var product = ProductRecord(_Products[p]);
-    if (!product) continue;
-    int children = 0;
-    product->GetNbChilds(children);
-    if (children == 0) continue;
-
+  {
     double sum[3] = {0.0, 0.0, 0.0};
     int count = 0;
     for (int i = 1; i <= _Instances.Size(); ++i) {
@@ -148,7 +151,7 @@ HRESULT QORStepSaveValidation::WriteAssemblyValidationProperties() {
       for (int k = 0; k < 3; ++k) sum[k] += image[k];
       ++count;
     }
-    if (count == 0) continue;
+    if (count == 0) return;
 
     QORDXGvp gvp;
     const double mean[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
@@ -162,7 +165,6 @@ HRESULT QORStepSaveValidation::WriteAssemblyValidationProperties() {
     product->GetSdaiPDS_Assy(shape);
     QORStepToolsGvp::CreeAvp(_RootModel, context, name, definition, count, shape, gvp);
   }
-  return S_OK;
 }
 
 HRESULT QORStepSaveValidation::WriteValidationPropertiesAndBoxes(bool boxesOnly) {

@@ -14,6 +14,7 @@
 
 #include "QORVar.h"
 #include "QORListVal.h"
+#include "QORIStepExportServices.h"
 #include "QORStepBoundingBox.h"
 
 class DXSdaiModel;
@@ -47,6 +48,9 @@ class QOR_EXPORT QORStepSaveValidation {
 
   // Always 0.
   HRESULT WriteAssemblyValidationProperties();
+  // The assembly validation properties of one product record with children into the model the
+  // object was made for (an assembly's own file in modes 3 and 4).
+  void WriteAssemblyValidationProperty(const QORISTEPProductExp_var& product);
   // 0; 1, with nothing written, when the per-instance flags cannot be allocated.
   HRESULT WriteValidationPropertiesAndBoxes(bool boxesOnly);
   // The two corner points of `box` in `validationItems` when there are any, else in a

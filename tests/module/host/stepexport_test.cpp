@@ -96,10 +96,13 @@ TEST(ExampleHost, AssemblyValidationPropertiesOfTheDemo) {
       std::filesystem::temp_directory_path() / ("stepexport_avp_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  for (const char* protocol : {"AP214", "AP242E2"}) {
-    SCOPED_TRACE(protocol);
-    const std::string path = (dir / (std::string(protocol) + ".stp")).string();
-    const HostRun run = RunHost(std::string("--set protocol=") + protocol + " --set assembly_properties=1 demo " + path);
+  // Mode 0 writes into the one file; mode 3 into the assembly's own file.
+  const std::pair<const char*, const char*> cases[] = {{"AP214", "0"}, {"AP242E2", "0"}, {"AP214", "3"}, {"AP242E2", "3"}};
+  for (const auto& [protocol, mode] : cases) {
+    SCOPED_TRACE(std::string(protocol) + " mode " + mode);
+    const std::string path = (dir / (std::string(protocol) + "_" + mode + ".stp")).string();
+    const HostRun run = RunHost(std::string("--set protocol=") + protocol + " --set assembly_mode=" + mode +
+                                " --set assembly_properties=1 demo " + path);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const stepcheck::File file = stepcheck::ReadFile(path);
     const auto faults = stepcheck::Check(file);
