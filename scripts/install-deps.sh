@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make pkg-config libxxhash-dev zlib1g-dev libzip-dev libxml2-dev uuid-dev
-      nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils zip unzip
+      nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils zip unzip locales
       libocct-data-exchange-dev libocct-modeling-algorithms-dev libocct-ocaf-dev
       libocct-visualization-dev libocct-foundation-dev libocct-modeling-data-dev libtbb-dev)
 missing=()
