@@ -108,7 +108,7 @@ void PutSdaiPRPC(DXSdaiModel*& model, int kind, DXSdaiAggrInstance*& partProduct
 
   DXSdaiAppInstance* category = Create(model, "PRODUCT_CATEGORY");
   PutString(category, "NAME", "part");
-  if (!ap203Group) PutString(category, "DESCRIPTION", "specification");
+  if (!ap203Group) PutString(category, "DESCRIPTION", kPartCategoryDescription);
 
   DXSdaiAppInstance* related = Create(model, "PRODUCT_RELATED_PRODUCT_CATEGORY");
   PutString(related, "NAME", (kind != 1 && ap203Group) ? "detail" : "part");

@@ -12,6 +12,10 @@ void PutSdaiApplicationProtocolData(DXSdaiModel*& model, DXSdaiAppInstance*& pro
                                     DXSdaiAppInstance*& productDefinitionContext, DXSdaiAppInstance*& designContext,
                                     DXSdaiAppInstance*& applicationContext);
 
+// DESCRIPTION of the part category outside the AP203 group: a value of the exchange format that
+// readers look for, written as it stands.
+inline constexpr const char kPartCategoryDescription[] = "specification";
+
 // kind 0: the category of the parts (fills partProducts); any other kind: the category of a root
 // assembly (fills assemblyProducts). The PRODUCTS aggregate is handed back empty.
 void PutSdaiPRPC(DXSdaiModel*& model, int kind, DXSdaiAggrInstance*& partProducts,

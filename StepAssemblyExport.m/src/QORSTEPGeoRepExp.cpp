@@ -1,19 +1,10 @@
 #include "QORSTEPGeoRepExp.h"
 
+#include "QORSTEPRecordFields.h"
 #include "QORTie.h"
 
-namespace {
-template <class H>
-HRESULT Store(H& field, const H& value) {
-  field = value;
-  return value ? S_OK : E_FAIL;
-}
-template <class H>
-HRESULT Give(H& out, const H& value) {
-  out = value;
-  return value ? S_OK : E_FAIL;
-}
-}  // namespace
+using qor_record::Give;
+using qor_record::Store;
 
 const QORMetaClass* QORSTEPGeoRepExp::MetaObject() {
   static QORMetaSlot slot;

@@ -2,23 +2,18 @@
 
 #include "QORDXFileServices.h"
 #include "QORSTEPSdaiLinkExp.h"
+#include "QORSTEPRecordFields.h"
 #include "QORTie.h"
 
 namespace {
 
-// Stores `value`; E_FAIL for null, after storing it.
-HRESULT Store(DXSdaiAppInstance*& field, DXSdaiAppInstance* value) {
-  field = value;
-  return value ? S_OK : E_FAIL;
-}
+using qor_record::Give;
+using qor_record::Store;
+
 // The last value set, and the first one into `first` while that is still null.
 HRESULT StorePair(DXSdaiAppInstance*& last, DXSdaiAppInstance*& first, DXSdaiAppInstance* value) {
   if (!first) first = value;
   return Store(last, value);
-}
-HRESULT Give(DXSdaiAppInstance*& out, DXSdaiAppInstance* value) {
-  out = value;
-  return value ? S_OK : E_FAIL;
 }
 
 }  // namespace

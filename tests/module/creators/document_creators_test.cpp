@@ -14,13 +14,13 @@ TEST_F(DocumentCreators, DocumentsAndTheirTypesInEveryProtocol) {
     SCOPED_TRACE(protocol);
     DXSdaiModel*& m = Open(protocol);
     DXSdaiAppInstance* type = CreateSdaiDocumentType(m, "configuration controlled document");
-    DXSdaiAppInstance* described = CreateSdaiDocument(m, "D1", "specification", "of the bracket", type);
+    DXSdaiAppInstance* described = CreateSdaiDocument(m, "D1", "drawing", "of the bracket", type);
     // CONFIG_CONTROL_DESIGN makes DESCRIPTION mandatory: a document without one is written
     // into the other schemas only.
     DXSdaiAppInstance* undescribed = IsAP203(protocol) ? nullptr : CreateSdaiDocument(m, "D2", "notes", "", type);
     const stepcheck::File file = Write(protocol);
     EXPECT_EQ(Written(file, type), "DOCUMENT_TYPE('configuration controlled document')");
-    EXPECT_EQ(Written(file, described), "DOCUMENT('D1','specification','of the bracket'," + Ref(type) + ")");
+    EXPECT_EQ(Written(file, described), "DOCUMENT('D1','drawing','of the bracket'," + Ref(type) + ")");
     if (undescribed) {
       EXPECT_EQ(Written(file, undescribed), "DOCUMENT('D2','notes',$," + Ref(type) + ")");
     }

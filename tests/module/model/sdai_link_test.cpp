@@ -16,6 +16,7 @@
 #include <string>
 
 #include "DXSdaiModel.h"
+#include "QORPutSdaiHelper.h"
 #include "QORSTEPSdaiLinkExp.h"
 #include "QORSTPARootFileWriter.h"
 #include "QORStepSettings.h"
@@ -180,7 +181,7 @@ TEST_F(SdaiLink, HeaderEntitiesOfEveryProtocol) {
     const auto& category = file.ByEntity("PRODUCT_CATEGORY")[0]->Params();
     EXPECT_EQ(Str(category[0]), "part");
     if (r.categoryDescription)
-      EXPECT_EQ(Str(category[1]), "specification");
+      EXPECT_EQ(Str(category[1]), kPartCategoryDescription);
     else
       EXPECT_TRUE(category[1].Is<stepcheck::Unset>());
     ASSERT_EQ(file.ByEntity("PRODUCT_RELATED_PRODUCT_CATEGORY").size(), 1u);
