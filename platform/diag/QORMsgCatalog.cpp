@@ -14,6 +14,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.Exp.APWithoutMosk",
      "The application protocol cannot hold tessellated geometry: the tessellated representation is written to a "
      "separate mesh file./p1"},
+    {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol",
+     "The application protocol /p1 cannot hold tessellated geometry: the tessellated form of the representation is "
+     "not written."},
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep", "Creation of the representation of /p1"},
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Succeeded", "Representation file /p1 written."},
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Failed.None",

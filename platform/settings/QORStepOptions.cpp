@@ -57,6 +57,7 @@ int QORStepOptions::UserAttributesSetting(QORUnicodeString& text) const {
   return ZeroWhenOn("uda");
 }
 bool QORStepOptions::IsPolyhedralAllowed() const { return On("polyhedral"); }
+int QORStepOptions::TessellatedEdgeSetting() const { return Int("tess_edges"); }
 int QORStepOptions::CompositesSetting() const { return ZeroWhenOn("composites"); }
 bool QORStepOptions::NeedToReverseFaces() const { return On("reverse_faces"); }
 bool QORStepOptions::IsDefaultColorWriteModeActivated() const { return On("default_color"); }

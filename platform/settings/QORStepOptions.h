@@ -37,6 +37,9 @@ class QOR_EXPORT QORStepOptions {
   virtual int PlanesAndAxesSetting() const;
   virtual int UserAttributesSetting(QORUnicodeString& text) const;
   virtual bool IsPolyhedralAllowed() const;
+  // Tessellated edges: 0 none, 1 edges between two faces, 2 free edges, any other value only the
+  // edges the host gives as polylines.
+  virtual int TessellatedEdgeSetting() const;
   virtual int CompositesSetting() const;                  // 0: composites data is exported
   virtual bool NeedToReverseFaces() const;
   virtual bool IsDefaultColorWriteModeActivated() const;

@@ -49,6 +49,7 @@ TEST(StepSettings, EveryKeyChecksItsValues) {
       {"unit", {"0", "5"}, {"6", "-1", "1.5", "abc", "", "2x", "+1", " 1"}},
       {"assembly_mode", {"0", "6"}, {"7", "9", "-1", "abc", "2x", ""}},
       {"tess_mode", {"0", "2"}, {"3", "-1"}},
+      {"tess_edges", {"0", "3"}, {"4", "-1"}},
       {"compress", {"0", "1"}, {"yes", "true", "2", "", "01"}},
       {"materials", {"1"}, {"on"}},
       {"kinematics", {"", "0", "2"}, {"3", "-1", "x"}},
