@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -16,9 +17,11 @@
 #include "QORDXProperty.h"
 #include "QORDXStats.h"
 #include "QORDXTrace.h"
+#include "QORVornToTarnDocument.h"
 #include "QORDictionary.h"
 #include "QORExchangeErr.h"
 #include "QORMathTransformation.h"
+#include "QORMsgCatalog.h"
 #include "QORPutSdaiHelper.h"
 #include "QORReport.h"
 #include "QORSTEPGeoRepExp.h"
@@ -563,9 +566,40 @@ QORUnicodeString QOREStepExportServices::ReserveFileName(const QORUnicodeString&
 }
 
 QORUnicodeString QOREStepExportServices::WrittenName(const QORUnicodeString& fileName) const {
-  if (!_Compressed || !fileName.EndsWith(".stp", false)) return fileName;
-  const std::string& text = fileName.ToUTF8();
-  return QORUnicodeString(text.substr(0, text.size() - 4)) + ".stpZ";
+  if (!_Compressed) return fileName;
+  // A compressed save compresses the mesh files of tessellated representations too.
+  for (const char* extension : {".stp", ".qrml"})
+    if (fileName.EndsWith(extension, false)) {
+      const std::string& text = fileName.ToUTF8();
+      return QORUnicodeString(text.substr(0, text.size() - std::strlen(extension))) + extension + "Z";
+    }
+  return fileName;
+}
+
+void QOREStepExportServices::SaveLonePartOfMesh(QORISTEPProductExp_var& product, const QORUnicodeString& mesh) {
+  QORSTEPSdaiLinkExp* own = nullptr;
+  product->GetMySdaiLinkExp(own);
+  if (!own || !own->model) return;
+  DXSdaiAppInstance *definition = nullptr, *shape = nullptr;
+  product->GetSdaiPD(definition);
+  product->GetSdaiSR(shape);
+  PutSdaiExternalReference(mesh, "xmlmesh", QORUnicodeString(), definition, shape, own->model);
+  CreateUUIDAttribute_discard(own->model);
+  QORDXUnicodeString archivePath(StagedArchive());
+  if (const HRESULT hr = own->CloseSDAIModel(StagedPath(_RootFileName), _Archive != 0, &archivePath); FAILED(hr))
+    Fail(hr, _RootFileName);
+  else
+    Staged(_RootFileName);
+}
+
+HRESULT QOREStepExportServices::SaveMeshIntoArchive(QORIExchangeOutputDocument_var& mesh, const QORUnicodeString& file) {
+  const QORDXFileSystem::UniquePath temporary =
+      QORDXFileSystem::GetUniqueTemporaryDir(QORDXFileSystem::GetTemporaryDirectory());
+  if (temporary.IsEmpty()) return E_FAIL;
+  const QORUnicodeString written = QORDXFileSystem::Join(temporary.Path(), file);
+  const HRESULT saved = mesh->SaveAs(&written);
+  if (saved != S_OK) return saved;
+  return QORDXFileServices::ArchiveFiles(StagedArchive(), {written}, 5) < 0 ? E_FAIL : S_OK;
 }
 
 QORUnicodeString QOREStepExportServices::GeometryFileName(QORISTEPProductExp_var& record, const QORUnicodeString& name) {
@@ -636,7 +670,7 @@ void QOREStepExportServices::SaveAssemblies() {
     child->GetNbChilds(grandChildren);
     child->GetThereIsGeo(childGeometry);
     if (model && grandChildren == 0 && childGeometry)
-      refer(GeometryFileName(child, childName), dataFormat, child, model, true);
+      refer(GeometryFileName(child, childName), GeometryFormatOf(child), child, model, true);
     else if (model && grandChildren > 0)
       if (const auto file = _AssemblyFiles.find(Identity(child.Get())); file != _AssemblyFiles.end())
         refer(file->second, assemblyFormat, child, model, false);
@@ -768,16 +802,22 @@ QORSTEPSdaiLinkExp* QOREStepExportServices::OwnModel(QORISTEPProductExp_var& pro
   return own;
 }
 
+QORUnicodeString QOREStepExportServices::GeometryFormatOf(const QORISTEPProductExp_var& record) const {
+  return _MeshFiles.contains(Identity(record.Get())) ? QORUnicodeString("xmlmesh") : GeometryDataFormat();
+}
+
 void QOREStepExportServices::PlanGeometryFiles() {
   _GeometryFiles.clear();
+  _MeshFiles.clear();
+  _MeshNamed.clear();
   const bool persistence = _Options && QORStepOptions::IsActiveSTEPPersistenceMode();
   if (persistence) return;  // the stream document that would write them comes with the body export
   for (const QORBaseUnknown_var& representation : _Representations) {
     QORISTEPGeoRepExp_var record(representation.Get());
     QORISTEPProductExp_var product;
     if (record->GetFatherPrd(product) != S_OK || !product) continue;
-    // Tessellated-only geometry outside AP242 goes to the host's mesh document, not here.
-    if (record->IsGeoTess() == S_OK && !QORStepTools::IsAP242Requested()) continue;
+    // Tessellated-only geometry outside AP242 goes to the host's mesh file.
+    if (record->IsGeoTess() == S_OK && !QORStepTools::IsAP242Requested()) _MeshFiles.insert(Identity(product.Get()));
     _GeometryFiles.insert(Identity(product.Get()));
   }
 }
@@ -824,12 +864,25 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
   // In the modes of one file per part every product with geometry gets its file here.
   const bool ownFile = writeOwnFile == 1 || (writeOwnFile == 0 && PerPartFiles());
 
+  // The host's mesh file is the only place of that geometry: it is written in every mode, beside a
+  // lone part's file, which still reaches the output path.
+  const bool mesh = !persistence && tessellatedOnly && product;
+  const bool lonePart = _SinglePart && _Representations.Size() == 1;
+  const bool loneMeshPart =
+      mesh && _Representations.Size() == 1 && (_SinglePart || ((_AsmMode == 3 || _AsmMode == 4) && _Products.Size() == 1));
+
   QORUnicodeString name;
   if (product || !shape) {
     if (product && product->GetThereIsOneVisibleInstance() == S_OK) {
-      if (tessellatedOnly) product->SetExternalName(ProductText(product) + "_Rep.qrml");
-      QORSTEPSdaiLinkExp* own = OwnModel(product);
-      if (ownFile) WriteProduct(product, name, own, 1);
+      // Two products of one name get two mesh files, as they get two STEP files.
+      if (tessellatedOnly && _MeshNamed.insert(Identity(product.Get())).second)
+        product->SetExternalName(
+            ReserveFileName(QORDXFileServices::TransformToValidFileName(ProductText(product) + "_Rep.qrml")));
+      // A product whose geometry is the mesh file has no STEP file of its own, but a lone part's.
+      if (!mesh || loneMeshPart) {
+        QORSTEPSdaiLinkExp* own = OwnModel(product);
+        if (ownFile) WriteProduct(product, name, own, 1);
+      }
       if (writeOwnFile == 1) ProgressStep();
     }
   } else {
@@ -847,23 +900,33 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
     }
   }
 
-  // The stream document of persistence mode and the host's mesh document for tessellated-only
-  // representations outside AP242 come with the body export.
-  QORVar<QORSTEPOutputDocGeo> output;
+  // The stream document of persistence mode comes with the body export. A representation that
+  // is tessellated only, outside AP242, goes to the host's XML mesh document.
+  QORIExchangeOutputDocument_var output;
+  QORListValQORUnicodeString optionKeys, optionValues;
   if (!persistence && !tessellatedOnly && product) {
-    output = QORMake<QORSTEPOutputDocGeo>(product);
-    if (_Archive) output->SetStpaPath(StagedArchive());
+    const auto geometry = QORMake<QORSTEPOutputDocGeo>(product);
+    if (_Archive) geometry->SetStpaPath(StagedArchive());
+    output = QORIExchangeOutputDocument_var(static_cast<QORIExchangeOutputDocument*>(geometry.Get()));
+  } else if (mesh && SUCCEEDED(CreateQORVornToTarnDocument("MultiCADProductStructure", output))) {
+    optionKeys.Append("Geometry_type");
+    optionValues.Append("xmlmesh");
+    if (QORStepOptionsFromVorn* store = QORStepOptionsFromVorn::GetInstance();
+        store && store->GetBooleanOption("Exchange_Mode"))
+      if (QORExchangeErr* sink = GetExchangeErr()) sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.APWithoutMosk", {""});
+    if (QORReport* report = StaticReport())
+      report->PutCharMsg(QORMsgCatalog::BuildMessage("QORStepMsg", "QORStepMsg.Exp.APWithoutMosk", {""}).View());
   }
   if (!output || !document) return document ? document->Close() : S_OK;
 
   output->Initialize();
-  const QORListValQORUnicodeString noOptions;
-  if (output->SetConversionOptions(noOptions, noOptions) == S_OK) output->Import(document);
+  if (output->SetConversionOptions(optionKeys, optionValues) == S_OK) output->Import(document);
   if (QORStepTools::IsGenericNamingEnabled()) CreateUUIDAttribute_apply(_RootModel);
 
-  if (ownFile || persistence) {
+  if (ownFile || persistence || mesh) {
     QORUnicodeString file;
-    if (_SinglePart && _Representations.Size() == 1) {
+    // The mesh file always has its own name: the lone part's output path is a STEP file.
+    if (lonePart && !mesh) {
       file = _RootFileName;
     } else {
       QORUnicodeString external;
@@ -873,10 +936,11 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
     }
     const QORUnicodeString path = StagedPath(file);
     // Inside an archive the file is a member of the archive, not a file of the folder.
-    if (const HRESULT hr = output->SaveAs(&path); FAILED(hr))
+    if (const HRESULT hr = mesh && _Archive ? SaveMeshIntoArchive(output, file) : output->SaveAs(&path); FAILED(hr))
       Fail(hr, file);
     else if (_Archive || QORDXFileSystem::Exists(path))
       Staged(file);
+    if (loneMeshPart && ownFile && _WrittenFiles.contains(Key(file))) SaveLonePartOfMesh(product, file);
   }
   return document->Close();
 }
@@ -1009,12 +1073,12 @@ HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QOR
     // A reference names a file this save writes: the product's geometry file in the modes of
     // one file per part (mode 0 keeps the geometry in this model; modes 3 and 4 refer to their
     // files themselves).
-    if (suppressExternalReference == 0 && externalReference && geometry != 0 && PerPartFiles() &&
-        WritesGeometryFile(record)) {
+    if (suppressExternalReference == 0 && externalReference && geometry != 0 &&
+        (PerPartFiles() || _MeshFiles.contains(Identity(record.Get()))) && WritesGeometryFile(record)) {
       QORUnicodeString external;
       record->GetExternalName(external);
       external = WrittenName(external);
-      const QORUnicodeString dataFormat = GeometryDataFormat();
+      const QORUnicodeString dataFormat = GeometryFormatOf(record);
       if (mode == 0 || mode == 2 || mode == 5)
         PutSdaiExternalReference(external, dataFormat, QORUnicodeString(), definition, shape, model);
       else if (mode == 6)
@@ -1129,8 +1193,9 @@ HRESULT QOREStepExportServices::EndSave() {
   ReleaseRootLink();
   // One part in modes 3 and 4: its own file is the result. Inside an archive it already is the
   // archive's member.
+  // (A part whose geometry is a mesh file wrote its own file there already.)
   if (SUCCEEDED(_Failure) && onePartPerAssembly && (_AsmMode == 3 || _AsmMode == 4) && !_Products.IsEmpty() &&
-      !_Archive) {
+      !_Archive && !_MeshFiles.contains(Identity(_Products[1].Get()))) {
     QORUnicodeString external;
     QORISTEPProductExp_var(_Products[1].Get())->GetExternalName(external);
     const QORUnicodeString part = WrittenName(external);

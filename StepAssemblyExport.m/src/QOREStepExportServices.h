@@ -11,6 +11,7 @@
 #include "QORDXFileSystem.h"
 #include "QORDisplayAdvController.h"
 #include "QORIExchangeTopology.h"
+#include "QORIExchangeTranslator.h"
 #include "QORIStepExportServices.h"
 
 class DXSdaiSession;
@@ -96,9 +97,16 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   // `wanted` (a valid file name) or, when a file of this save already has that name (case
   // apart), the first free "<stem>_<n><extension>": two products never share a file.
   QORUnicodeString ReserveFileName(const QORUnicodeString& wanted);
-  // The name a per-part or per-assembly file is written under: ".stp" gets its "Z" when the
-  // files are compressed (not inside an archive, which compresses them itself).
+  // The name a per-part or per-assembly file is written under: ".stp" and ".qrml" get their "Z"
+  // when the files are compressed (not inside an archive, which compresses them itself).
   QORUnicodeString WrittenName(const QORUnicodeString& fileName) const;
+  // The format a reference to the product's geometry file names.
+  QORUnicodeString GeometryFormatOf(const QORISTEPProductExp_var& record) const;
+  // A lone part whose geometry went to the mesh file `mesh`: its own model, referring to that
+  // file, is written at the output path.
+  void SaveLonePartOfMesh(QORISTEPProductExp_var& product, const QORUnicodeString& mesh);
+  // Saves the host's mesh document as the archive's member `file`.
+  HRESULT SaveMeshIntoArchive(QORIExchangeOutputDocument_var& mesh, const QORUnicodeString& file);
   // The external name of a record's geometry file, made unique on first use.
   QORUnicodeString GeometryFileName(QORISTEPProductExp_var& record, const QORUnicodeString& name);
   // Appends a product record and indexes its position.
@@ -137,6 +145,8 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   std::unordered_set<std::string> _WrittenFiles;
   std::vector<QORUnicodeString> _StagedFiles;
   std::unordered_set<const void*> _GeometryFiles;  // products whose geometry file is written
+  std::unordered_set<const void*> _MeshFiles;      // those of them whose file is the host's mesh file
+  std::unordered_set<const void*> _MeshNamed;      // products whose mesh file name is reserved
   std::unordered_set<const void*> _OpenedModels;   // own model links of products, once opened
   HRESULT _Failure = S_OK;
   QORDXFileSystem::UniquePath _Staging;
