@@ -98,20 +98,20 @@ double DoubleOf(std::uint8_t b) {
 
 }  // namespace
 
-StepColourRGBA::StepColourRGBA(unsigned r, unsigned g, unsigned b, unsigned a)
+StepColourRGBA::StepColourRGBA(unsigned r, unsigned g, unsigned b, unsigned t)
     : red(std::uint8_t(std::min(r, 255u))),
       green(std::uint8_t(std::min(g, 255u))),
       blue(std::uint8_t(std::min(b, 255u))),
-      alpha(std::uint8_t(std::min(a, 255u))) {}
+      transparency(std::uint8_t(std::min(t, 255u))) {}
 
-StepColourRGBA::StepColourRGBA(double r, double g, double b, double a)
-    : red(ByteOf(r)), green(ByteOf(g)), blue(ByteOf(b)), alpha(ByteOf(a)) {}
+StepColourRGBA::StepColourRGBA(double r, double g, double b, double t)
+    : red(ByteOf(r)), green(ByteOf(g)), blue(ByteOf(b)), transparency(ByteOf(t)) {}
 
-void StepColourRGBA::ToDoubles(double& r, double& g, double& b, double& a) const {
+void StepColourRGBA::ToDoubles(double& r, double& g, double& b, double& t) const {
   r = DoubleOf(red);
   g = DoubleOf(green);
   b = DoubleOf(blue);
-  a = DoubleOf(alpha);
+  t = DoubleOf(transparency);
 }
 
 void AllocateColourExported() {

@@ -16,17 +16,20 @@
 
 class QORSTEPExportInterface;
 
-// A colour of four bytes, red, green, blue, alpha, as the tessellated writers keep it.
+// A colour of four bytes, red, green, blue and a transparency (0 opaque, 255 fully clear), as the
+// tessellated writers keep it. The fourth value has that one reading from the host's tessellated
+// representation to the file: ToDoubles gives the transparency that Create_Colour and StoreColour
+// take and SURFACE_STYLE_TRANSPARENT writes.
 struct QOR_EXPORT StepColourRGBA {
-  std::uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+  std::uint8_t red = 0, green = 0, blue = 0, transparency = 0;
 
   StepColourRGBA() = default;
   // 255 or more gives 255.
-  StepColourRGBA(unsigned r, unsigned g, unsigned b, unsigned a);
+  StepColourRGBA(unsigned r, unsigned g, unsigned b, unsigned t);
   // 1.0 or more gives 255, 0.0 or less 0, else the integer part of v * 255 + 0.5.
-  StepColourRGBA(double r, double g, double b, double a);
+  StepColourRGBA(double r, double g, double b, double t);
   // The channels back in [0, 1]: 0 is 0.0, 255 is 1.0, any other byte b is b times 1/255.
-  void ToDoubles(double& r, double& g, double& b, double& a) const;
+  void ToDoubles(double& r, double& g, double& b, double& t) const;
   friend bool operator==(const StepColourRGBA&, const StepColourRGBA&) = default;
 };
 

@@ -104,8 +104,10 @@ void AddFace(DXSdaiAppInstance* set, int nbPoints, const Real* points, int nbNor
   if (!list) return;
   const int m = QORStepTess::AppendToList(list, nbPoints, points, factor);
   const int pnmax = QORStepTess::PointCount(list);
+  // A normal count of 0 with normals given: one normal per point.
+  const int normalCount = nbNormals > 0 ? nbNormals : nbPoints;
   if (DXSdaiAggrInstance* setNormals = GetOrCreate(set, "NORMALS"))
-    QORStepTess::AppendNormals(setNormals, Checked(nbNormals, normals), normals);
+    QORStepTess::AppendNormals(setNormals, Checked(normalCount, normals), normals);
   set->PutAttr("PNMAX", sdaiINTEGER, DXSdaiPrimitiveH(pnmax));
   const auto index = [m, &toIndex](int entry) { return toIndex(entry) + m; };
   runs.PutStrips(GetOrCreate(set, "TRIANGLE_STRIPS"), index);
@@ -299,9 +301,10 @@ DXSdaiAppInstance* CreateSdaiConnectingEdgeMesh(DXSdaiModel*& model, const QORUn
                                                 DXSdaiAppInstance*&, int nbIndices2, int* offsets2) {
   Trace("Start QORStepWriteTessellation::CreateSdaiEdgeMesh\n");
   if (!face1 || !coordinates || nbIndices1 < 1 || !offsets1) return nullptr;
+  // A face with an empty PNINDEX numbers its own list directly.
   const DXSdaiAggrInstance* pnindex = Existing(face1, "PNINDEX");
   const int c = pnindex ? pnindex->GetMemberCount() : 0;
-  if (c < nbIndices1) return nullptr;
+  if (c > 0 && c < nbIndices1) return nullptr;
   const bool connecting = face2 && offsets2;
   QORSdaiCreatorHelper edge(model, connecting ? "TESSELLATED_CONNECTING_EDGE" : "TESSELLATED_EDGE");
   if (!edge) return nullptr;
@@ -310,7 +313,8 @@ DXSdaiAppInstance* CreateSdaiConnectingEdgeMesh(DXSdaiModel*& model, const QORUn
   if (strip)
     for (int i = 0; i < nbIndices1; ++i) {
       const int position = OffsetToIndex(offsets1[i]);
-      if (position >= 1 && position <= c) strip->AddMember(pnindex->GetMember(position).GetInteger());
+      if (c == 0) strip->AddMember(position);
+      else if (position >= 1 && position <= c) strip->AddMember(pnindex->GetMember(position).GetInteger());
     }
   if (connecting) {
     edge.Logical("SMOOTH", THEsdaiUNKNOWN).Entity("FACE1", face1).Entity("FACE2", face2);
@@ -398,4 +402,24 @@ void QORStepTess::LinkCanonicalSurface(DXSdaiModel* model, DXSdaiAppInstance* fa
   const DXSdaiAttrDefinition* link = faceDef ? faceDef->AttrDefinition("GEOMETRIC_LINK") : nullptr;
   if (!link) return;
   face->PutAttr("GEOMETRIC_LINK", sdaiSELECT, DXSdaiPrimitiveH(DXSdaiSelectH(link, DXSdaiPrimitiveH(surface))));
+}
+
+void AddCanonicalInfo(DXSdaiModel*& model, DXSdaiAppInstance*& face,
+                      const QORIExchangeTessellatedRepresentation_var& representation, const void* faceKey) {
+  if (!face || !representation) return;
+  double point[3] = {0, 0, 0}, axis[3] = {0, 0, 1}, cylinderAxis[3] = {0, 0, 0}, centre[3] = {0, 0, 0};
+  double radius = 0.0, angle = 0.0;
+  DXSdaiAppInstance* surface = nullptr;
+  const auto keep = [&surface](DXSdaiAppInstance* made) {
+    if (made) surface = made;
+  };
+  if (SUCCEEDED(representation->GetFacePlane(faceKey, point, axis)))
+    keep(CreateSdaiPlane(model, "", point, axis, nullptr));
+  if (SUCCEEDED(representation->GetFaceCylinder(faceKey, point, cylinderAxis, radius)))
+    keep(CreateSdaiCylinder(model, "", radius, point, cylinderAxis, nullptr));
+  if (SUCCEEDED(representation->GetFaceCone(faceKey, point, axis, angle)))
+    keep(CreateSdaiCone(model, "", 0.0, angle, point, axis, nullptr));
+  if (SUCCEEDED(representation->GetFaceSphere(faceKey, centre, radius)))
+    keep(CreateSdaiSphere(model, "", radius, centre, axis, nullptr));
+  if (surface) QORStepTess::LinkCanonicalSurface(model, face, surface);
 }

@@ -16,7 +16,8 @@
 // are (QORStepTessCoordinates.h); normals are rounded to 4 digits and never scaled.
 //
 // Every count is checked against the array it describes: a null array counts as nothing, a
-// negative count as zero, and no normal is read when the normal count is 0.
+// negative count as zero, and no normal is read when the normal count is 0 (except by
+// AddFaceToSurfSet, for which a count of 0 with normals given means one normal per point).
 //
 // Creators other than the shape representation, the placement and the extending functions put
 // "Start QORStepWriteTessellation::<operation>" on the STEP trace at level 10; none is timed.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "DXSdai.h"
+#include "QORIExchangeRepresentationKinds.h"
 #include "QORStepGeometryCreators.h"
 #include "QORStepTessCoordinates.h"
 #include "QORUnicodeString.h"
@@ -69,7 +71,8 @@ QOR_EXPORT DXSdaiAppInstance* CreateSdaiEdgeMesh(DXSdaiModel*& model, const QORU
 // An edge between two faces, its indices given as offsets into each face's own points: a
 // TESSELLATED_CONNECTING_EDGE (SMOOTH unknown) when face2 and offsets2 are given, else a plain
 // TESSELLATED_EDGE. LINE_STRIP addresses the shared list through face1's PNINDEX; offsets
-// beyond it are left out, and null comes back when PNINDEX is shorter than the edge. secondList
+// beyond it are left out, and null comes back when PNINDEX is shorter than the edge. A face with
+// an empty PNINDEX numbers its own list directly: LINE_STRIP is then offset / 3 + 1. secondList
 // is not read.
 QOR_EXPORT DXSdaiAppInstance* CreateSdaiConnectingEdgeMesh(DXSdaiModel*& model, const QORUnicodeString& name,
                                                            DXSdaiAppInstance*& face1, DXSdaiAppInstance*& coordinates,
@@ -118,32 +121,11 @@ namespace QORStepTess {
 QOR_EXPORT void LinkCanonicalSurface(DXSdaiModel* model, DXSdaiAppInstance* face, DXSdaiAppInstance* surface);
 }  // namespace QORStepTess
 
-// Links a triangulated face to the exact surface it was tessellated from. The representation
-// handle (a QORIExchangeTessellatedRepresentation_var) is asked, with the key by which it knows
-// the face, in this order:
-//   GetFacePlane(faceKey, double point[3], double normal[3])
-//   GetFaceCylinder(faceKey, double point[3], double axis[3], double& radius)
-//   GetFaceCone(faceKey, double apex[3], double axis[3], double& semiAngle)
-//   GetFaceSphere(faceKey, double centre[3], double& radius)
-// each answering a non-negative code when the face lies on such a surface. Each surface made
-// (empty name, through the geometry creators) takes the place of the one before, so the last
-// one wins; the sphere takes the axis the plane or cone query left, else (0, 0, 1).
-template <class Representation>
-void AddCanonicalInfo(DXSdaiModel*& model, DXSdaiAppInstance*& face, const Representation& representation,
-                      const void* faceKey) {
-  if (!face || !representation) return;
-  double point[3] = {0, 0, 0}, axis[3] = {0, 0, 1}, cylinderAxis[3] = {0, 0, 0}, centre[3] = {0, 0, 0};
-  double radius = 0.0, angle = 0.0;
-  DXSdaiAppInstance* surface = nullptr;
-  const auto keep = [&surface](DXSdaiAppInstance* made) {
-    if (made) surface = made;
-  };
-  if (representation->GetFacePlane(faceKey, point, axis) >= 0) keep(CreateSdaiPlane(model, "", point, axis, nullptr));
-  if (representation->GetFaceCylinder(faceKey, point, cylinderAxis, radius) >= 0)
-    keep(CreateSdaiCylinder(model, "", radius, point, cylinderAxis, nullptr));
-  if (representation->GetFaceCone(faceKey, point, axis, angle) >= 0)
-    keep(CreateSdaiCone(model, "", 0.0, angle, point, axis, nullptr));
-  if (representation->GetFaceSphere(faceKey, centre, radius) >= 0)
-    keep(CreateSdaiSphere(model, "", radius, centre, axis, nullptr));
-  if (surface) QORStepTess::LinkCanonicalSurface(model, face, surface);
-}
+// Links a triangulated face to the exact surface it was tessellated from: the representation is
+// asked, with the key by which it knows the face (the face node's pointer), for a plane, a
+// cylinder, a cone and a sphere in that order. Each surface made (empty name, through the
+// geometry creators) takes the place of the one before, so the last one wins; the sphere takes
+// the axis the plane or cone query left, else (0, 0, 1). Nothing for a null representation or
+// face, or when no query succeeds.
+QOR_EXPORT void AddCanonicalInfo(DXSdaiModel*& model, DXSdaiAppInstance*& face,
+                                 const QORIExchangeTessellatedRepresentation_var& representation, const void* faceKey);

@@ -124,11 +124,12 @@ DXSdaiAggrInstance* QORStepToolsGvp::CreeGvp(DXSdaiModel* model, DXSdaiAppInstan
 
 DXSdaiAppInstance* QORStepToolsGvp::CreeShapeAspect(DXSdaiModel* model, DXSdaiAppInstance* context,
                                                     DXSdaiAppInstance* productDefinitionShape,
-                                                    DXSdaiAppInstance* item) {
+                                                    DXSdaiAppInstance* item, DXSdaiAppInstance* usedRepresentation) {
   DXSdaiModel* m = model;
   DXSdaiAppInstance* aspect = CreateSdaiShapeAspect(m, "", "Solid", productDefinitionShape, 0);
   if (QORStepTools::IsAP242Requested()) {
-    CreateSdaiGeometricItemSpecificUsage(m, "", "Solid", aspect, GetShapeRepFromPDS(m, productDefinitionShape), item);
+    if (!usedRepresentation) usedRepresentation = GetShapeRepFromPDS(m, productDefinitionShape);
+    CreateSdaiGeometricItemSpecificUsage(m, "", "Solid", aspect, usedRepresentation, item);
   } else {
     DXSdaiAppInstance* property =
         CreateSdaiPropertyDefinition(m, "", "shape for solid data with which properties are associated", aspect);

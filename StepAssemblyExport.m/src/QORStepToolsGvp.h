@@ -48,9 +48,11 @@ class QOR_EXPORT QORStepToolsGvp {
 
   // The shape aspect "Solid" of `productDefinitionShape` to which the properties of the solid
   // `item` are attached: under AP242 tied to the item by a geometric item specific usage in the
-  // shape representation of that shape, elsewhere through a shape representation of its own.
+  // representation that holds the item (`usedRepresentation`; when null, the shape
+  // representation of that shape), elsewhere through a shape representation of its own.
   static DXSdaiAppInstance* CreeShapeAspect(DXSdaiModel* model, DXSdaiAppInstance* context,
-                                            DXSdaiAppInstance* productDefinitionShape, DXSdaiAppInstance* item);
+                                            DXSdaiAppInstance* productDefinitionShape, DXSdaiAppInstance* item,
+                                            DXSdaiAppInstance* usedRepresentation = nullptr);
 
  private:
   // The shape representation the properties of `productDefinitionShape` refer to: the one its

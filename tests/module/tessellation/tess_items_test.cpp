@@ -12,6 +12,7 @@
 
 #include "QORDXTrace.h"
 #include "QORStepShapeCreators.h"
+#include "QORExchangeMemTessellation.h"
 #include "QORStepTessItems.h"
 #include "module/geometry/GeometryTestSupport.h"
 
@@ -134,6 +135,26 @@ TEST_F(TessItems, SurfaceSetGrowsByFacesOverItsOwnList) {
   const std::string written = Written(file, list);
   EXPECT_NE(written.find("(1000.,0.,0.),(0.,1000.,0.),(0.,0.,1000.),(2000.,0.,0.)"), std::string::npos) << written;
   EXPECT_NE(written.find("(0.,1000.,3000.))"), std::string::npos) << written;
+}
+
+// A normal count of 0 with normals given takes one normal per point, in both pointer forms.
+TEST_F(TessItems, SurfaceSetTakesOneNormalPerPointForACountOfZero) {
+  DXSdaiModel*& m = Open("AP242E4");
+  DXSdaiAppInstance* set = CreateSdaiSurfaceSet(m, "set");
+  DXSdaiAppInstance* ignored = nullptr;
+  float quad[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  float up[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  int strip[4] = {0, 3, 9, 6};
+  int length[1] = {4};
+  AddFaceToSurfSet(set, 4, quad, 0, up, 0, nullptr, 1, strip, length, 0, nullptr, nullptr, nullptr, ignored);
+  const double side[9] = {0, 0, 0, 0, 1, 0, 0, 0, 1};
+  const double east[9] = {1, 0, 0, 1, 0, 0, 1, 0, 0};
+  const int triangle[3] = {0, 3, 6};
+  AddFaceToSurfSet(set, 3, side, 0, east, 1, triangle, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, ignored);
+  const stepcheck::File file = Write("normals_per_point");
+  EXPECT_EQ(Written(file, set), "COMPLEX_TRIANGULATED_SURFACE_SET('set'," + Ref(set->GetAttr("COORDINATES").GetInstance()) +
+                                    ",7,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(1.,0.,0.),(1.,0.,0.),(1.,0.,0.)),"
+                                    "(),((1,2,4,3),(5,6,7)),())");
 }
 
 TEST_F(TessItems, SequenceFormLeavesOutRunsPastTheirEntries) {
@@ -288,37 +309,6 @@ TEST_F(TessItems, PlacementOfARepositionedItemScalesItsOrigin) {
   EXPECT_EQ(m->GetInstanceCount(), before);
 }
 
-// A representation that knows two faces: one on a cylinder, one on nothing canonical.
-struct FakeTessellation {
-  const void* onCylinder = nullptr;
-  int asked = 0;
-  HRESULT GetFacePlane(const void*, double*, double*) {
-    ++asked;
-    return E_FAIL;
-  }
-  HRESULT GetFaceCylinder(const void* key, double point[3], double axis[3], double& radius) {
-    ++asked;
-    if (key != onCylinder) return E_FAIL;
-    point[0] = 1, point[1] = 2, point[2] = 3;
-    axis[0] = 0, axis[1] = 0, axis[2] = 1;
-    radius = 5;
-    return S_OK;
-  }
-  HRESULT GetFaceCone(const void*, double*, double*, double&) {
-    ++asked;
-    return E_FAIL;
-  }
-  HRESULT GetFaceSphere(const void*, double*, double&) {
-    ++asked;
-    return E_FAIL;
-  }
-};
-struct FakeHandle {
-  FakeTessellation* p;
-  FakeTessellation* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-
 TEST_F(TessItems, CanonicalInfoLinksAFaceToItsSurface) {
   SetUnit("5");  // micrometre: 1000
   DXSdaiModel*& m = Open("AP242E2");
@@ -327,14 +317,19 @@ TEST_F(TessItems, CanonicalInfoLinksAFaceToItsSurface) {
                                                nullptr, nullptr, kPointOffsets, list);
   DXSdaiAppInstance* plain = CreateSdaiFaceMesh(m, "g", 3, nullptr, 0, nullptr, 1, kTriangle, 0, nullptr, nullptr, 0,
                                                 nullptr, nullptr, kPointOffsets, list);
-  int keyF = 0, keyG = 0;
-  FakeTessellation tessellation{&keyF};
-  AddCanonicalInfo(m, face, FakeHandle{&tessellation}, &keyF);
-  EXPECT_EQ(tessellation.asked, 4);
+  // A representation of two faces: one on a cylinder, one on nothing canonical.
+  const auto tessellation = QORMake<QORExchangeMemTessellatedRepresentation>("mesh");
+  QORExchangeMemTessNode& onCylinder = tessellation->Face({0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {0, 1, 2});
+  onCylinder.SetCylinder({1, 2, 3}, {0, 0, 1}, 5);
+  QORExchangeMemTessNode& onNothing = tessellation->Face({0, 0, 0, 1, 0, 0, 0, 1, 0}, {}, {0, 1, 2});
+  const QORIExchangeTessellatedRepresentation_var handle(
+      static_cast<QORIExchangeTessellatedRepresentation*>(tessellation.Get()));
+  AddCanonicalInfo(m, face, handle, static_cast<const QORBaseUnknown*>(&onCylinder));
   const std::uint32_t before = m->GetInstanceCount();
-  AddCanonicalInfo(m, plain, FakeHandle{&tessellation}, &keyG);
+  AddCanonicalInfo(m, plain, handle, static_cast<const QORBaseUnknown*>(&onNothing));
   EXPECT_EQ(m->GetInstanceCount(), before) << "no canonical surface, nothing written";
-  AddCanonicalInfo(m, face, FakeHandle{nullptr}, &keyF);
+  AddCanonicalInfo(m, face, QORIExchangeTessellatedRepresentation_var(), static_cast<const QORBaseUnknown*>(&onCylinder));
+  EXPECT_EQ(m->GetInstanceCount(), before) << "no representation, nothing asked";
 
   const stepcheck::File file = Write("canonical");
   const stepcheck::Instance& written = file.Get(face->GetInstanceId());
