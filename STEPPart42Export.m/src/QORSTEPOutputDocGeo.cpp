@@ -235,17 +235,26 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
       QORInstantiateComponent("StepCompositesExporter", composites) == S_OK && composites)
     composites->PrepareFromDocument(input);
 
-  // The exact geometry, unless the settings want the tessellated form.
+  // The exact geometry, unless the settings want the tessellated form. AP203 and AP214 hold no
+  // tessellated geometry: they keep the exact form, and the report says the other is not written.
   QORIExchangeRepresentation_var raw;
   QORIExchangeBoundaryRepresentation_var brep =
       Representation<QORIExchangeBoundaryRepresentation>(input, kQORBoundaryRepresentation, &raw);
+  const bool holdsTessellation = QORStepTools::IsAP242Requested() || QORStepTools::IsIFC2X3Requested();
   if (brep) {
     QORListValQORBaseUnknown_var* bodies = nullptr;
     if (SUCCEEDED(brep->GetBodies(bodies)) && bodies && !bodies->IsEmpty() &&
-        (QORStepTools::GetStepTessMode() == 2 || QORStepTools::IsIFCTessellatedExportPreferred()))
+        ((QORStepTools::GetStepTessMode() == 2 && holdsTessellation) || QORStepTools::IsIFCTessellatedExportPreferred()))
       brep = nullptr;
     if (bodies) Dispose(raw.Get(), bodies);
   }
+  if (!holdsTessellation && QORStepTools::GetStepTessMode() != 0)
+    if (QORReport* report = StaticReport())
+      if (Representation<QORIExchangeTessellatedRepresentation>(input, kQORTessellatedRepresentation)) {
+        const QORUnicodeString parameters[] = {QORStepTools::GetProtocolName()};
+        report->PutCharMsg(
+            QORMsgCatalog::BuildMessage("QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", parameters).View());
+      }
 
   if (QORStepTools::AreUDAExported() && raw) WriteUserProperties(QORBaseUnknown_var(raw.Get()), _SdaiPD);
 

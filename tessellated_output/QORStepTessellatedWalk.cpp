@@ -1,0 +1,110 @@
+#include "QORStepTessellatedWalk.h"
+
+#include <cstdint>
+
+namespace QORStepTess {
+namespace {
+
+// A component of the host's colour as a byte; `unset` for what the host left unset.
+unsigned Byte(int value, unsigned unset) { return value < 0 || value > 255 ? unset : unsigned(value); }
+
+// Entries are vertex positions: 3k with k below the vertex count.
+bool Entries(const int* entries, long long count, int vertexCount) {
+  if (count > 0 && !entries) return false;
+  const long long limit = 3LL * vertexCount;
+  for (long long i = 0; i < count; ++i)
+    if (entries[i] < 0 || entries[i] >= limit || entries[i] % 3 != 0) return false;
+  return true;
+}
+
+// Runs of at least three entries; their total through `total`.
+bool Runs(const int* lengths, int count, int& total) {
+  long long sum = 0;
+  if (count > 0 && !lengths) return false;
+  for (int i = 0; i < count; ++i) {
+    if (lengths[i] < 3) return false;
+    sum += lengths[i];
+    if (sum > INT32_MAX) return false;
+  }
+  total = int(sum);
+  return true;
+}
+
+PointList Checked(PointList list) {
+  list.valid = SUCCEEDED(list.answer) && list.count >= 0 && (list.count == 0 || list.points);
+  if (!list.valid) list.count = 0;
+  return list;
+}
+
+}  // namespace
+
+int NodeKind(const Representation& representation, const QORBaseUnknown_var& node) {
+  int kind = NOD_CustomNode;
+  if (!representation || FAILED(representation->GetNodeKind(node, kind))) return NOD_CustomNode;
+  return kind;
+}
+
+bool PrimitiveKind(const Representation& representation, const QORBaseUnknown_var& node, int& kind) {
+  kind = GP_Unknown + 1;
+  return representation && SUCCEEDED(representation->GetPrimitiveKind(node, kind));
+}
+
+StepColourRGBA NodeColour::Bytes(const StepColourRGBA* fallback) const {
+  const StepColourRGBA unset = fallback ? *fallback : StepColourRGBA(255u, 255u, 255u, 0u);
+  const bool given = SUCCEEDED(answer);
+  return StepColourRGBA(given ? Byte(red, unset.red) : unset.red, given ? Byte(green, unset.green) : unset.green,
+                        given ? Byte(blue, unset.blue) : unset.blue,
+                        given ? Byte(transparency, unset.transparency) : unset.transparency);
+}
+
+NodeColour ReadNodeColour(const Representation& representation, const QORBaseUnknown_var& node) {
+  NodeColour colour;
+  if (representation)
+    colour.answer = representation->GetColour(node, colour.red, colour.green, colour.blue, colour.transparency);
+  return colour;
+}
+
+const void* NodeIdentity(const QORBaseUnknown_var& node) {
+  if (!node) return nullptr;
+  void* base = nullptr;
+  if (node->QueryInterface(IID_QORBaseUnknown, &base) != S_OK || !base) return node.Get();
+  static_cast<QORBaseUnknown*>(base)->Release();
+  return base;
+}
+
+unsigned NodeIdentifier(const Representation& representation, const QORBaseUnknown_var& node) {
+  const QORIExchangeTessellatedRepresentationPlus_var plus(representation.Get());
+  unsigned identifier = 0;
+  if (!plus || FAILED(plus->GetNodeIdentifier(node, identifier))) return 0;
+  return identifier;
+}
+
+FaceMesh ReadFaceMesh(const Representation& representation, const QORBaseUnknown_var& node) {
+  FaceMesh m;
+  if (!representation) return m;
+  m.answer = representation->GetFaceMesh(node, m.vertexCount, m.vertices, m.normalCount, m.normals, m.triangleCount,
+                                          m.triangles, m.stripCount, m.strips, m.stripLengths, m.fanCount, m.fans,
+                                          m.fanLengths);
+  if (FAILED(m.answer)) return m;
+  m.valid = m.vertexCount >= 0 && m.normalCount >= 0 && m.triangleCount >= 0 && m.stripCount >= 0 &&
+            m.fanCount >= 0 && (m.vertexCount == 0 || m.vertices) && (m.normalCount == 0 || m.normals) &&
+            (m.normalCount == 0 || m.normalCount == 1 || m.normalCount == m.vertexCount) &&
+            m.triangleCount <= INT32_MAX / 3 && Runs(m.stripLengths, m.stripCount, m.stripEntries) &&
+            Runs(m.fanLengths, m.fanCount, m.fanEntries) && Entries(m.triangles, 3LL * m.triangleCount, m.vertexCount) &&
+            Entries(m.strips, m.stripEntries, m.vertexCount) && Entries(m.fans, m.fanEntries, m.vertexCount);
+  return m;
+}
+
+PointList ReadPolyline(const Representation& representation, const QORBaseUnknown_var& node) {
+  PointList list;
+  if (representation) list.answer = representation->GetPolyline(node, list.points, list.count, list.closure);
+  return Checked(list);
+}
+
+PointList ReadPoints(const Representation& representation, const QORBaseUnknown_var& node) {
+  PointList list;
+  if (representation) list.answer = representation->GetPoints(node, list.points, list.count);
+  return Checked(list);
+}
+
+}  // namespace QORStepTess

@@ -1,0 +1,109 @@
+#pragma once
+// What every reader of a tessellated representation of the host shares (the AP242 tessellated
+// writer, the IFC tessellation converter, the graphic PMI writer): the node and primitive kinds,
+// the reading of a node's colour, and the primitives' data checked once against the counts that
+// come with them, so that no writer reads beyond what the host handed out.
+//
+// Colours: the host answers red, green and blue 0..255 and a transparency 0 (opaque) to 255; a
+// component it leaves unset (preset above 255) counts as white and opaque. That transparency is
+// the one reading of the fourth value from the host to the file: StepColourRGBA keeps it as its
+// fourth byte, ToDoubles gives it in 0..1 as Create_Colour and StoreColour take it.
+#include "QORIExchangeRepresentationKinds.h"
+#include "QORStepColour.h"
+
+// Node kinds (GetNodeKind).
+enum KindOfNode : int {
+  NOD_ContainerNode = 1,  // its children, repositioned when it has a placement
+  NOD_SolidNode = 2,      // item: its faces form a solid
+  NOD_SurfacicNode = 3,   // item: its faces form a shell
+  NOD_CustomNode = 4,     // item: free content
+  NOD_CoordinateSystem = 5,
+  NOD_GP = 6,  // a geometric primitive, by its KindOfGP
+  NOD_Unknown = 7
+};
+
+// Primitive kinds (GetPrimitiveKind).
+enum KindOfGP : int {
+  GP_Face = 1,
+  GP_Plane = 2,
+  GP_Cylinder = 3,
+  GP_Cone = 4,
+  GP_Sphere = 5,
+  GP_Edge = 6,
+  GP_Line = 7,
+  GP_Circle = 8,
+  GP_Point = 9,
+  GP_Unknown = 10
+};
+
+namespace QORStepTess {
+
+using Representation = QORIExchangeTessellatedRepresentation_var;
+
+inline bool IsFaceKind(int primitive) { return primitive >= GP_Face && primitive <= GP_Sphere; }
+
+// The node's kind; NOD_CustomNode when the host cannot tell.
+QOR_EXPORT int NodeKind(const Representation& representation, const QORBaseUnknown_var& node);
+// The primitive's kind; false when the request fails.
+QOR_EXPORT bool PrimitiveKind(const Representation& representation, const QORBaseUnknown_var& node, int& kind);
+
+// A node's colour as the host gives it, components preset unset. `answer` is the host's answer
+// (S_OK, QORExchangeTess::kColourOnly, kTransparencyOnly, or a failure).
+struct NodeColour {
+  HRESULT answer = E_FAIL;
+  int red = kUnset, green = kUnset, blue = kUnset, transparency = kUnset;
+  static constexpr int kUnset = 9999;
+
+  bool HasRGB() const { return answer == S_OK || answer == QORExchangeTess::kColourOnly; }
+  bool HasTransparency() const { return answer == S_OK || answer == QORExchangeTess::kTransparencyOnly; }
+  // The bytes. A component the node leaves unset (or all four, for a failed request) comes from
+  // `fallback` when one is given, else red, green and blue are white and the transparency opaque.
+  StepColourRGBA Bytes(const StepColourRGBA* fallback = nullptr) const;
+};
+QOR_EXPORT NodeColour ReadNodeColour(const Representation& representation, const QORBaseUnknown_var& node);
+
+// The colour of a positioned container that holds for the items below it. Passed down the walk
+// by value: a container's colour never outlives its subtree.
+struct InheritedColour {
+  StepColourRGBA colour;
+  bool hasRGB = false;  // only a container that gave red, green and blue colours its items
+};
+
+// The numeric identifier of a node (QORIExchangeTessellatedRepresentationPlus); 0 when none.
+QOR_EXPORT unsigned NodeIdentifier(const Representation& representation, const QORBaseUnknown_var& node);
+
+// The identity of a node, the pointer it answers for the base interface (itself when it answers
+// none): the same node under two parents, or handed out twice, is one item.
+QOR_EXPORT const void* NodeIdentity(const QORBaseUnknown_var& node);
+
+// The triangles of a face primitive, checked: every count non-negative and backed by its array,
+// every entry a vertex position (3k, k below the vertex count), every strip and fan of at least
+// three entries, the normals none, one or one per vertex. `valid` is false, and nothing may be
+// read, when any of that fails.
+struct FaceMesh {
+  HRESULT answer = E_FAIL;
+  bool valid = false;
+  int vertexCount = 0, normalCount = 0, triangleCount = 0, stripCount = 0, fanCount = 0;
+  const float* vertices = nullptr;
+  const float* normals = nullptr;
+  const int* triangles = nullptr;
+  const int* strips = nullptr;
+  const int* stripLengths = nullptr;
+  const int* fans = nullptr;
+  const int* fanLengths = nullptr;
+  int stripEntries = 0, fanEntries = 0;  // the entries of all strips, of all fans
+};
+QOR_EXPORT FaceMesh ReadFaceMesh(const Representation& representation, const QORBaseUnknown_var& node);
+
+// Points of a polyline or a point set, checked: a non-negative count backed by its array.
+struct PointList {
+  HRESULT answer = E_FAIL;
+  bool valid = false;
+  const float* points = nullptr;
+  int count = 0;
+  int closure = QORExchangeTess::kOpen;  // polylines only
+};
+QOR_EXPORT PointList ReadPolyline(const Representation& representation, const QORBaseUnknown_var& node);
+QOR_EXPORT PointList ReadPoints(const Representation& representation, const QORBaseUnknown_var& node);
+
+}  // namespace QORStepTess
