@@ -5,10 +5,13 @@
 // that does not hold together.
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "QORDXTvp.h"
 #include "QORExchangeDesign.h"
 #include "module/tessellation/TessExportSupport.h"
 
@@ -404,6 +407,98 @@ TEST_F(TessWriter, WithoutValidationTheRepresentationKeepsItsBoxAndANothingHasNo
   for (const auto* point : file_.ByEntity("CARTESIAN_POINT"))
     EXPECT_NE(stepcheck::Text(point->Param(0)), "bounding box corner point") << "no box of nothing";
   EXPECT_NE(ReportText().find("Tessellated validation properties of the part:"), std::string::npos) << ReportText();
+}
+
+// The report block after the representation: the message, then the totals of every occurrence
+// and the box, which the host's accumulator holds too; each item reported under its name.
+TEST_F(TessWriter, TheReportBlockAndTheHostsAccumulatorHoldTheTotals) {
+  Set("validation_level", "2");
+  Write([](Rep& rep) {
+    const Cube cube = MakeCube(rep);
+    Node& line = rep.Polyline({0, 0, 0, 0, 0, 3});
+    rep.AddRoot(rep.Container({cube.solid, &rep.Item(QORExchangeTess::kCustom, {&line})}));
+    rep.AddRoot(rep.Container({cube.solid}).SetPosition(kIdentityMatrix, {4, 0, 0}));
+  });
+  const QORReport* report = StaticReport();
+  ASSERT_NE(report, nullptr);
+  const QORReport::Entry* totals = nullptr;
+  std::vector<std::string> texts;
+  for (const QORReport::Entry& e : report->GetEntries()) {
+    if (e.kind == QORReport::Kind::Text) texts.push_back(e.key.ToUTF8());
+    if (e.kind == QORReport::Kind::TessellatedProperties) totals = &e;
+  }
+  ASSERT_NE(totals, nullptr);
+  const std::string separator = "\n" + std::string(54, '=');
+  const auto title = std::find(texts.begin(), texts.end(), "Tessellated validation properties of the part:");
+  ASSERT_TRUE(title - texts.begin() >= 2 && texts.end() - title >= 2);
+  EXPECT_EQ(std::vector<std::string>(title - 2, title + 2),
+            (std::vector<std::string>{separator, "", *title, separator}));
+  // Facets, segments, surface centre, curve centre, area, length, box.
+  const std::vector<double> want = {24, 1, 2.5, 0.5, 0.5, 0, 0, 1.5, 12, 3, 0, 0, 0, 5, 1, 3};
+  ASSERT_EQ(totals->values.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(totals->values[k], want[k], 1e-9) << k;
+  double box[6];
+  ASSERT_TRUE(QORDXTvp::GetLastTessellatedProperties().GetBBox(box));
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], want[std::size_t(10 + k)], 1e-9) << k;
+  EXPECT_EQ(report->GetCount("TESSELLATED SOLID", 1), 1);
+  EXPECT_EQ(report->GetCount("TESSELLATED WIRE", 1), 1);
+  EXPECT_EQ(report->GetCount("NODE WITH POSITION", 1), 1);
+}
+
+// With the edge-length trace on (read when the library loads: the example host runs with it),
+// the export logs the summed lengths of its edges; both sides of every connecting edge measure
+// the edges read back.
+TEST_F(TessWriter, TheEdgeLengthTraceLogsTheLengthsOfTheEdges) {
+  for (const bool traced : {true, false}) {
+    SCOPED_TRACE(traced);
+    const std::string out = Path(traced ? "traced.stp" : "untraced.stp").string();
+    const std::string log = out + ".log";
+    const std::string command = std::string(traced ? "QORDXGPEdgeInSTEPTess_Validation=1 " : "") + STEPEXPORT_HOST +
+                                " --set protocol=AP242E4 --set tess_mode=2 " +
+                                (kDesigns / "tessellated-part.json").string() + " " + out + " >/dev/null 2>" + log;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto value = [&text](const std::string& label) -> double {
+      const std::size_t at = text.find(label);
+      return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
+    };
+    if (!traced) {
+      EXPECT_EQ(text.find("Length of TESSELLATED"), std::string::npos) << text;
+      continue;
+    }
+    file_ = Read("traced.stp");
+    const TessReport r = stepcheck::ReadTessellated(file_);
+    std::set<std::uint64_t> seen;
+    double connecting = 0;
+    for (const TessItem& item : r.items)
+      for (const auto& line : item.polylines)
+        if (line.type == "TESSELLATED_CONNECTING_EDGE" && seen.insert(line.id).second) connecting += line.length;
+    ASSERT_GT(connecting, 0);
+    EXPECT_TRUE(Near(value("Length of TESSELLATED_CONNECTING_EDGE_FROM_FACE1: "), connecting, 1e-5)) << text;
+    EXPECT_TRUE(Near(value("Length of TESSELLATED_CONNECTING_EDGE_FROM_FACE2: "), connecting, 1e-5)) << text;
+    EXPECT_GE(value("Length of TESSELLATED_EDGE: "), 0) << text;
+  }
+}
+
+// The canonical-surface link can be switched off for a whole run (read when the library loads:
+// the example host runs with it).
+TEST_F(TessWriter, TheCanonicalLinkCanBeSwitchedOffWhenTheModuleLoads) {
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off);
+    const std::string name = off ? "unlinked.stp" : "linked.stp";
+    const std::string command = std::string(off ? "QORDXNoCanonicalInfo=1 " : "") + STEPEXPORT_HOST +
+                                " --set protocol=AP242E4 --set tess_mode=2 " +
+                                (kDesigns / "tessellated-part.json").string() + " " + Path(name).string() +
+                                " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    file_ = Read(name);
+    const Navigator nav(file_);
+    std::size_t linked = 0;
+    for (const auto* face : nav.OfType("COMPLEX_TRIANGULATED_FACE")) linked += nav.Ref(*face, "GEOMETRIC_LINK") != nullptr;
+    if (off) EXPECT_EQ(linked, 0u);
+    else EXPECT_GT(linked, 0u);
+  }
 }
 
 // A representation whose face, polyline and point answers do not agree with their counts: the
