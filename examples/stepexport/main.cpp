@@ -5,6 +5,7 @@
 // DESIGN is the name of a built-in design or a design-description file (JSON). OUTPUT is a file
 // path, whose extension picks the format, or a folder, into which the design is written once in
 // every format the module writes for the protocol of the settings.
+#include <strings.h>
 #include <unistd.h>
 
 #include <array>
@@ -168,9 +169,14 @@ int RunExportTask(const QORDXDesign& input, const std::string& output) {
     std::fprintf(stderr, "stepexport: '%s': nothing saved (the writer answered 0x%08X)\n", output.c_str(), unsigned(hr));
     return 1;
   }
+  // The compress setting turns a ".stp" target into the ".stpZ" file the save wrote instead.
+  std::string written = output;
+  if (QORStepTools::IsActiveSTEPCompress() && written.size() >= 4 &&
+      strcasecmp(written.c_str() + written.size() - 4, ".stp") == 0)
+    written = written.substr(0, written.size() - 4) + ".stpZ";
   std::error_code ec;
-  const auto size = fs::file_size(output, ec);
-  std::printf("%s\t%llu bytes\t%.3f s\n", output.c_str(), ec ? 0ull : (unsigned long long)size, seconds);
+  const auto size = fs::file_size(written, ec);
+  std::printf("%s\t%llu bytes\t%.3f s\n", written.c_str(), ec ? 0ull : (unsigned long long)size, seconds);
   return 0;
 }
 

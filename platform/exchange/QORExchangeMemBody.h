@@ -56,9 +56,9 @@ enum class QORExchangeReleaseMode : unsigned char {
 
 // Validation values the design gives for an element.
 struct QORExchangeValidationData {
-  std::optional<double> volume, area, length;
-  std::optional<std::array<double, 3>> centre;
-  std::optional<std::array<double, 6>> box;  // minimum x, y, z, maximum x, y, z
+  std::optional<double> volume{}, area{}, length{};
+  std::optional<std::array<double, 3>> centre{};
+  std::optional<std::array<double, 6>> box{};  // minimum x, y, z, maximum x, y, z
   bool IsEmpty() const { return !volume && !area && !length && !centre && !box; }
 };
 

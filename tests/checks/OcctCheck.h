@@ -39,7 +39,7 @@ struct OcctStyled {
   bool visible = true;
   bool coloured = false;
   std::array<double, 4> colour{};  // red, green, blue (sRGB), alpha
-  std::vector<std::string> layers;
+  std::vector<std::string> layers{};
   bool hasVolume = false, hasArea = false, hasCentroid = false;  // validation properties read
   double volume = 0, area = 0;
   std::array<double, 3> centroid{};

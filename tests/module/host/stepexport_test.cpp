@@ -108,6 +108,23 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
   std::filesystem::remove_all(dir);
 }
 
+// With the compress setting a ".stp" target is written as ".stpZ": the host names that file and
+// its size, not the one it was asked for.
+TEST(ExampleHost, NamesTheCompressedFileItWrote) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("stepexport_z_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const HostRun run = RunHost("--set compress=1 demo " + (dir / "demo.stp").string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "demo.stp"));
+  ASSERT_TRUE(std::filesystem::exists(dir / "demo.stpZ")) << run.output;
+  const std::string line = (dir / "demo.stpZ").string() + "\t" +
+                           std::to_string(std::filesystem::file_size(dir / "demo.stpZ")) + " bytes";
+  EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+  std::filesystem::remove_all(dir);
+}
+
 // The save writes the assembly validation properties when the settings ask for them.
 TEST(ExampleHost, AssemblyValidationPropertiesOfTheDemo) {
   const std::filesystem::path dir =
