@@ -116,8 +116,9 @@ QOR_EXPORT DXSdaiAppInstance* CreateSdaiIFCExtrudedAreaSolid(DXSdaiModel* model,
                                                              const double* location, const double* axis,
                                                              const double* refDirection,
                                                              const QORUnicodeString& name);
+// The axis of revolution comes direction first, then its point.
 QOR_EXPORT DXSdaiAppInstance* CreateSdaiIFCRevolvedAreaSolid(DXSdaiModel* model, DXSdaiAppInstance* profile,
-                                                             const double* axisPoint, const double* axisDirection,
+                                                             const double* axisDirection, const double* axisPoint,
                                                              const double& angle, const double* location,
                                                              const double* axis, const double* refDirection,
                                                              const QORUnicodeString& name);

@@ -95,7 +95,7 @@ class QOR_EXPORT STEPCreateGeometry : public QORISDAIWriteGeometry {
                                                     QORListPtrDXSdaiAppInstance& innerCurves,
                                                     const QORUnicodeString& name) override;
   HRESULT CreateSdaiIFCRevolvedAreaSolid(Instance& out, DXSdaiModel* model, DXSdaiAppInstance* profile,
-                                         const double* axisPoint, const double* axisDirection, const double& angle,
+                                         const double* axisDirection, const double* axisPoint, const double& angle,
                                          const double* location, const double* axis, const double* refDirection,
                                          const QORUnicodeString& name) override;
   HRESULT CreateSdaiIFCSweptDiskSolid(Instance& out, DXSdaiModel* model, DXSdaiAppInstance* directrix,

@@ -229,11 +229,11 @@ DXSdaiAppInstance* CreateSdaiIFCExtrudedAreaSolid(DXSdaiModel* model, DXSdaiAppI
 }
 
 DXSdaiAppInstance* CreateSdaiIFCRevolvedAreaSolid(DXSdaiModel* model, DXSdaiAppInstance* profile,
-                                                  const double* axisPoint, const double* axisDirection,
+                                                  const double* axisDirection, const double* axisPoint,
                                                   const double& angle, const double* location, const double* axis,
                                                   const double* refDirection, const QORUnicodeString& name) {
   return ForwardToGeometryService([&](QORISDAIWriteGeometry& s, DXSdaiAppInstance*& out) {
-    s.CreateSdaiIFCRevolvedAreaSolid(out, model, profile, axisPoint, axisDirection, angle, location, axis,
+    s.CreateSdaiIFCRevolvedAreaSolid(out, model, profile, axisDirection, axisPoint, angle, location, axis,
                                      refDirection, name);
   });
 }

@@ -74,14 +74,6 @@ QORUnicodeString ProductText(const QORISTEPProductExp_var& record) {
   return Identify(product).identifier;
 }
 
-// The identity of a component, whatever interface it is reached through.
-const void* Identity(QORBaseUnknown* object) {
-  void* base = nullptr;
-  if (!object || FAILED(object->QueryInterface(IID_QORBaseUnknown, &base)) || !base) return object;
-  static_cast<QORBaseUnknown*>(base)->Release();
-  return base;
-}
-
 // The five lists of a property query as one set; equal properties merge.
 std::set<QORDXProperty> BuildPropertySet(const QORListValQORUnicodeString (&lists)[5]) {
   std::set<QORDXProperty> properties;
@@ -261,6 +253,13 @@ DXSdaiAppInstance* PutPlaceholderShape(DXSdaiModel* model, DXSdaiAppInstance* co
 
 }  // namespace
 
+const void* QOREStepExportServices::Identity(QORBaseUnknown* object) {
+  void* base = nullptr;
+  if (!object || FAILED(object->QueryInterface(IID_QORBaseUnknown, &base)) || !base) return object;
+  static_cast<QORBaseUnknown*>(base)->Release();
+  return base;
+}
+
 const QORMetaClass* QOREStepExportServices::MetaObject() {
   static QORMetaSlot slot;
   return slot.Get({"QOREStepExportServices", QORIStepExportServices::MetaObject()});
@@ -308,7 +307,8 @@ HRESULT QOREStepExportServices::Init() {
     QORStepOptions::CreateCurrentOptions();
     _Options = QORStepTools::GetStepOptions();
   }
-  _AsmMode = static_cast<unsigned char>(QORStepTools::GetAsmForExport());
+  // An IFC file holds the whole design: no mode splits it.
+  _AsmMode = QORStepTools::IsIFC2X3Requested() ? 0 : static_cast<unsigned char>(QORStepTools::GetAsmForExport());
   QORStepVisibilityMngr::CreateStepVisibilityMngr();
   PutBanner("**                 DEBUT FILE SAVE AS STEP                  **\n");
   QORStepTools::InitFlags(1);
@@ -465,7 +465,9 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   }
 
   if (!Stopped()) {
-    if (_AsmMode <= 2) {
+    if (QORStepTools::IsIFC2X3Requested()) {
+      SaveIfcProject();
+    } else if (_AsmMode <= 2) {
       BuildUniqueProductNames();
       WriteProducts();
       ExportAllGeometries();

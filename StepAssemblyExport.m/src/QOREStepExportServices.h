@@ -18,6 +18,7 @@ class DXSdaiSession;
 class DXSdaiVolatileModelRepo;
 class DXSdaiModel;
 class QORStepOptions;
+class QORStepIfcProject;
 
 class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices {
  public:
@@ -57,6 +58,9 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   const QORListValQORBaseUnknown_var& GetRepresentations() const { return _Representations; }
   const std::vector<QORUnicodeString>& GetUniqueProductNames() const { return _UniqueNames; }
 
+  // The identity of a component, whatever interface it is reached through.
+  static const void* Identity(QORBaseUnknown* object);
+
  protected:
   ~QOREStepExportServices() override;
 
@@ -68,6 +72,10 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   HRESULT WriteProduct(QORISTEPProductExp_var& record, QORUnicodeString& name, QORSTEPSdaiLinkExp* link,
                        int suppressExternalReference);
   HRESULT WriteInstance(QORISTEPInstPrdExp_var& record, QORSTEPSdaiLinkExp* link);
+  // IFC output (QORStepIfcSave.cpp): the project structure and every representation's geometry
+  // in the root model.
+  HRESULT SaveIfcProject();
+  void ExportIfcGeometry(QORISTEPGeoRepExp_var& representation, QORStepIfcProject& project);
   // The per-assembly pass of modes 3 and 4: one file per assembly, referring to its parts' files;
   // every root in the root file once.
   void SaveAssemblies();

@@ -17,6 +17,7 @@
 #include "QORStepOutputDocTmp.h"
 #include "QORStepXMLOutputDocument.h"
 #include "QORStepCreateTopology.h"
+#include "IFCCreateGeometry.h"
 #include "STEPCreateGeometry.h"
 #include "QORSTEPAP203Interface.h"
 #include "QORSTEPExportInterface.h"
@@ -32,11 +33,12 @@ QOR_EXPORT std::span<const QORRegistrationFunction> QORStepExportRegistrationTab
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 25> kRegistrations{
+constexpr std::array<QORRegistrationFunction, 26> kRegistrations{
     // Components created by name.
     [] { return QORDictionary::RegisterCreator("STEPGenExp", &QORSTEPOutputDoc::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("stpexpxml", &QORStepXMLOutputDocument::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("StepGeomWriter", &CreateSTEPCreateGeometry); },
+    [] { return QORDictionary::RegisterCreator("IfcGeomWriter", &CreateIFCCreateGeometry); },
     [] { return QORDictionary::RegisterCreator("STEPTopologyWriter", &CreateQORStepCreateTopology); },
     [] { return QORDictionary::RegisterCreator("StepExpServices", &QOREStepExportServices::CreateComponent); },
     // Classes and the interfaces they answer through forwarding objects.

@@ -4,7 +4,8 @@
 //
 // DESIGN is the name of a built-in design or a design-description file (JSON). OUTPUT is a file
 // path, whose extension picks the format, or a folder, into which the design is written once in
-// every format the module writes for the protocol of the settings.
+// every format the module writes for the protocol of the settings. Without a protocol setting,
+// an IFC output is written in IFC4, and a folder gets the STEP formats (AP214) and the IFC ones.
 #include <strings.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ constexpr std::array<const char*, 2> kIfcExtensions{".ifc", ".ifcZIP"};
 constexpr std::array<const char*, 3> kLandedStepFormats{".stp", ".stpZ", ".stpa"};
 constexpr std::array<const char*, 2> kLandedIfcFormats{".ifc", ".ifcZIP"};
 
+// The IFC schema of an IFC output when the protocol setting names none.
+constexpr const char* kDefaultIfcSchema = "IFC4";
+
+// Whether the user named a protocol (else the default, a STEP one, stands).
+bool ProtocolNamed() { return QORStepSettings::Instance().IsSet("protocol"); }
+
 template <std::size_t N>
 bool Holds(const std::array<const char*, N>& extensions, const std::string& extension) {
   for (const char* e : extensions)
@@ -59,7 +66,7 @@ std::string OutputRefusal(const std::string& output) {
   const std::string extension = fs::path(output).extension().string();
   const bool ifc = QORStepTools::IsIFC2X3Requested();
   const std::string protocol = QORStepTools::GetProtocolName().ToUTF8();
-  if (Holds(kIfcExtensions, extension) && !ifc)
+  if (Holds(kIfcExtensions, extension) && !ifc && ProtocolNamed())
     return "'" + output + "': an IFC file needs an IFC protocol (--set protocol=IFC2X3, IFC4, ...), not " + protocol;
   if (Holds(kStepExtensions, extension) && ifc)
     return "'" + output + "': a STEP file needs a STEP protocol (--set protocol=AP214, ...), not " + protocol;
@@ -244,11 +251,19 @@ int main(int argc, char** argv) {
     const auto exportEach = [&](const auto& formats) {
       for (const char* ext : formats) failures += RunExportTask(input, (fs::path(output) / (base + ext)).string());
     };
-    if (QORStepTools::IsIFC2X3Requested())
+    if (QORStepTools::IsIFC2X3Requested()) {
       exportEach(kLandedIfcFormats);
-    else
+    } else {
       exportEach(kLandedStepFormats);
+      // Without a protocol named, the design goes out in the IFC formats too.
+      if (!ProtocolNamed()) {
+        QORStepSettings::Instance().Set("protocol", kDefaultIfcSchema);
+        exportEach(kLandedIfcFormats);
+      }
+    }
   } else {
+    if (Holds(kIfcExtensions, fs::path(output).extension().string()) && !QORStepTools::IsIFC2X3Requested())
+      QORStepSettings::Instance().Set("protocol", kDefaultIfcSchema);
     failures += RunExportTask(input, output);
   }
 

@@ -117,8 +117,9 @@ class QOR_EXPORT QORISDAIWriteGeometry : public virtual QORBaseUnknown {
                                                             DXSdaiAppInstance* outerCurve,
                                                             QORListPtrDXSdaiAppInstance& innerCurves,
                                                             const QORUnicodeString& name) = 0;              // 38
+  // The axis of revolution comes direction first, then its point.
   virtual HRESULT CreateSdaiIFCRevolvedAreaSolid(Instance& out, DXSdaiModel* model, DXSdaiAppInstance* profile,
-                                                 const double* axisPoint, const double* axisDirection,
+                                                 const double* axisDirection, const double* axisPoint,
                                                  const double& angle, const double* location, const double* axis,
                                                  const double* refDirection, const QORUnicodeString& name) = 0;  // 39
   virtual HRESULT CreateSdaiIFCSweptDiskSolid(Instance& out, DXSdaiModel* model, DXSdaiAppInstance* directrix,

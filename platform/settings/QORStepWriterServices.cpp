@@ -37,7 +37,10 @@ HRESULT DeleteService() {
 
 }  // namespace
 
-HRESULT QORStepTools::CreateWriteGeometryService() { return CreateService<QORISDAIWriteGeometry>("StepGeomWriter"); }
+// IFC output has a service of its own: the STEP one writes no IFC entity.
+HRESULT QORStepTools::CreateWriteGeometryService() {
+  return CreateService<QORISDAIWriteGeometry>(IsIFC2X3Requested() ? "IfcGeomWriter" : "StepGeomWriter");
+}
 HRESULT QORStepTools::DeleteWriteGeometryService() { return DeleteService<QORISDAIWriteGeometry>(); }
 QORISDAIWriteGeometry_var QORStepTools::GetWriteGeometryService() {
   return QORISDAIWriteGeometry_var(Current<QORISDAIWriteGeometry>());

@@ -125,6 +125,34 @@ TEST(ExampleHost, NamesTheCompressedFileItWrote) {
   std::filesystem::remove_all(dir);
 }
 
+// Without a protocol setting an IFC output is written in IFC4, and a folder receives the design
+// in the STEP formats and the IFC ones.
+TEST(ExampleHost, WithoutAProtocolIfcOutputIsIfc4) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("stepexport_ifc_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"one.ifc", "one.ifcZIP"}) {
+    const HostRun run = RunHost("demo " + (dir / name).string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  }
+  const stepcheck::File one = stepcheck::ReadFile((dir / "one.ifc").string());
+  EXPECT_EQ(one.Schemas(), std::vector<std::string>{"IFC4"});
+  EXPECT_TRUE(stepcheck::Check(one).empty());
+
+  const HostRun run = RunHost("demo " + (dir / "all" / "").string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa", "demo.ifc", "demo.ifcZIP"})
+    EXPECT_TRUE(std::filesystem::exists(dir / "all" / name)) << name << "\n" << run.output;
+  EXPECT_EQ(stepcheck::ReadFile((dir / "all" / "demo.stp").string()).Schemas().front().substr(0, 17), "AUTOMOTIVE_DESIGN");
+  const stepcheck::File ifc = stepcheck::ReadFile((dir / "all" / "demo.ifc").string());
+  EXPECT_EQ(ifc.Schemas(), std::vector<std::string>{"IFC4"});
+  EXPECT_TRUE(stepcheck::Check(ifc).empty());
+  EXPECT_EQ(ifc.ByEntity("IFCPROJECT").size(), 1u);
+  std::filesystem::remove_all(dir);
+}
+
 // The save writes the assembly validation properties when the settings ask for them.
 TEST(ExampleHost, AssemblyValidationPropertiesOfTheDemo) {
   const std::filesystem::path dir =
@@ -223,7 +251,8 @@ TEST(ExampleHost, RefusesBadValuesAndOutputs) {
       {"demo " + (dir / "x.txt").string(), "unknown output extension '.txt' (allowed: .stp, .stpZ, .stpa"},
       {"demo " + (dir / "noextension").string(), "unknown output extension ''"},
       {"demo " + (dir / "x.STP").string(), "unknown output extension '.STP'"},
-      {"demo " + (dir / "x.ifc").string(), "an IFC file needs an IFC protocol"},
+      {"--set protocol=AP214 demo " + (dir / "x.ifc").string(), "an IFC file needs an IFC protocol"},
+      {"--set protocol=AP242E1 demo " + (dir / "x.ifcZIP").string(), "an IFC file needs an IFC protocol"},
       {"--set protocol=IFC4 demo " + out, "a STEP file needs a STEP protocol"},
       {design.string() + " " + design.string(), "is the design file"},
       {design.string() + " " + (dir / "." / "d.json").string(), "is the design file"},

@@ -10,6 +10,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "QORDXGvp.h"
 #include "QORDisplayAdvController.h"
@@ -437,10 +438,10 @@ TEST_F(PointsExport, LonelyPointsFreePointsAndVerticesInEveryProtocolAndMode) {
     }
 }
 
-// Under IFC (design transfer view, where exact geometry is tried) the Part 42 point writers
-// write nothing, the schema having no CARTESIAN_POINT: the points are counted as not written,
-// and the file stays valid.
-TEST_F(PointsExport, UnderIfcNoPointIsReportedWritten) {
+// Under IFC (design transfer view, where exact geometry is tried) the point writers write
+// through the IFC geometry writer service: the free point and the vertex become
+// IFCCARTESIANPOINTs of the product's body, and the file stays valid.
+TEST_F(PointsExport, UnderIfcPointsAreIfcPoints) {
   for (const char* schema : {"IFC2X3", "IFC4"}) {
     SCOPED_TRACE(schema);
     Reset();
@@ -450,9 +451,12 @@ TEST_F(PointsExport, UnderIfcNoPointIsReportedWritten) {
     QORExchangeDesignBuilder design = Pins();
     const std::string name = std::string("pins_") + schema + ".ifc";
     ASSERT_EQ(Export(design, name), S_OK);
-    Read(name);
-    EXPECT_NE(Messages().find("3 of the 3 elements of representation pins rep could not be exported"), std::string::npos)
-        << Messages();
+    const stepcheck::File file = Read(name);
+    std::set<std::vector<double>> points;
+    for (const stepcheck::Instance* p : file.ByEntity("IFCCARTESIANPOINT")) points.insert(stepcheck::Numbers(p->Param(0)));
+    EXPECT_TRUE(points.contains({10, 11, 12}));
+    EXPECT_TRUE(points.contains({13, 14, 15}));
+    EXPECT_TRUE(file.ByEntity("CARTESIAN_POINT").empty());
   }
 }
 

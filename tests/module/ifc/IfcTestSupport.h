@@ -1,0 +1,63 @@
+#pragma once
+// Fixture of the IFC export tests: designs exported through the export task to ".ifc" or
+// ".ifcZIP", the written file read back by the schema check (the member of an archive) and by
+// web-ifc, and the SDAI run-time's error events of the export, which must be none.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "DXSdai.h"
+#include "module/FileReadBack.h"
+#include "IfcCheck.h"
+#include "module/part42/Part42TestSupport.h"
+
+namespace ifctest {
+
+class IfcExport : public part42test::Part42Export {
+ protected:
+  // Exports the design into `name`; expects the task to succeed without an SDAI error event.
+  void ExportIfc(QORExchangeDesignBuilder& design, const std::string& name) {
+    DXSdaiSession* session = DXSdaiSession::CurrentSession();
+    session->ClearEventLog();
+    ASSERT_EQ(Export(design, name), S_OK) << Messages();
+    for (const DXSdaiEvent& event : session->GetEventLog())
+      ADD_FAILURE() << name << ": SDAI error " << event.errorId << ": " << event.text;
+  }
+  // The IFC text of a written file: the one member of an .ifcZIP archive.
+  std::string IfcText(const std::string& name) const {
+    if (!name.ends_with(".ifcZIP")) return readback::ReadAll(Path(name));
+    const auto members = readback::Unzip(Path(name));
+    EXPECT_EQ(members.size(), 1u) << name;
+    return members.empty() ? std::string() : members.begin()->second;
+  }
+  // The written file read back; every schema-check fault fails the test.
+  stepcheck::File ReadIfc(const std::string& name) const {
+    stepcheck::File file = stepcheck::ReadText(IfcText(name));
+    for (const std::string& fault : stepcheck::Check(file)) ADD_FAILURE() << name << ": " << fault;
+    return file;
+  }
+  // web-ifc's reading of the file; any message of web-ifc fails the test.
+  stepcheck::IfcReport WebIfc(const std::string& name) const {
+    stepcheck::IfcReport report = stepcheck::RunIfcCheck(Path(name).string());
+    EXPECT_TRUE(report.ok) << name << ":\n" << report.MessageText();
+    return report;
+  }
+};
+
+// The schemas the IFC tests run under; a table entry names one.
+inline constexpr const char* kIfcSchemas[] = {"IFC2X3", "IFC4", "IFC4X1", "IFC4X2", "IFC4X3_ADD2"};
+// Those web-ifc reads in their own layouts (it reads IFC4X1 and IFC4X2 as IFC4X3 and says so).
+inline bool WebIfcReads(std::string_view schema) {
+  return schema == "IFC2X3" || schema == "IFC4" || schema == "IFC4X3_ADD2";
+}
+
+// Test names of a (schema, extension) parameter: "IFC4_ifcZIP".
+struct SchemaAndExtensionName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return std::string(std::get<0>(info.param)) + "_" + std::string(std::get<1>(info.param)).substr(1);
+  }
+};
+
+}  // namespace ifctest
