@@ -12,6 +12,7 @@
 #include "QORReport.h"
 #include "QORSTEPExportInterface.h"
 #include "QORSdaiCreatorHelper.h"
+#include "QORStepIfcStyleCreators.h"
 #include "QORStepTools.h"
 #include "QORTie.h"
 #include "ZorbTkCompatCtx.h"
@@ -35,25 +36,6 @@ IfcStyleCache& IfcStyles() {
 }
 
 constexpr double kSameColour = 1e-11;
-
-// The style assignment of a colour in `model`: IFCCOLOURRGB, IFCSURFACESTYLERENDERING,
-// IFCSURFACESTYLE and IFCPRESENTATIONSTYLEASSIGNMENT; null when one cannot be made.
-DXSdaiAppInstance* MakeIfcStyle(DXSdaiModel* model, double red, double green, double blue, double transparency) {
-  QORSdaiCreatorHelper colour(model, "IFCCOLOURRGB");
-  if (!colour) return nullptr;
-  colour.Real("RED", red).Real("GREEN", green).Real("BLUE", blue);
-  QORSdaiCreatorHelper rendering(model, "IFCSURFACESTYLERENDERING");
-  if (!rendering) return nullptr;
-  rendering.Entity("SURFACECOLOUR", colour.Instance())
-      .Enum("REFLECTANCEMETHOD", "NOTDEFINED")
-      .Real("TRANSPARENCY", transparency);
-  QORSdaiCreatorHelper surface(model, "IFCSURFACESTYLE");
-  if (!surface) return nullptr;
-  surface.Enum("SIDE", "BOTH").Members("STYLES", {rendering.Instance()});
-  QORSdaiCreatorHelper assignment(model, "IFCPRESENTATIONSTYLEASSIGNMENT");
-  if (!assignment) return nullptr;
-  return assignment.Members("STYLES", {surface.Instance()}).Instance();
-}
 
 }  // namespace
 
@@ -102,14 +84,11 @@ int QORStepElement::SetIfcGraphicProperty(QORSTEPExportInterface* context, DXSda
       break;
     }
   if (!assignment) {
-    assignment = MakeIfcStyle(model, red, green, blue, transparency);
+    assignment = CreateIfcSurfaceStyle(model, red, green, blue, transparency);
     if (!assignment) return 0;
     cache.styles.push_back({red, green, blue, transparency, assignment});
   }
-  QORSdaiCreatorHelper styled(model, "IFCSTYLEDITEM");
-  if (!styled) return 0;
-  styled.Entity("ITEM", item).Members("STYLES", {assignment});
-  return 1;
+  return CreateIfcStyledItem(model, item, assignment) ? 1 : 0;
 }
 
 void QORStepElement::InitializeIfcColors() {

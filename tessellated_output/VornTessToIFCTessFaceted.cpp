@@ -1,0 +1,260 @@
+// The IFC tessellation converter: faceted geometry (IFC2X3) and the face-primitive walk.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "QORDXError.h"
+#include "QORDXTrace.h"
+#include "QORSdaiCreatorHelper.h"
+#include "QORStepGeometryCreators.h"
+#include "QORStepTools.h"
+#include "VornTessToIFCTessImpl.h"
+
+using namespace vorn_ifc;
+
+namespace {
+
+// The run-time's duplicate check of aggregates, off while a shell is built: every face, bound
+// and point is added once, and the check would cost a search of the aggregate per member.
+class NoDuplicateCheck {
+ public:
+  NoDuplicateCheck() : was_(DXSdaiAggrInstance::IsDuplicateCheckEnabled()) {
+    DXSdaiAggrInstance::DXSdaiDisableDuplicateCheck();
+  }
+  ~NoDuplicateCheck() {
+    if (was_) DXSdaiAggrInstance::DXSdaiEnableDuplicateCheck();
+  }
+  NoDuplicateCheck(const NoDuplicateCheck&) = delete;
+  NoDuplicateCheck& operator=(const NoDuplicateCheck&) = delete;
+
+ private:
+  bool was_;
+};
+
+bool SameColour(const Colour& a, const Colour& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.transparency == b.transparency;
+}
+
+bool IsFace(int primitive) { return primitive >= QORExchangeTess::kFace && primitive <= QORExchangeTess::kSphere; }
+
+// Triangulated mode: the colour index of a primitive in the colour table, the entry added when
+// it is new. An uncoloured primitive takes the node's colour, else black; the index it gets is
+// the default that later uncoloured primitives of the walk take.
+int ColourIndexOf(State& s, const Colour& primitive, const Colour& node, int& defaultIndex) {
+  if (!primitive.present && defaultIndex) return defaultIndex;
+  const Colour& c = primitive.present ? primitive : node.present ? node : Colour{};
+  int index = s.colourTable.Find(c.red, c.green, c.blue, 0);
+  if (!index) {
+    s._ListGP_Red.Append(c.red);
+    s._ListGP_Green.Append(c.green);
+    s._ListGP_Blue.Append(c.blue);
+    index = s._ListGP_Red.Size();
+    s.colourTable.Insert(c.red, c.green, c.blue, 0, index);
+  }
+  if (!primitive.present) defaultIndex = index;
+  return index;
+}
+
+// The shell's faces as its CFSFACES.
+void PutFaces(QORSdaiCreatorHelper& shell, const std::vector<DXSdaiAppInstance*>& faces) {
+  NoDuplicateCheck unchecked;
+  shell.Members("CFSFACES", std::span<DXSdaiAppInstance* const>(faces.data(), faces.size()));
+}
+
+}  // namespace
+
+HRESULT VornTessToIFCTess::CreateIFCFaceMesh(DXSdaiModel* model, std::vector<DXSdaiAppInstance*>& faces,
+                                             const QORMathTransformation& transformation, const FaceMesh& mesh,
+                                             const Colour& colour) {
+  if (!model || !model->GetEntityDefinition("IFCFACE") || !model->GetEntityDefinition("IFCFACEBOUND") ||
+      !model->GetEntityDefinition("IFCPOLYLOOP"))
+    return E_FAIL;
+  State& s = TheState();
+  NoDuplicateCheck unchecked;
+  // Each vertex placed once, its point looked up once.
+  s.placed.resize(static_cast<std::size_t>(mesh.vertexCount));
+  s.pointOf.assign(static_cast<std::size_t>(mesh.vertexCount), nullptr);
+  for (int v = 0; v < mesh.vertexCount; ++v) {
+    const float* p = mesh.vertices + 3 * v;
+    s.placed[v] = transformation * QORMathPoint(p[0], p[1], p[2]);
+  }
+  const auto point = [&](int v) {
+    DXSdaiAppInstance*& known = s.pointOf[v];
+    if (!known) known = CreateSdaiIfcCartesianPoint(model, s.placed[v]);
+    return known;
+  };
+  const bool mirror = transformation.IsReflection();  // keeps the faces turned outwards
+  ForEachTriangle(mesh, [&](int a, int b, int c, bool separate) {
+    a /= 3, b /= 3, c /= 3;
+    if (mirror) std::swap(b, c);
+    try {
+      if (separate && IsColinear(s.placed[a], s.placed[b], s.placed[c], s.resolution)) return;
+      DXSdaiAppInstance* pa = point(a);
+      DXSdaiAppInstance* pb = point(b);
+      DXSdaiAppInstance* pc = point(c);
+      DXSdaiAppInstance* bound = CreateIfcFaceBound(model, CreateTriangleIfcPolyLoop(model, pa, pb, pc));
+      if (!bound) return;
+      DXSdaiAppInstance* face = QORSdaiCreatorHelper(model, "IFCFACE").Members("BOUNDS", {bound}).Instance();
+      if (!face) return;
+      faces.push_back(face);
+      if (colour.present)
+        SetIfcGraphicProperty(model, face, colour.red, colour.green, colour.blue, colour.transparency);
+    } catch (const QORDXError&) {
+      if (!separate) throw;
+      GetStepTrace().Put(3, "Error: Collinear points encountered, cannot create Plane");
+    }
+  });
+  return S_OK;
+}
+
+DXSdaiAppInstance* VornTessToIFCTess::CreateIfcFaceBound(DXSdaiModel* model, DXSdaiAppInstance* loop) {
+  if (!model || !loop) return nullptr;
+  return QORSdaiCreatorHelper(model, "IFCFACEBOUND").Entity("BOUND", loop).Boolean("ORIENTATION", true).Instance();
+}
+
+DXSdaiAppInstance* VornTessToIFCTess::CreateTriangleIfcPolyLoop(DXSdaiModel* model, DXSdaiAppInstance* a,
+                                                                DXSdaiAppInstance* b, DXSdaiAppInstance* c) {
+  if (!model || !a || !b || !c || a == b || b == c || a == c) return nullptr;
+  return QORSdaiCreatorHelper(model, "IFCPOLYLOOP").Members("POLYGON", {a, b, c}).Instance();
+}
+
+DXSdaiAppInstance* VornTessToIFCTess::CreateSdaiIfcCartesianPoint(DXSdaiModel* model, const QORMathPoint& point) {
+  if (!model) return nullptr;
+  State& s = TheState();
+  double xyz[3];
+  point.GetCoord(xyz);
+  if (const int known = s.points.Locate(xyz); known >= 0) return s.pointInstances[known];
+  DXSdaiAppInstance* made = CreateSdaiCartesianPoint(model, QORUnicodeString(), xyz);
+  if (made) {
+    s.points.Insert(xyz, static_cast<int>(s.pointInstances.size()));
+    s.pointInstances.push_back(made);
+  }
+  return made;
+}
+
+bool VornTessToIFCTess::IsColinear(const QORMathPoint& a, const QORMathPoint& b, const QORMathPoint& c,
+                                   double resolution) {
+  const QORMathVector ab = b - a, ac = c - a, bc = c - b;
+  const double longest = std::sqrt(std::max({ab.SquareNorm(), ac.SquareNorm(), bc.SquareNorm()}));
+  if (!(longest > 0)) return true;
+  // Twice the area over the longest side: the height on it.
+  return (ab ^ ac).Norm() / longest < resolution;
+}
+
+HRESULT VornTessToIFCTess::Process_child_GP_Node(QORIExchangeTessellatedRepresentation& representation,
+                                                 const QORBaseUnknown_var& node, DXSdaiModel* model,
+                                                 std::vector<DXSdaiAppInstance*>* faces,
+                                                 const QORMathTransformation& transformation,
+                                                 const Colour& nodeColour, Colour& common, FaceSetLists* lists) {
+  common = Colour{};
+  if (!model || !node) return E_FAIL;
+  State& s = TheState();
+  s._ListGP_Red.Clear();
+  s._ListGP_Green.Clear();
+  s._ListGP_Blue.Clear();
+  s._ListColor_index.Clear();
+  s.colourTable.Clear();
+  s._Opacity = -1.0;
+  if (lists) lists->Clear();
+  unsigned children = 0;
+  const HRESULT answer = representation.GetChildCount(node, children);
+  if (FAILED(answer) || children == 0) return answer;
+
+  s.ClearVertices();
+  HRESULT result = answer;
+  Colour first;
+  bool differ = false;
+  int defaultIndex = 0;
+  for (unsigned i = 0; i < children; ++i) {
+    QORBaseUnknown_var child;
+    int primitive = QORExchangeTess::kUnknownPrimitive;
+    if (FAILED(representation.GetChild(node, i, child)) || !child ||
+        FAILED(representation.GetPrimitiveKind(child, primitive)) || !IsFace(primitive))
+      continue;
+    const Colour colour = ReadColour(representation, child);
+    if (!first.present && colour.present) first = colour;
+    if (!colour.present || !SameColour(colour, first)) differ = true;
+    if (colour.present) s._Opacity = 1.0 - colour.transparency;
+    const FaceMesh mesh = ReadFaceMesh(representation, child);
+    if (!mesh.valid) {
+      result = E_FAIL;
+      continue;
+    }
+    if (faces)
+      result = CreateIFCFaceMesh(model, *faces, transformation, mesh, colour);
+    else if (lists)
+      result = CreateTriangles(mesh, *lists, ColourIndexOf(s, colour, nodeColour, defaultIndex));
+  }
+  if (!differ && first.present) common = first;
+  s.ClearVertices();
+  // Every triangle of the default colour: no colour map.
+  if (defaultIndex &&
+      std::all_of(s._ListColor_index.begin(), s._ListColor_index.end(), [&](int k) { return k == defaultIndex; })) {
+    s._ListGP_Red.Clear();
+    s._ListGP_Green.Clear();
+    s._ListGP_Blue.Clear();
+    s._ListColor_index.Clear();
+  }
+  return result;
+}
+
+HRESULT VornTessToIFCTess::CreateSdaiFacetedBrep(QORIExchangeTessellatedRepresentation& representation,
+                                                 const QORBaseUnknown_var& node, DXSdaiModel* model,
+                                                 DXSdaiAggrInstance* items,
+                                                 const QORMathTransformation& transformation,
+                                                 const Colour& nodeColour, const Colour& container) {
+  if (!model || !items || !node || !model->GetEntityDefinition("IFCFACETEDBREP") ||
+      !model->GetEntityDefinition("IFCCLOSEDSHELL"))
+    return E_FAIL;
+  std::vector<DXSdaiAppInstance*>& faces = TheState().faces;
+  faces.clear();
+  Colour common;
+  HRESULT result = Process_child_GP_Node(representation, node, model, &faces, transformation, nodeColour, common,
+                                         nullptr);
+  if (faces.empty()) return result;
+  QORSdaiCreatorHelper shell(model, "IFCCLOSEDSHELL");
+  PutFaces(shell, faces);
+  faces.clear();
+  DXSdaiAppInstance* brep = QORSdaiCreatorHelper(model, "IFCFACETEDBREP").Entity("OUTER", shell.Instance()).Instance();
+  if (!brep) return E_FAIL;
+  if (items->AddMember(brep) == S_OK) result = S_OK;
+  // One colour for the item: its own, else its container's, else the one all its faces share.
+  if (nodeColour.present)
+    SetIfcGraphicProperty(model, shell.Instance(), nodeColour.red, nodeColour.green, nodeColour.blue,
+                          nodeColour.transparency);
+  else if (container.present)
+    SetIfcGraphicProperty(model, brep, container.red, container.green, container.blue, container.transparency);
+  else if (common.present)
+    SetIfcGraphicProperty(model, brep, common.red, common.green, common.blue, common.transparency);
+  return result;
+}
+
+HRESULT VornTessToIFCTess::CreateSdaiShellBasedSurfaceModel(QORIExchangeTessellatedRepresentation& representation,
+                                                            const QORBaseUnknown_var& node, DXSdaiModel* model,
+                                                            DXSdaiAggrInstance* items,
+                                                            const QORMathTransformation& transformation,
+                                                            const Colour& nodeColour, const Colour& container) {
+  if (!model || !items || !node || !model->GetEntityDefinition("IFCSHELLBASEDSURFACEMODEL") ||
+      !model->GetEntityDefinition("IFCOPENSHELL"))
+    return E_FAIL;
+  std::vector<DXSdaiAppInstance*>& faces = TheState().faces;
+  faces.clear();
+  Colour common;
+  HRESULT result = Process_child_GP_Node(representation, node, model, &faces, transformation, nodeColour, common,
+                                         nullptr);
+  if (faces.empty()) return result;
+  QORSdaiCreatorHelper shell(model, "IFCOPENSHELL");
+  PutFaces(shell, faces);
+  faces.clear();
+  DXSdaiAppInstance* surfaceModel =
+      QORSdaiCreatorHelper(model, "IFCSHELLBASEDSURFACEMODEL").Members("SBSMBOUNDARY", {shell.Instance()}).Instance();
+  if (!surfaceModel) return E_FAIL;
+  if (items->AddMember(surfaceModel) == S_OK) result = S_OK;
+  if (nodeColour.present)
+    SetIfcGraphicProperty(model, shell.Instance(), nodeColour.red, nodeColour.green, nodeColour.blue,
+                          nodeColour.transparency);
+  else if (container.present)
+    SetIfcGraphicProperty(model, surfaceModel, container.red, container.green, container.blue,
+                          container.transparency);
+  return result;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// What the source files of the IFC tessellation converter share: the process-wide state, the
+// host's face data checked against its counts, and the writers of faces and triangles.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "DXSdai.h"
+#include "QORMapOfNFloatsToInt.h"
+#include "VornTessPointGrid.h"
+#include "VornTessToIFCTess.h"
+
+namespace vorn_ifc {
+
+using Colour = VornTessToIFCTess::Colour;
+using FaceSetLists = VornTessToIFCTess::FaceSetLists;
+
+// The triangles of a face primitive, checked once: every count non-negative and backed by its
+// array, every entry a vertex position (3k, k below the vertex count), every strip and fan of at
+// least three entries, the normals none, one for all or one per vertex. Nothing is read from a
+// primitive that fails any of that.
+struct FaceMesh {
+  bool valid = false;
+  int vertexCount = 0, normalCount = 0, triangleCount = 0, stripCount = 0, fanCount = 0;
+  const float* vertices = nullptr;
+  const float* normals = nullptr;
+  const int* triangles = nullptr;
+  const int* strips = nullptr;
+  const int* stripLengths = nullptr;
+  const int* fans = nullptr;
+  const int* fanLengths = nullptr;
+};
+FaceMesh ReadFaceMesh(QORIExchangeTessellatedRepresentation& representation, const QORBaseUnknown_var& node);
+
+// Calls f(a, b, c) for every triangle of the mesh, as entries, in order: the separate triangles,
+// the strips (alternate triangles turned so that all keep the strip's orientation), the fans
+// about their first entry. `separate` tells the first kind from the others.
+template <class F>
+void ForEachTriangle(const FaceMesh& m, F&& f) {
+  for (int t = 0; t < m.triangleCount; ++t)
+    f(m.triangles[3 * t], m.triangles[3 * t + 1], m.triangles[3 * t + 2], true);
+  const int* s = m.strips;
+  for (int k = 0; k < m.stripCount; s += m.stripLengths[k++])
+    for (int t = 0; t + 2 < m.stripLengths[k]; ++t)
+      if (t % 2 == 0)
+        f(s[t], s[t + 1], s[t + 2], false);
+      else
+        f(s[t + 2], s[t + 1], s[t], false);
+  const int* fan = m.fans;
+  for (int k = 0; k < m.fanCount; fan += m.fanLengths[k++])
+    for (int t = 0; t + 2 < m.fanLengths[k]; ++t) f(fan[0], fan[t + 1], fan[t + 2], false);
+}
+
+// Colours (red, green, blue, transparency) to 1-based indices; two colours are one when each
+// component differs by less than 1e-11. Colours are filed on a grid, so a lookup costs a few
+// probes however many colours there are; among several matches the first filed wins.
+class ColourIndex {
+ public:
+  int Find(double red, double green, double blue, double transparency) const;  // 0: none
+  void Insert(double red, double green, double blue, double transparency, int index);
+  void Clear();
+  int Size() const { return static_cast<int>(values_.size()); }
+
+ private:
+  using Cell = std::array<std::int64_t, 4>;
+  struct CellHash {
+    std::size_t operator()(const Cell& c) const {
+      std::uint64_t h = 0x9E3779B97F4A7C15ull;
+      for (std::int64_t v : c) h = (h ^ static_cast<std::uint64_t>(v)) * 0xFF51AFD7ED558CCDull;
+      return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+  };
+  struct Entry {
+    double value[4];
+    int index;
+  };
+  std::unordered_multimap<Cell, std::size_t, CellHash> cells_;  // to entries
+  std::vector<Entry> values_;
+};
+
+// The process-wide state of the converter.
+struct State {
+  // The model whose instances the point map and the style cache hold (its name and address).
+  std::string model;
+  const DXSdaiModel* modelAddress = nullptr;
+  // The IFC point map: positions (placed, in millimetres) to the points written for them.
+  VornTessPointGrid points{1e-8};
+  std::vector<DXSdaiAppInstance*> pointInstances;
+  // The style cache: the IFCSURFACESTYLE or IFCPRESENTATIONSTYLEASSIGNMENT of each colour and
+  // transparency, by index from 1.
+  ColourIndex styles;
+  std::vector<DXSdaiAppInstance*> styleOf;
+
+  // The vertices of one face set, from 1, keyed by their position and normal. Positions within
+  // the tolerance of one another are first made one (the first met): `positions` numbers them,
+  // `canonical` holds each one's first position.
+  QORMapOfNFloatsToInt vertices{6, 1000000};
+  VornTessPointGrid positions{1e-8};
+  std::vector<std::array<float, 3>> canonical;
+  void ClearVertices() {
+    vertices.RemoveAll();
+    positions.RemoveAll();
+    canonical.clear();
+  }
+
+  // The colour table of one face set: its colours, one colour index per triangle, and the
+  // opacity of the last face primitive with a colour (-1 when none gave one).
+  QORRawColldouble _ListGP_Red, _ListGP_Green, _ListGP_Blue;
+  QORRawCollint _ListColor_index;
+  double _Opacity = -1.0;
+  ColourIndex colourTable;  // the entries of the three lists
+
+  // Scratch of one primitive, kept to be reused: its vertices placed, their points, their
+  // vertex indices.
+  std::vector<QORMathPoint> placed;
+  std::vector<DXSdaiAppInstance*> pointOf;
+  std::vector<int> vertexOf;
+  // The faces of one shell.
+  std::vector<DXSdaiAppInstance*> faces;
+  FaceSetLists lists;
+  std::vector<double> coordinates;
+
+  // The modeller's length resolution, read once per conversion.
+  double resolution = 0.001;
+
+  // Empties what holds instances of the model.
+  void ForgetModel() {
+    points.RemoveAll();
+    pointInstances.clear();
+    styles.Clear();
+    styleOf.clear();
+    model.clear();
+    modelAddress = nullptr;
+  }
+};
+State& TheState();
+
+// Empties the point map and the style cache when `model` is not the model they hold.
+void BindModel(DXSdaiModel* model);
+
+}  // namespace vorn_ifc
