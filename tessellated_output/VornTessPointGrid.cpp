@@ -74,18 +74,22 @@ void VornTessPointGrid::Grow() {
   const std::size_t capacity = cells_.empty() ? std::size_t{1024} : cells_.size() * 2;
   std::vector<Cell> old = std::move(cells_);
   cells_.assign(capacity, Cell{{0, 0, 0}, -1});
-  for (const Cell& c : old)
-    if (c.head >= 0) cells_[Slot(c.key)] = c;
+  for (std::size_t& slot : filled_) {
+    const Cell& c = old[slot];
+    slot = Slot(c.key);
+    cells_[slot] = c;
+  }
 }
 
 void VornTessPointGrid::Insert(const double xyz[3], int value) {
   std::int64_t cell[3];
   if (!CellOf(xyz, cell)) return;  // never merged: nothing to file
-  if ((used_ + 1) * 2 > cells_.size()) Grow();  // load factor at most 1/2
-  Cell& c = cells_[Slot(cell)];
+  if ((filled_.size() + 1) * 2 > cells_.size()) Grow();  // load factor at most 1/2
+  const std::size_t slot = Slot(cell);
+  Cell& c = cells_[slot];
   if (c.head < 0) {
     std::copy(cell, cell + 3, c.key);
-    ++used_;
+    filled_.push_back(slot);
   }
   points_.push_back(Entry{{xyz[0], xyz[1], xyz[2]}, value, c.head});
   c.head = static_cast<std::int32_t>(points_.size() - 1);
@@ -94,6 +98,11 @@ void VornTessPointGrid::Insert(const double xyz[3], int value) {
 void VornTessPointGrid::RemoveAll() {
   if (points_.empty()) return;
   points_.clear();
-  std::fill(cells_.begin(), cells_.end(), Cell{{0, 0, 0}, -1});
-  used_ = 0;
+  // The cells in use alone when they are few, so that a grid grown once for a large face set
+  // costs each small one only what it filed.
+  if (filled_.size() * 8 < cells_.size())
+    for (const std::size_t slot : filled_) cells_[slot].head = -1;
+  else
+    std::fill(cells_.begin(), cells_.end(), Cell{{0, 0, 0}, -1});
+  filled_.clear();
 }

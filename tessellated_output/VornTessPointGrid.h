@@ -7,11 +7,15 @@
 // filed on a grid of cells four times the tolerance wide, so that those within the tolerance of
 // a position lie in its own cell or in the neighbours it is that close to: one cell per lookup
 // for most positions and at most 8, whatever the number filed. A position within the tolerance
-// of several filed ones takes the nearest (the first filed on a tie), so whether two close
-// positions merge never depends on which of them came first.
+// of several filed ones takes the nearest (the first filed on a tie). So two positions within
+// the tolerance of each other are one whichever comes first, as long as no third position lies
+// between them; a chain of positions each within the tolerance of the next but spanning more
+// than it is split where the order of filing decides, since what was written for a position is
+// never merged afterwards.
 //
 // Positions that are not finite, or too far out for the grid, are never merged. Emptying keeps
-// the memory, so a grid refilled for every model allocates nothing once it has grown.
+// the memory and costs what was filed, so a grid refilled for every face set allocates nothing
+// once it has grown.
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +52,6 @@ class QOR_EXPORT VornTessPointGrid {
   double tolerance_;
   double width_;  // of a cell
   std::vector<Entry> points_;
-  std::vector<Cell> cells_;  // open addressing, a power of two
-  std::size_t used_ = 0;     // cells in use
+  std::vector<Cell> cells_;          // open addressing, a power of two
+  std::vector<std::size_t> filled_;  // the slots of the cells in use, in filing order
 };

@@ -110,8 +110,9 @@ VornTessToIFCTess::Colour VornTessToIFCTess::ReadColour(QORIExchangeTessellatedR
   const HRESULT hr = representation.GetColour(node, red, green, blue, transparency);
   Colour colour;
   if (hr != S_OK && hr != QORExchangeTess::kColourOnly) return colour;
-  if (!IsByte(red) || !IsByte(green) || !IsByte(blue)) return colour;
-  const unsigned clear = hr == S_OK && IsByte(transparency) ? unsigned(transparency) : 0u;
+  // All four given: all four must be bytes. Colour only: opaque.
+  if (!IsByte(red) || !IsByte(green) || !IsByte(blue) || (hr == S_OK && !IsByte(transparency))) return colour;
+  const unsigned clear = hr == S_OK ? unsigned(transparency) : 0u;
   StepColourRGBA(unsigned(red), unsigned(green), unsigned(blue), clear)
       .ToDoubles(colour.red, colour.green, colour.blue, colour.transparency);
   colour.present = true;

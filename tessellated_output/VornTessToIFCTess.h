@@ -53,7 +53,8 @@ class QOR_EXPORT VornTessToIFCTess {
     double red = 0, green = 0, blue = 0, transparency = 0;
   };
   // The colour of a node or primitive: present when the host answers red, green and blue, each
-  // 0..255; the transparency comes with them when the host gives one in 0..255, else opaque.
+  // 0..255, with a transparency 0..255 (0 opaque) or without one (then opaque); a value out of
+  // that range gives no colour.
   static Colour ReadColour(QORIExchangeTessellatedRepresentation& representation, const QORBaseUnknown_var& node);
 
   // One level of the walk: a node and its position.

@@ -218,14 +218,15 @@ HRESULT VornTessToIFCTess::CreateSdaiFacetedBrep(QORIExchangeTessellatedRepresen
   DXSdaiAppInstance* brep = QORSdaiCreatorHelper(model, "IFCFACETEDBREP").Entity("OUTER", shell.Instance()).Instance();
   if (!brep) return E_FAIL;
   if (items->AddMember(brep) == S_OK) result = S_OK;
-  // One colour for the item: its own, else its container's, else the one all its faces share.
+  // One colour for the item, the nearest: its own, else the one all its faces share, else its
+  // container's (as a face set's colour map goes before the container's colour).
   if (nodeColour.present)
     SetIfcGraphicProperty(model, shell.Instance(), nodeColour.red, nodeColour.green, nodeColour.blue,
                           nodeColour.transparency);
-  else if (container.present)
-    SetIfcGraphicProperty(model, brep, container.red, container.green, container.blue, container.transparency);
   else if (common.present)
     SetIfcGraphicProperty(model, brep, common.red, common.green, common.blue, common.transparency);
+  else if (container.present)
+    SetIfcGraphicProperty(model, brep, container.red, container.green, container.blue, container.transparency);
   return result;
 }
 

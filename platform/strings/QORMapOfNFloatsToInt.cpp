@@ -78,7 +78,17 @@ bool QORMapOfNFloatsToInt::Insert(const float* key, int value) {
 
 void QORMapOfNFloatsToInt::RemoveAll() {
   if (values_.empty()) return;
+  if (values_.size() * 8 < slots_.size()) {
+    // Few keys in a map grown by an earlier fill: free their slots alone, so that emptying costs
+    // what was filed, not the map's size. Latest first: the slots on an earlier key's probe path
+    // hold keys filed before it (growing refiles in filing order), which are still there.
+    for (std::size_t e = values_.size(); e-- > 0;) {
+      const float* key = keys_.data() + e * keyLength_;
+      slots_[FindSlot(key, Hash(key))] = -1;
+    }
+  } else {
+    std::fill(slots_.begin(), slots_.end(), -1);
+  }
   keys_.clear();
   values_.clear();
-  std::fill(slots_.begin(), slots_.end(), -1);
 }

@@ -253,4 +253,35 @@ TEST(MapOfNFloatsToInt, GrowsAndEmptiesForReuse) {
   }
 }
 
+// A map grown large, then refilled with few keys again and again: each emptying forgets exactly
+// those keys, and what is filed next is found. The rounds file more keys than the map has slots,
+// so that slots left taken by an emptying would fill it up.
+TEST(MapOfNFloatsToInt, FewKeysEmptiedAfterALargeFill) {
+  QORMapOfNFloatsToInt map(2, 16);
+  for (int i = 0; i < 50000; ++i) {
+    const float key[2] = {static_cast<float>(i), 1.0f};
+    ASSERT_TRUE(map.Insert(key, i));
+  }
+  map.RemoveAll();
+  for (int round = 0; round < 4000; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const float key[2] = {static_cast<float>(i % 7), static_cast<float>(round * 40 + i)};
+      ASSERT_TRUE(map.Insert(key, i + 1));
+    }
+    for (int i = 0; i < 40; ++i) {
+      const float key[2] = {static_cast<float>(i % 7), static_cast<float>(round * 40 + i)};
+      int v = 0;
+      ASSERT_TRUE(map.Locate(key, v));
+      ASSERT_EQ(v, i + 1);
+    }
+    map.RemoveAll();
+    for (int r = std::max(0, round - 1); r <= round; ++r)
+      for (int i = 0; i < 40; ++i) {
+        const float key[2] = {static_cast<float>(i % 7), static_cast<float>(r * 40 + i)};
+        int v = 0;
+        ASSERT_FALSE(map.Locate(key, v)) << round << " " << i;
+      }
+  }
+}
+
 }  // namespace

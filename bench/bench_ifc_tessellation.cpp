@@ -1,0 +1,81 @@
+// The IFC tessellation converter in a whole export, as a host runs it: a part whose only
+// representation is tessellated, written as IFC2X3 faceted geometry (a face and three shared
+// points per triangle) or as IFC4 triangulated face sets, and saved to an .ifc file.
+//   layout 0   one surfacic node: a sheet of N triangles over a square grid
+//   layout 1   one sheet of N / 2 triangles, then N / 2 triangles as sheets of 12 each (the
+//              per-node work of small nodes after a large one)
+// Counter: triangles_per_second (converted and saved). The design is built before the clock
+// starts.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "QORBrylToStep.h"
+#include "QORExchangeDesign.h"
+#include "QORExchangeMemTessellation.h"
+#include "QORStepSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A sheet of 2 k^2 triangles, its corner at (x, y).
+QORExchangeMemTessNode& Sheet(QORExchangeTessellationBuilder& t, int k, float x, float y) {
+  std::vector<float> vertices;
+  for (int j = 0; j <= k; ++j)
+    for (int i = 0; i <= k; ++i) vertices.insert(vertices.end(), {x + float(i), y + float(j), 0.01f * float((i * j) % 5)});
+  std::vector<int> triangles;
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) {
+      const int a = j * (k + 1) + i, b = a + 1, c = a + k + 2, d = a + k + 1;
+      triangles.insert(triangles.end(), {a, b, c, a, c, d});
+    }
+  return t.Item(QORExchangeTess::kSurfacic, {&t.Face(vertices, {0, 0, 1}, triangles)});
+}
+
+QORDXDesign MakeDesign(int layout, int n) {
+  QORExchangeDesignBuilder design("tessellated");
+  auto& part = design.AddProduct("part");
+  QORExchangeTessellationBuilder t(part, "mesh");
+  std::vector<QORExchangeMemTessNode*> items;
+  const int big = layout == 0 ? n : n / 2;
+  items.push_back(&Sheet(t, int(std::lround(std::sqrt(big / 2.0))), 0, 0));
+  if (layout == 1)
+    for (int s = 0; s < n / 2 / 12; ++s) items.push_back(&Sheet(t, 2, 10.0f * float(s % 1000), -10.0f - 10.0f * float(s / 1000)));
+  t.AddRoot(t.Container(items));
+  design.AddRoot(part);
+  return design.Build();
+}
+
+void BM_IfcTessellation(benchmark::State& state) {
+  const char* schema = state.range(0) == 0 ? "IFC2X3" : "IFC4";
+  const int layout = int(state.range(1));
+  const int n = int(state.range(2));
+  QORStepSettings::Instance().Reset();
+  QORStepSettings::Instance().Set("protocol", schema);
+  const QORDXDesign design = MakeDesign(layout, n);
+  const fs::path dir = fs::temp_directory_path() / ("bench_ifc_tessellation_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "mesh.ifc").string();
+  for (auto _ : state) {
+    QORBaseUnknown_var document(design.Get()), none;
+    auto task = QORMake<QORBrylToStep>();
+    task->Initialize(document, none, {}, path.c_str());
+    if (task->PerformDXTask() != S_OK) state.SkipWithError("export failed");
+  }
+  state.counters["triangles_per_second"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(BM_IfcTessellation)
+    ->ArgNames({"ifc4", "layout", "n"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {10000, 100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();
