@@ -207,19 +207,7 @@ int CheckTessellatedItemDuplicate(const void* identity, const TessItemList& item
 }
 
 int GetTessellatedNodeContentKind(const TessRepresentation& representation, const QORBaseUnknown_var& node) {
-  unsigned count = 0;
-  if (FAILED(representation->GetChildCount(node, count)) || count == 0) return -1;
-  bool lines = false, points = false;
-  for (unsigned i = 0; i < count; ++i) {
-    QORBaseUnknown_var child;
-    if (FAILED(representation->GetChild(node, i, child))) return 0;
-    int primitive = 0;
-    if (!QORStepTess::PrimitiveKind(representation, child, primitive)) return -1;
-    if (QORStepTess::IsFaceKind(primitive)) return 0;
-    lines = lines || primitive == GP_Line;
-    points = points || primitive == GP_Point;
-  }
-  return lines ? 1 : points ? 2 : 0;
+  return QORStepTess::NodeContentKind(representation, node);
 }
 
 HRESULT GetTessellatedItemName(const TessRepresentation& representation, const QORBaseUnknown_var& node,

@@ -72,6 +72,22 @@ const void* NodeIdentity(const QORBaseUnknown_var& node) {
   return base;
 }
 
+int NodeContentKind(const Representation& representation, const QORBaseUnknown_var& node) {
+  unsigned count = 0;
+  if (!representation || FAILED(representation->GetChildCount(node, count)) || count == 0) return -1;
+  bool lines = false, points = false;
+  for (unsigned i = 0; i < count; ++i) {
+    QORBaseUnknown_var child;
+    if (FAILED(representation->GetChild(node, i, child))) return 0;
+    int primitive = 0;
+    if (!PrimitiveKind(representation, child, primitive)) return -1;
+    if (IsFaceKind(primitive)) return 0;
+    lines = lines || primitive == GP_Line;
+    points = points || primitive == GP_Point;
+  }
+  return lines ? 1 : points ? 2 : 0;
+}
+
 unsigned NodeIdentifier(const Representation& representation, const QORBaseUnknown_var& node) {
   const QORIExchangeTessellatedRepresentationPlus_var plus(representation.Get());
   unsigned identifier = 0;
@@ -86,7 +102,8 @@ FaceMesh ReadFaceMesh(const Representation& representation, const QORBaseUnknown
                                           m.triangles, m.stripCount, m.strips, m.stripLengths, m.fanCount, m.fans,
                                           m.fanLengths);
   if (FAILED(m.answer)) return m;
-  m.valid = m.vertexCount >= 0 && m.normalCount >= 0 && m.triangleCount >= 0 && m.stripCount >= 0 &&
+  // Entries are 32-bit: a vertex count whose entries would not fit is no count.
+  m.valid = m.vertexCount >= 0 && m.vertexCount <= INT32_MAX / 3 && m.normalCount >= 0 && m.triangleCount >= 0 && m.stripCount >= 0 &&
             m.fanCount >= 0 && (m.vertexCount == 0 || m.vertices) && (m.normalCount == 0 || m.normals) &&
             (m.normalCount == 0 || m.normalCount == 1 || m.normalCount == m.vertexCount) &&
             m.triangleCount <= INT32_MAX / 3 && Runs(m.stripLengths, m.stripCount, m.stripEntries) &&

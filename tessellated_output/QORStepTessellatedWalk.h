@@ -69,6 +69,10 @@ struct InheritedColour {
   bool hasRGB = false;  // only a container that gave red, green and blue colours its items
 };
 
+// What an item node holds: 0 faces (or nothing to tell), 1 lines and no faces, 2 points only; -1
+// for no children, a failed child count or a failed primitive-kind query.
+QOR_EXPORT int NodeContentKind(const Representation& representation, const QORBaseUnknown_var& node);
+
 // The numeric identifier of a node (QORIExchangeTessellatedRepresentationPlus); 0 when none.
 QOR_EXPORT unsigned NodeIdentifier(const Representation& representation, const QORBaseUnknown_var& node);
 

@@ -21,17 +21,14 @@
 // and InitializeIfcTessColors empties them on request.
 #include <vector>
 
-#include "QORIExchangeRepresentationKinds.h"
 #include "QORMathPoint.h"
 #include "QORMathTransformation.h"
 #include "QORRawColl.h"
+#include "QORStepTessellatedWalk.h"
 
 class DXSdaiModel;
 class DXSdaiAggrInstance;
 class DXSdaiAppInstance;
-namespace vorn_ifc {
-struct FaceMesh;
-}
 
 class QOR_EXPORT VornTessToIFCTess {
  public:
@@ -55,7 +52,7 @@ class QOR_EXPORT VornTessToIFCTess {
   // The colour of a node or primitive: present when the host answers red, green and blue, each
   // 0..255, with a transparency 0..255 (0 opaque) or without one (then opaque); a value out of
   // that range gives no colour.
-  static Colour ReadColour(QORIExchangeTessellatedRepresentation& representation, const QORBaseUnknown_var& node);
+  static Colour ReadColour(const QORStepTess::Representation& representation, const QORBaseUnknown_var& node);
 
   // One level of the walk: a node and its position.
   struct Frame {
@@ -80,42 +77,48 @@ class QOR_EXPORT VornTessToIFCTess {
 
   // The node's position: S_OK with the transformation, S_FALSE (1) and the identity when it has
   // none, the failure (and `position` unchanged) when the query fails.
-  static HRESULT GetNodeOrientationMatrix(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT GetNodeOrientationMatrix(const QORStepTess::Representation& representation,
                                           const QORBaseUnknown_var& node, QORMathTransformation& position);
   // The positions of the stack composed from the root down; 1 (and the identity) for an empty
   // stack, else 0.
   static int GetAbsoluteTransformation(const NodeStack& stack, QORMathTransformation& transformation);
   // What an item node holds: 0 faces, 1 lines and no faces, 2 points only, -1 no children (or a
   // failed child count or primitive-kind query).
-  static int GetRealType(QORIExchangeTessellatedRepresentation& representation, const QORBaseUnknown_var& node);
+  static int GetRealType(const QORStepTess::Representation& representation, const QORBaseUnknown_var& node);
 
  private:
   friend struct VornTessToIFCTessAccess;  // the tests
 
   // The walk (the container colour is that of the innermost coloured container above).
-  static HRESULT ProcessNode(QORIExchangeTessellatedRepresentation& representation, const QORBaseUnknown_var& node,
+  static HRESULT ProcessNode(const QORStepTess::Representation& representation, const QORBaseUnknown_var& node,
                              DXSdaiModel* model, DXSdaiAggrInstance* items, NodeStack& stack,
                              const Colour& container);
-  static HRESULT ProcessContainerNode(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT ProcessContainerNode(const QORStepTess::Representation& representation,
                                       const QORBaseUnknown_var& node, DXSdaiModel* model, DXSdaiAggrInstance* items,
                                       NodeStack& stack, const Colour& container);
-  static HRESULT ProcessRepresentationNode(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT ProcessRepresentationNode(const QORStepTess::Representation& representation,
                                            const QORBaseUnknown_var& node, int kind, DXSdaiModel* model,
                                            DXSdaiAggrInstance* items, const NodeStack& stack, Colour nodeColour,
                                            const Colour& container);
 
   // IFC2X3: faceted B-rep of a solid node, shell-based surface model of the others.
-  static HRESULT CreateSdaiFacetedBrep(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT CreateSdaiFacetedBrep(const QORStepTess::Representation& representation,
                                        const QORBaseUnknown_var& node, DXSdaiModel* model, DXSdaiAggrInstance* items,
                                        const QORMathTransformation& transformation, const Colour& nodeColour,
                                        const Colour& container);
-  static HRESULT CreateSdaiShellBasedSurfaceModel(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT CreateSdaiShellBasedSurfaceModel(const QORStepTess::Representation& representation,
                                                   const QORBaseUnknown_var& node, DXSdaiModel* model,
                                                   DXSdaiAggrInstance* items,
                                                   const QORMathTransformation& transformation,
                                                   const Colour& nodeColour, const Colour& container);
+  // The two above: the faces of the node in a closed shell under a faceted B-rep (`solid`) or in
+  // an open shell under a shell-based surface model.
+  static HRESULT CreateShellItem(const QORStepTess::Representation& representation, const QORBaseUnknown_var& node,
+                                 DXSdaiModel* model, DXSdaiAggrInstance* items,
+                                 const QORMathTransformation& transformation, const Colour& nodeColour,
+                                 const Colour& container, bool solid);
   // The IFC4 family: one triangulated face set.
-  static HRESULT CreateSdaiTriangulatedFaceSet(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT CreateSdaiTriangulatedFaceSet(const QORStepTess::Representation& representation,
                                                const QORBaseUnknown_var& node, DXSdaiModel* model,
                                                DXSdaiAggrInstance* items, const QORMathTransformation& transformation,
                                                Colour nodeColour, const Colour& container);
@@ -124,7 +127,7 @@ class QOR_EXPORT VornTessToIFCTess {
   // the transformation) or vertices and triangles into `lists` (triangulated mode, untransformed).
   // `common` receives the colour shared by every face primitive when there is one (else it is
   // not present). The result of the last primitive handled.
-  static HRESULT Process_child_GP_Node(QORIExchangeTessellatedRepresentation& representation,
+  static HRESULT Process_child_GP_Node(const QORStepTess::Representation& representation,
                                        const QORBaseUnknown_var& node, DXSdaiModel* model,
                                        std::vector<DXSdaiAppInstance*>* faces,
                                        const QORMathTransformation& transformation, const Colour& nodeColour,
@@ -135,14 +138,14 @@ class QOR_EXPORT VornTessToIFCTess {
   // triangle whose placed corners are collinear, and any triangle two of whose corners the point
   // map merges, gives no face.
   static HRESULT CreateIFCFaceMesh(DXSdaiModel* model, std::vector<DXSdaiAppInstance*>& faces,
-                                   const QORMathTransformation& transformation, const vorn_ifc::FaceMesh& mesh,
+                                   const QORMathTransformation& transformation, const QORStepTess::FaceMesh& mesh,
                                    const Colour& colour);
   // Triangulated mode, one primitive: its triangles appended to the lists, each with the colour
   // index.
-  static HRESULT CreateTriangles(const vorn_ifc::FaceMesh& mesh, FaceSetLists& lists, int colourIndex);
+  static HRESULT CreateTriangles(const QORStepTess::FaceMesh& mesh, FaceSetLists& lists, int colourIndex);
   // The 1-based index of the vertex at entry `entry` of the mesh (its point in single precision
   // and its normal), added to the lists when new.
-  static int GetVertexIndex(const vorn_ifc::FaceMesh& mesh, int entry, FaceSetLists& lists);
+  static int GetVertexIndex(const QORStepTess::FaceMesh& mesh, int entry, FaceSetLists& lists);
 
   static DXSdaiAppInstance* CreateIfcFaceBound(DXSdaiModel* model, DXSdaiAppInstance* loop);
   // Null when two of the points are one instance.

@@ -51,7 +51,7 @@ HRESULT VornTessToIFCTess::CreateTriangles(const FaceMesh& mesh, FaceSetLists& l
   return S_OK;
 }
 
-HRESULT VornTessToIFCTess::CreateSdaiTriangulatedFaceSet(QORIExchangeTessellatedRepresentation& representation,
+HRESULT VornTessToIFCTess::CreateSdaiTriangulatedFaceSet(const QORStepTess::Representation& representation,
                                                          const QORBaseUnknown_var& node, DXSdaiModel* model,
                                                          DXSdaiAggrInstance* items,
                                                          const QORMathTransformation& transformation,

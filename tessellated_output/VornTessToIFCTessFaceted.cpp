@@ -35,8 +35,6 @@ bool SameColour(const Colour& a, const Colour& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue && a.transparency == b.transparency;
 }
 
-bool IsFace(int primitive) { return primitive >= QORExchangeTess::kFace && primitive <= QORExchangeTess::kSphere; }
-
 // Triangulated mode: the colour index of a primitive in the colour table, the entry added when
 // it is new. An uncoloured primitive takes the node's colour, else black; the index it gets is
 // the default that later uncoloured primitives of the walk take.
@@ -141,7 +139,7 @@ bool VornTessToIFCTess::IsColinear(const QORMathPoint& a, const QORMathPoint& b,
   return (ab ^ ac).Norm() / longest < resolution;
 }
 
-HRESULT VornTessToIFCTess::Process_child_GP_Node(QORIExchangeTessellatedRepresentation& representation,
+HRESULT VornTessToIFCTess::Process_child_GP_Node(const QORStepTess::Representation& representation,
                                                  const QORBaseUnknown_var& node, DXSdaiModel* model,
                                                  std::vector<DXSdaiAppInstance*>* faces,
                                                  const QORMathTransformation& transformation,
@@ -157,7 +155,7 @@ HRESULT VornTessToIFCTess::Process_child_GP_Node(QORIExchangeTessellatedRepresen
   s._Opacity = -1.0;
   if (lists) lists->Clear();
   unsigned children = 0;
-  const HRESULT answer = representation.GetChildCount(node, children);
+  const HRESULT answer = representation->GetChildCount(node, children);
   if (FAILED(answer) || children == 0) return answer;
 
   s.ClearVertices();
@@ -167,15 +165,15 @@ HRESULT VornTessToIFCTess::Process_child_GP_Node(QORIExchangeTessellatedRepresen
   int defaultIndex = 0;
   for (unsigned i = 0; i < children; ++i) {
     QORBaseUnknown_var child;
-    int primitive = QORExchangeTess::kUnknownPrimitive;
-    if (FAILED(representation.GetChild(node, i, child)) || !child ||
-        FAILED(representation.GetPrimitiveKind(child, primitive)) || !IsFace(primitive))
+    int primitive = GP_Unknown;
+    if (FAILED(representation->GetChild(node, i, child)) || !child ||
+        !QORStepTess::PrimitiveKind(representation, child, primitive) || !QORStepTess::IsFaceKind(primitive))
       continue;
     const Colour colour = ReadColour(representation, child);
     if (!first.present && colour.present) first = colour;
     if (!colour.present || !SameColour(colour, first)) differ = true;
     if (colour.present) s._Opacity = 1.0 - colour.transparency;
-    const FaceMesh mesh = ReadFaceMesh(representation, child);
+    const FaceMesh mesh = QORStepTess::ReadFaceMesh(representation, child);
     if (!mesh.valid) {
       result = E_FAIL;
       continue;
@@ -198,45 +196,30 @@ HRESULT VornTessToIFCTess::Process_child_GP_Node(QORIExchangeTessellatedRepresen
   return result;
 }
 
-HRESULT VornTessToIFCTess::CreateSdaiFacetedBrep(QORIExchangeTessellatedRepresentation& representation,
+HRESULT VornTessToIFCTess::CreateSdaiFacetedBrep(const QORStepTess::Representation& representation,
                                                  const QORBaseUnknown_var& node, DXSdaiModel* model,
                                                  DXSdaiAggrInstance* items,
                                                  const QORMathTransformation& transformation,
                                                  const Colour& nodeColour, const Colour& container) {
-  if (!model || !items || !node || !model->GetEntityDefinition("IFCFACETEDBREP") ||
-      !model->GetEntityDefinition("IFCCLOSEDSHELL"))
-    return E_FAIL;
-  std::vector<DXSdaiAppInstance*>& faces = TheState().faces;
-  faces.clear();
-  Colour common;
-  HRESULT result = Process_child_GP_Node(representation, node, model, &faces, transformation, nodeColour, common,
-                                         nullptr);
-  if (faces.empty()) return result;
-  QORSdaiCreatorHelper shell(model, "IFCCLOSEDSHELL");
-  PutFaces(shell, faces);
-  faces.clear();
-  DXSdaiAppInstance* brep = QORSdaiCreatorHelper(model, "IFCFACETEDBREP").Entity("OUTER", shell.Instance()).Instance();
-  if (!brep) return E_FAIL;
-  if (items->AddMember(brep) == S_OK) result = S_OK;
-  // One colour for the item, the nearest: its own, else the one all its faces share, else its
-  // container's (as a face set's colour map goes before the container's colour).
-  if (nodeColour.present)
-    SetIfcGraphicProperty(model, shell.Instance(), nodeColour.red, nodeColour.green, nodeColour.blue,
-                          nodeColour.transparency);
-  else if (common.present)
-    SetIfcGraphicProperty(model, brep, common.red, common.green, common.blue, common.transparency);
-  else if (container.present)
-    SetIfcGraphicProperty(model, brep, container.red, container.green, container.blue, container.transparency);
-  return result;
+  return CreateShellItem(representation, node, model, items, transformation, nodeColour, container, true);
 }
 
-HRESULT VornTessToIFCTess::CreateSdaiShellBasedSurfaceModel(QORIExchangeTessellatedRepresentation& representation,
+HRESULT VornTessToIFCTess::CreateSdaiShellBasedSurfaceModel(const QORStepTess::Representation& representation,
                                                             const QORBaseUnknown_var& node, DXSdaiModel* model,
                                                             DXSdaiAggrInstance* items,
                                                             const QORMathTransformation& transformation,
                                                             const Colour& nodeColour, const Colour& container) {
-  if (!model || !items || !node || !model->GetEntityDefinition("IFCSHELLBASEDSURFACEMODEL") ||
-      !model->GetEntityDefinition("IFCOPENSHELL"))
+  return CreateShellItem(representation, node, model, items, transformation, nodeColour, container, false);
+}
+
+HRESULT VornTessToIFCTess::CreateShellItem(const QORStepTess::Representation& representation,
+                                           const QORBaseUnknown_var& node, DXSdaiModel* model,
+                                           DXSdaiAggrInstance* items, const QORMathTransformation& transformation,
+                                           const Colour& nodeColour, const Colour& container, bool solid) {
+  const char* shellEntity = solid ? "IFCCLOSEDSHELL" : "IFCOPENSHELL";
+  const char* itemEntity = solid ? "IFCFACETEDBREP" : "IFCSHELLBASEDSURFACEMODEL";
+  if (!model || !items || !node || !model->GetEntityDefinition(itemEntity) ||
+      !model->GetEntityDefinition(shellEntity))
     return E_FAIL;
   std::vector<DXSdaiAppInstance*>& faces = TheState().faces;
   faces.clear();
@@ -244,18 +227,23 @@ HRESULT VornTessToIFCTess::CreateSdaiShellBasedSurfaceModel(QORIExchangeTessella
   HRESULT result = Process_child_GP_Node(representation, node, model, &faces, transformation, nodeColour, common,
                                          nullptr);
   if (faces.empty()) return result;
-  QORSdaiCreatorHelper shell(model, "IFCOPENSHELL");
+  QORSdaiCreatorHelper shell(model, shellEntity);
   PutFaces(shell, faces);
   faces.clear();
-  DXSdaiAppInstance* surfaceModel =
-      QORSdaiCreatorHelper(model, "IFCSHELLBASEDSURFACEMODEL").Members("SBSMBOUNDARY", {shell.Instance()}).Instance();
-  if (!surfaceModel) return E_FAIL;
-  if (items->AddMember(surfaceModel) == S_OK) result = S_OK;
-  if (nodeColour.present)
-    SetIfcGraphicProperty(model, shell.Instance(), nodeColour.red, nodeColour.green, nodeColour.blue,
-                          nodeColour.transparency);
-  else if (container.present)
-    SetIfcGraphicProperty(model, surfaceModel, container.red, container.green, container.blue,
-                          container.transparency);
+  QORSdaiCreatorHelper made(model, itemEntity);
+  if (solid)
+    made.Entity("OUTER", shell.Instance());
+  else
+    made.Members("SBSMBOUNDARY", {shell.Instance()});
+  DXSdaiAppInstance* item = made.Instance();
+  if (!item) return E_FAIL;
+  if (items->AddMember(item) == S_OK) result = S_OK;
+  // One colour for the item, the nearest: its own on the shell, else (a solid) the one all its
+  // faces share, else its container's (as a face set's colour map goes before the container's
+  // colour). A shell's faces carry their colours themselves.
+  const Colour& colour = nodeColour.present ? nodeColour : solid && common.present ? common : container;
+  if (colour.present)
+    SetIfcGraphicProperty(model, nodeColour.present ? shell.Instance() : item, colour.red, colour.green, colour.blue,
+                          colour.transparency);
   return result;
 }

@@ -17,22 +17,7 @@ namespace vorn_ifc {
 using Colour = VornTessToIFCTess::Colour;
 using FaceSetLists = VornTessToIFCTess::FaceSetLists;
 
-// The triangles of a face primitive, checked once: every count non-negative and backed by its
-// array, every entry a vertex position (3k, k below the vertex count), every strip and fan of at
-// least three entries, the normals none, one for all or one per vertex. Nothing is read from a
-// primitive that fails any of that.
-struct FaceMesh {
-  bool valid = false;
-  int vertexCount = 0, normalCount = 0, triangleCount = 0, stripCount = 0, fanCount = 0;
-  const float* vertices = nullptr;
-  const float* normals = nullptr;
-  const int* triangles = nullptr;
-  const int* strips = nullptr;
-  const int* stripLengths = nullptr;
-  const int* fans = nullptr;
-  const int* fanLengths = nullptr;
-};
-FaceMesh ReadFaceMesh(QORIExchangeTessellatedRepresentation& representation, const QORBaseUnknown_var& node);
+using QORStepTess::FaceMesh;
 
 // Calls f(a, b, c) for every triangle of the mesh, as entries, in order: the separate triangles,
 // the strips (alternate triangles turned so that all keep the strip's orientation), the fans
