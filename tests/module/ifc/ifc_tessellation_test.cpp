@@ -449,6 +449,26 @@ TEST_F(TessToIfc, InconsistentFaceDataIsNotRead) {
     }
 }
 
+// A modeller error while a root is converted ends that root only: the next root is written and
+// the model stays valid.
+TEST_F(TessToIfc, AModellerErrorEndsItsRootOnly) {
+  for (const char* schema : {"IFC2X3", "IFC4"}) {
+    SCOPED_TRACE(schema);
+    Open(schema);
+    NewRepresentation();
+    auto& raising = Square(T());
+    raising.SetRaise("QORIExchangeTessellatedRepresentation::GetFaceMesh");
+    T().AddRoot(T().Item(QORExchangeTess::kSolid, {&Square(T(), 5), &raising}));
+    T().AddRoot(T().Item(QORExchangeTess::kSolid, {&Square(T(), 10)}));
+    DXSdaiAggrInstance* items = Convert();
+    EXPECT_EQ(items->GetMemberCount(), 1);
+    const stepcheck::File file = Write(std::string("raise_") + schema);
+    const Navigator nav(file);
+    EXPECT_EQ(nav.OfType(std::string_view(schema) == "IFC2X3" ? "IFCFACETEDBREP" : "IFCTRIANGULATEDFACESET").size(),
+              1u);
+  }
+}
+
 // The host's four colour values: red, green, blue 0..255 and a transparency 0 (opaque) to 255,
 // written as the rendering's TRANSPARENCY (and as 1 minus it in an indexed colour map's
 // OPACITY); a value out of range, or no colour, gives no style.
