@@ -21,16 +21,20 @@ struct OcctMessage {
   std::string message;
 };
 
+struct OcctSolid {
+  double volume = 0, area = 0;
+  std::array<double, 3> centroid{};
+  bool valid = false;  // BRepCheck of the solid alone
+  int shells = 0, faces = 0, edges = 0, vertices = 0;
+};
+
 struct OcctProduct {
   std::string name;
   bool assembly = false;
   std::array<double, 12> placement{};  // row-major 3x4
   std::vector<std::pair<std::string, std::array<double, 12>>> components;  // referred product, placement
-};
-
-struct OcctSolid {
-  double volume = 0, area = 0;
-  std::array<double, 3> centroid{};
+  std::vector<std::string> componentNames;  // the name of each component, in the same order
+  std::vector<OcctSolid> solids;  // of a part, as it defines them
 };
 
 // What OpenCASCADE attached to a shape or sub-shape it labels.
@@ -112,6 +116,16 @@ struct OcctReport {
   }
 };
 
+inline OcctSolid ParseOcctSolid(const nlohmann::json& s) {
+  OcctSolid solid{s.at("volume"), s.at("area"), s.at("centroid")};
+  solid.valid = s.value("valid", false);
+  solid.shells = s.value("shells", 0);
+  solid.faces = s.value("faces", 0);
+  solid.edges = s.value("edges", 0);
+  solid.vertices = s.value("vertices", 0);
+  return solid;
+}
+
 inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   OcctReport r;
   r.exitCode = exitCode;
@@ -139,8 +153,7 @@ inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   get("area", r.area);
   get("bbox", r.bbox);
   get("centroid", r.centroid);
-  for (const auto& s : j.value("solid_properties", nlohmann::json::array()))
-    r.solidProperties.push_back({s.at("volume"), s.at("area"), s.at("centroid")});
+  for (const auto& s : j.value("solid_properties", nlohmann::json::array())) r.solidProperties.push_back(ParseOcctSolid(s));
   for (const auto& s : j.value("styled", nlohmann::json::array())) {
     OcctStyled st{s.at("name"), s.at("type"), s.at("visible")};
     if (s.contains("colour")) st.coloured = true, s.at("colour").get_to(st.colour);
@@ -161,8 +174,15 @@ inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   get("length_unit", r.lengthUnit);
   for (const auto& u : j.value("undefined", nlohmann::json::array())) r.undefinedTypes.push_back(u.at("type"));
   for (const auto& p : j.value("products", nlohmann::json::array())) {
-    OcctProduct prod{p.at("name"), p.at("assembly"), p.at("placement"), {}};
-    for (const auto& c : p.at("components")) prod.components.emplace_back(c.at("product"), c.at("placement"));
+    OcctProduct prod;
+    p.at("name").get_to(prod.name);
+    p.at("assembly").get_to(prod.assembly);
+    p.at("placement").get_to(prod.placement);
+    for (const auto& c : p.at("components")) {
+      prod.components.emplace_back(c.at("product"), c.at("placement"));
+      prod.componentNames.push_back(c.value("name", ""));
+    }
+    for (const auto& s : p.value("solids", nlohmann::json::array())) prod.solids.push_back(ParseOcctSolid(s));
     r.products.push_back(std::move(prod));
   }
   return r;

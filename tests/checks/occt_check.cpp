@@ -2,9 +2,9 @@
 // on standard output: read and transfer status, every fail and warning of the complete model
 // check and of the transfer, shape counts, validity, volume, area, bounding box, vertex
 // coordinates, products, colours, layers and the entities OpenCASCADE did not know; the mass
-// properties of each solid; the styles, visibility, layers and validation properties OpenCASCADE
-// attached to each shape and sub-shape it labels; the groups of the file with the kinds of shape
-// their items became.
+// properties, validity and sub-shape counts of each solid, of the whole shape and of each part;
+// the styles, visibility, layers and validation properties OpenCASCADE attached to each shape and
+// sub-shape it labels; the groups of the file with the kinds of shape their items became.
 // Exit code: 0 when the file reads and transfers without fails, 1 otherwise, 2 on usage error.
 #include <unistd.h>
 
@@ -151,16 +151,28 @@ const char* ShapeTypeName(TopAbs_ShapeEnum type) {
 
 json Point(const gp_Pnt& p) { return {p.X(), p.Y(), p.Z()}; }
 
-// Volume, area and centre of mass of each solid of the shape.
+int CountOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
+  TopTools_IndexedMapOfShape map;
+  TopExp::MapShapes(shape, kind, map);
+  return map.Extent();
+}
+
+// Volume, area, centre of mass, validity and unique shells, faces, edges and vertices of each
+// solid of the shape, in the order of TopExp::MapShapes. The mass properties are integrated
+// adaptively to 1e-9 of their value: the fixed Gauss rule of the plain calls is off by 1e-5 and
+// more on B-spline and offset faces.
 json SolidProperties(const TopoDS_Shape& shape) {
   json solids = json::array();
   TopTools_IndexedMapOfShape map;
   TopExp::MapShapes(shape, TopAbs_SOLID, map);
   for (int i = 1; i <= map.Extent(); ++i) {
     GProp_GProps volume, area;
-    BRepGProp::VolumeProperties(map(i), volume);
-    BRepGProp::SurfaceProperties(map(i), area);
-    solids.push_back({{"volume", volume.Mass()}, {"area", area.Mass()}, {"centroid", Point(volume.CentreOfMass())}});
+    BRepGProp::VolumeProperties(map(i), volume, 1e-9);
+    BRepGProp::SurfaceProperties(map(i), area, 1e-9);
+    solids.push_back({{"volume", volume.Mass()}, {"area", area.Mass()}, {"centroid", Point(volume.CentreOfMass())},
+                      {"valid", static_cast<bool>(BRepCheck_Analyzer(map(i)).IsValid())},
+                      {"shells", CountOf(map(i), TopAbs_SHELL)}, {"faces", CountOf(map(i), TopAbs_FACE)},
+                      {"edges", CountOf(map(i), TopAbs_EDGE)}, {"vertices", CountOf(map(i), TopAbs_VERTEX)}});
   }
   return solids;
 }
@@ -309,6 +321,8 @@ void XcafReport(const Handle(TDocStd_Document)& doc, json& out) {
                             {"placement", Placement(XCAFDoc_ShapeTool::GetLocation(c))}});
     }
     p["components"] = components;
+    // A part's own solids, as the part defines them (without the placements of its uses).
+    if (!XCAFDoc_ShapeTool::IsAssembly(label)) p["solids"] = SolidProperties(XCAFDoc_ShapeTool::GetShape(label));
     products.push_back(p);
   }
   out["products"] = products;

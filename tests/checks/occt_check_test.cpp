@@ -35,6 +35,19 @@ TEST(OcctCheck, ValidCubeReadsBackWithItsGeometryAndPresentation) {
   ASSERT_EQ(r.products.size(), 1u);
   EXPECT_EQ(r.products[0].name, "cube");
   EXPECT_FALSE(r.products[0].assembly);
+  // The solid of the whole shape and of its part, each checked and counted alone.
+  ASSERT_EQ(r.solidProperties.size(), 1u);
+  ASSERT_EQ(r.products[0].solids.size(), 1u);
+  for (const OcctSolid& solid : {r.solidProperties[0], r.products[0].solids[0]}) {
+    EXPECT_TRUE(solid.valid);
+    EXPECT_EQ(solid.shells, 1);
+    EXPECT_EQ(solid.faces, 6);
+    EXPECT_EQ(solid.edges, 12);
+    EXPECT_EQ(solid.vertices, 8);
+    EXPECT_NEAR(solid.volume, 1.0, 1e-9);
+    EXPECT_NEAR(solid.area, 6.0, 1e-9);
+    EXPECT_NEAR(solid.centroid[2], 0.5, 1e-9);
+  }
   ASSERT_EQ(r.colors.size(), 1u);
   EXPECT_NEAR(r.colors[0][0], 1.0, 1e-6);
   EXPECT_NEAR(r.colors[0][1], 0.0, 1e-6);
@@ -95,6 +108,7 @@ TEST(OcctCheck, ParsesAReport) {
   ASSERT_EQ(r.products[0].components.size(), 1u);
   EXPECT_EQ(r.products[0].components[0].first, "q");
   EXPECT_EQ(r.products[0].components[0].second[7], 2.0);
+  EXPECT_EQ(r.products[0].componentNames, std::vector<std::string>{"c"});
 }
 
 }  // namespace
