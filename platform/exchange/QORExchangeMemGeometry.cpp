@@ -486,7 +486,118 @@ HRESULT QORExchangeMemSurface::EvaluateDerivatives(int order, const double uv[2]
   return S_OK;
 }
 
-// The B-spline form: exact when the surface has one over the face's box, else a bilinear grid.
+namespace {
+
+constexpr int kMaxGrid = 129;  // points a side of the finest interpolation grid
+
+// The n cubic B-spline basis functions of the clamped knots `knots` at t, into row (n values).
+void CubicBasisRow(const std::vector<double>& knots, int n, double t, double* row) {
+  std::fill(row, row + n, 0.0);
+  int span = 3;
+  while (span < n - 1 && t >= knots[static_cast<std::size_t>(span) + 1]) ++span;
+  double N[4] = {1, 0, 0, 0}, left[4], right[4];
+  for (int j = 1; j <= 3; ++j) {
+    left[j] = t - knots[static_cast<std::size_t>(span + 1 - j)];
+    right[j] = knots[static_cast<std::size_t>(span + j)] - t;
+    double saved = 0.0;
+    for (int r = 0; r < j; ++r) {
+      const double d = right[r + 1] + left[j - r];
+      const double temp = d != 0.0 ? N[r] / d : 0.0;
+      N[r] = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    N[j] = saved;
+  }
+  for (int r = 0; r <= 3; ++r) row[span - 3 + r] = N[r];
+}
+
+// LU factors of a square matrix with partial pivoting, to solve for several right-hand sides.
+struct LuFactors {
+  int n = 0;
+  std::vector<double> a;
+  std::vector<int> pivot;
+
+  explicit LuFactors(std::vector<double> matrix, int size) : n(size), a(std::move(matrix)), pivot(std::size_t(size)) {
+    for (int k = 0; k < n; ++k) {
+      int best = k;
+      for (int i = k + 1; i < n; ++i)
+        if (std::abs(At(i, k)) > std::abs(At(best, k))) best = i;
+      pivot[std::size_t(k)] = best;
+      if (best != k)
+        for (int j = 0; j < n; ++j) std::swap(At(k, j), At(best, j));
+      if (At(k, k) == 0.0) continue;
+      for (int i = k + 1; i < n; ++i) {
+        const double f = At(i, k) /= At(k, k);
+        if (f != 0.0)
+          for (int j = k + 1; j < n; ++j) At(i, j) -= f * At(k, j);
+      }
+    }
+  }
+  double& At(int i, int j) { return a[std::size_t(i) * std::size_t(n) + std::size_t(j)]; }
+  // Solves in place for the values b[0], b[stride], ...
+  void Solve(double* b, std::size_t stride) {
+    auto B = [&](int i) -> double& { return b[std::size_t(i) * stride]; };
+    for (int k = 0; k < n; ++k) {
+      std::swap(B(k), B(pivot[std::size_t(k)]));
+      for (int i = k + 1; i < n; ++i) B(i) -= At(i, k) * B(k);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      for (int j = i + 1; j < n; ++j) B(i) -= At(i, j) * B(j);
+      if (At(i, i) != 0.0) B(i) /= At(i, i);
+    }
+  }
+};
+
+// The bicubic B-spline through the surface's points on an n x n grid of the box (clamped knots,
+// the interior ones at the grid's inner parameters); answers its largest distance from the surface
+// at the centres of the grid's cells.
+double CubicGridForm(const QORExchangeMemSurface& surface, const double box[4], int n, QORNurbsSurface& form) {
+  form = QORNurbsSurface();
+  form.uDegree = form.vDegree = 3;
+  form.uCount = form.vCount = n;
+  std::vector<double> params[2];
+  for (int dir = 0; dir < 2; ++dir) {
+    for (int i = 0; i < n; ++i) params[dir].push_back(box[dir] + (box[dir + 2] - box[dir]) * i / (n - 1));
+    std::vector<double>& knots = dir == 0 ? form.uKnots : form.vKnots;
+    knots.assign(4, box[dir]);
+    knots.insert(knots.end(), params[dir].begin() + 2, params[dir].end() - 2);
+    knots.insert(knots.end(), 4, box[dir + 2]);
+  }
+  // The grid's points; then, solved along u for each row and along v for each column, the poles.
+  form.poles.resize(3 * std::size_t(n) * std::size_t(n));
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      surface.PointAt(params[0][std::size_t(i)], params[1][std::size_t(j)], &form.poles[3 * (std::size_t(j) * n + i)]);
+  for (int dir = 0; dir < 2; ++dir) {
+    const std::vector<double>& knots = dir == 0 ? form.uKnots : form.vKnots;
+    std::vector<double> matrix(std::size_t(n) * std::size_t(n));
+    for (int i = 0; i < n; ++i) CubicBasisRow(knots, n, params[dir][std::size_t(i)], &matrix[std::size_t(i) * n]);
+    LuFactors lu(std::move(matrix), n);
+    for (int line = 0; line < n; ++line)
+      for (int k = 0; k < 3; ++k) {
+        // Along u: the row `line`, stride one pole; along v: the column `line`, stride one row.
+        double* first = dir == 0 ? &form.poles[3 * std::size_t(line) * n + k] : &form.poles[3 * std::size_t(line) + k];
+        lu.Solve(first, dir == 0 ? 3 : 3 * std::size_t(n));
+      }
+  }
+  double deviation = 0.0;
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i) {
+      const double u = (params[0][std::size_t(i)] + params[0][std::size_t(i) + 1]) / 2;
+      const double v = (params[1][std::size_t(j)] + params[1][std::size_t(j) + 1]) / 2;
+      double exact[3], made[3];
+      surface.PointAt(u, v, exact);
+      form.Evaluate(u, v, made, nullptr, nullptr, nullptr, nullptr, nullptr);
+      const double d[3] = {exact[0] - made[0], exact[1] - made[1], exact[2] - made[2]};
+      deviation = std::max(deviation, Norm(d));
+    }
+  return deviation;
+}
+
+}  // namespace
+
+// The B-spline form: exact when the surface has one over the face's box, else a bicubic
+// interpolation of it, on grids refined until it is close enough.
 HRESULT QORExchangeMemBSplineForm::GetDescription(const QORIExchangeFace_var& face, int& uDegree, int& vDegree,
                                                   int& uPoleCount, int& vPoleCount, int& uKnotCount,
                                                   int& vKnotCount, short& rational, short& periodic, short& uClosed,
@@ -501,31 +612,15 @@ HRESULT QORExchangeMemBSplineForm::GetDescription(const QORIExchangeFace_var& fa
   _Deviation = 0.0;
   approximated = 0;
   if (!surface.ToNurbs(box, _Form)) {
-    constexpr int kGrid = 33;
-    _Form = QORNurbsSurface();
-    _Form.uCount = _Form.vCount = kGrid;
-    for (int dir = 0; dir < 2; ++dir) {
-      std::vector<double>& knots = dir == 0 ? _Form.uKnots : _Form.vKnots;
-      knots.push_back(box[dir]);
-      for (int i = 0; i < kGrid; ++i) knots.push_back(box[dir] + (box[dir + 2] - box[dir]) * i / (kGrid - 1));
-      knots.push_back(box[dir + 2]);
+    // Finer grids until the form is within a ten-millionth of the patch's size of the surface.
+    for (int grid = 9;; grid = 2 * grid - 1) {
+      _Deviation = CubicGridForm(surface, box, grid, _Form);
+      double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, size[3];
+      for (std::size_t i = 0; i < _Form.poles.size(); ++i)
+        low[i % 3] = std::min(low[i % 3], _Form.poles[i]), high[i % 3] = std::max(high[i % 3], _Form.poles[i]);
+      for (int k = 0; k < 3; ++k) size[k] = high[k] - low[k];
+      if (_Deviation <= 1e-7 * std::max(1.0, Norm(size)) || grid >= kMaxGrid) break;
     }
-    for (int j = 0; j < kGrid; ++j)
-      for (int i = 0; i < kGrid; ++i) {
-        double p[3];
-        surface.PointAt(_Form.uKnots[static_cast<std::size_t>(i) + 1], _Form.vKnots[static_cast<std::size_t>(j) + 1], p);
-        _Form.poles.insert(_Form.poles.end(), p, p + 3);
-      }
-    for (int j = 0; j + 1 < kGrid; ++j)
-      for (int i = 0; i + 1 < kGrid; ++i) {
-        const double u = (_Form.uKnots[static_cast<std::size_t>(i) + 1] + _Form.uKnots[static_cast<std::size_t>(i) + 2]) / 2;
-        const double v = (_Form.vKnots[static_cast<std::size_t>(j) + 1] + _Form.vKnots[static_cast<std::size_t>(j) + 2]) / 2;
-        double exact[3], grid[3];
-        surface.PointAt(u, v, exact);
-        _Form.Evaluate(u, v, grid, nullptr, nullptr, nullptr, nullptr, nullptr);
-        const double d[3] = {exact[0] - grid[0], exact[1] - grid[1], exact[2] - grid[2]};
-        _Deviation = std::max(_Deviation, Norm(d));
-      }
     approximated = 1;
   }
   _Made = true;

@@ -300,6 +300,8 @@ const Model kModels[] = {
     {"revolution", FullRevolution},
     {"revolution_part", PartRevolution},
     {"extrusion", Extrusion},
+    // Faces on offset surfaces take the host's B-spline form of them.
+    {"offset", OffsetSlab},
     {"mirrored", Mirrored},
     {"cut", Cut},
     {"cut_corner", CutCorner},
