@@ -101,6 +101,10 @@ DXSdaiAppInstance* QORStepFace::WriteSurface(const QORIExchangeFace_var& face, Q
   Trace("NOT Re usable surface\n");
   IID type;
   const bool typed = surface && surface->GetTypeIdentifier(type) == S_OK;
+  // A face never lies on an OFFSET_SURFACE (every protocol's advanced face takes B-spline,
+  // elementary and swept surfaces only): an offset takes its B-spline form here, whatever free
+  // offsets are written as.
+  if (typed && type == QORIExchangeOffsetSurface::kIID) type = QORIExchangeBSplineSurface::kIID;
   QORIExchangeElement_var writer = ConstructWriter(surfaceElement, typed ? &type : nullptr);
   QORStepElement* surfaceWriter = WriterOf(writer);
   if (!surfaceWriter) {

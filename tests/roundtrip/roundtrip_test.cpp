@@ -300,8 +300,10 @@ const Model kModels[] = {
     {"revolution", FullRevolution},
     {"revolution_part", PartRevolution},
     {"extrusion", Extrusion},
-    // Faces on offset surfaces take the host's B-spline form of them.
+    // Faces on offset surfaces take the host's B-spline form of them, even where free offset
+    // surfaces are written as such.
     {"offset", OffsetSlab},
+    {"offset_free_offsets_asked", OffsetSlab, "QORDXExportOffsetSurf=1"},
     {"mirrored", Mirrored},
     {"cut", Cut},
     {"cut_corner", CutCorner},
