@@ -1,5 +1,5 @@
 # Two commands for a fresh machine: `make demo` and `make test`.
-.PHONY: demo test deps build-release bench bench-export clean
+.PHONY: demo test deps build-release bench bench-export bench-brep clean
 
 DESIGN ?= demo
 OUT ?= out
@@ -33,6 +33,12 @@ bench-export: deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	./build/bench/bin/bench_product_export
+
+# The B-rep export of OpenCASCADE's shapes beside OpenCASCADE's STEP writer (about an hour).
+bench-brep: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	./build/bench/bin/bench_brep_export
 
 clean:
 	rm -rf build out

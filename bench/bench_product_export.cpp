@@ -16,18 +16,16 @@
 // N = 10^5 unless BENCH_OCCT_MAX_N says otherwise, and writes N part files up to a tenth of that
 // (its time grows with the square of N there: 2 s for 10^3 files, 107 s for 10^4).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "BenchPeakMemory.h"
 #include "QORBrylToStep.h"
 #include "QORExchangeDesign.h"
 #include "QORMathTransformation.h"
@@ -59,32 +57,7 @@ namespace {
 enum Shape : int { kParts = 0, kShared = 1 };
 const char* const kProtocols[] = {"AP214", "AP242E4"};
 
-// Resident memory of the process, in bytes: the current size and the peak since the last reset.
-std::size_t StatusBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::size_t(std::strtoull(line.c_str() + std::strlen(field), nullptr, 10)) * 1024;
-  return 0;
-}
-
-// Measures the rise of the peak resident memory over a span of work: freed heap memory goes back
-// to the system first, then the peak is reset to the current size (Linux 4.0 and later).
-class PeakMemory {
- public:
-  void Start() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    base_ = StatusBytes("VmRSS:");
-  }
-  std::size_t Rise() const {
-    const std::size_t peak = StatusBytes("VmHWM:");
-    return peak > base_ ? peak - base_ : 0;
-  }
-
- private:
-  std::size_t base_ = 0;
-};
+using bench::PeakMemory;
 
 fs::path Folder(const std::string& tag) {
   return fs::temp_directory_path() / ("bench_product_export_" + std::to_string(::getpid()) + "_" + tag);

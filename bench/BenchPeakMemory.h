@@ -1,0 +1,40 @@
+#pragma once
+// The rise of the process's peak resident memory over a span of work, taken the same way for
+// every writer a benchmark compares: freed heap memory goes back to the system first, then the
+// peak is reset to the current size (Linux 4.0 and later).
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace bench {
+
+// Resident memory of the process, in bytes, from /proc/self/status ("VmRSS:", "VmHWM:").
+inline std::size_t StatusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0)
+      return std::size_t(std::strtoull(line.c_str() + std::strlen(field), nullptr, 10)) * 1024;
+  return 0;
+}
+
+class PeakMemory {
+ public:
+  void Start() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    base_ = StatusBytes("VmRSS:");
+  }
+  std::size_t Rise() const {
+    const std::size_t peak = StatusBytes("VmHWM:");
+    return peak > base_ ? peak - base_ : 0;
+  }
+
+ private:
+  std::size_t base_ = 0;
+};
+
+}  // namespace bench
