@@ -6,6 +6,16 @@
 
 QORStepVisibilityMngr* QORStepVisibilityMngr::instance_ = nullptr;
 
+namespace {
+
+// The members of INVISIBLE_ITEM in every schema the writers serve.
+bool IsInvisibleItem(const DXSdaiAppInstance* item) {
+  return item->IsKindOf("STYLED_ITEM") || item->IsKindOf("PRESENTATION_LAYER_ASSIGNMENT") ||
+         item->IsKindOf("DRAUGHTING_CALLOUT") || item->IsKindOf("REPRESENTATION");
+}
+
+}  // namespace
+
 void QORStepVisibilityMngr::CreateStepVisibilityMngr() {
   if (!instance_) instance_ = new QORStepVisibilityMngr;
 }
@@ -28,7 +38,8 @@ void QORStepVisibilityMngr::AddInvisibleElement(DXSdaiModel*& model, DXSdaiAppIn
   QORStepVisibilityMngr* m = instance_;
   if (!m || !model) return;
   DXSdaiAppInstance* hidden = invisible ? invisible : element;
-  if (!hidden) return;  // an INVISIBILITY of nothing is not valid
+  // An INVISIBILITY of nothing, or of what cannot be invisible, is not valid.
+  if (!hidden || !IsInvisibleItem(hidden)) return;
   int at = m->Find(model);
   if (at < 0) {
     if (m->count_ == kCapacity) return;

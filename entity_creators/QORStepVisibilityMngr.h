@@ -14,7 +14,9 @@ class QOR_EXPORT QORStepVisibilityMngr {
   static QORStepVisibilityMngr* GetInstance();
 
   // Hides `invisible` in the model, or `element` when `invisible` is null (which then becomes
-  // `element`). Nothing without a manager, for a null item or model, or for a 101st model.
+  // `element`). Nothing without a manager, for a null item or model, for a 101st model, or for
+  // an item the schema cannot hide (only styled items, layer assignments, draughting callouts
+  // and representations are invisible items): an unstyled curve stays visible.
   static void AddInvisibleElement(DXSdaiModel*& model, DXSdaiAppInstance*& element, DXSdaiAppInstance*& invisible);
   static void CloseSdaiModel(DXSdaiModel*& model);
 

@@ -146,6 +146,18 @@ TEST_F(Registries, InvisibilityPerModel) {
   EXPECT_EQ(QORStepVisibilityMngr::GetInstance()->GetModelCount(), 0);
 }
 
+// What the schema cannot make invisible (an unstyled point) is not hidden: no INVISIBILITY of it,
+// and the file stays valid.
+TEST_F(Registries, OnlyInvisibleItemsAreHidden) {
+  DXSdaiModel*& m = Open("AP214");
+  DXSdaiAppInstance* point = Point(m);
+  DXSdaiAppInstance* invisible = nullptr;
+  QORStepVisibilityMngr::AddInvisibleElement(m, point, invisible);
+  EXPECT_EQ(invisible, nullptr);
+  EXPECT_EQ(QORStepVisibilityMngr::GetInstance()->Find(m), -1);
+  EXPECT_TRUE(AllOf(Write("unstyled"), "INVISIBILITY").empty());
+}
+
 TEST_F(Registries, AHundredModelsAtMost) {
   std::vector<DXSdaiModel*> models;
   for (int i = 0; i <= QORStepVisibilityMngr::kCapacity; ++i) {
