@@ -46,6 +46,10 @@ int QORStepAttrCurveStyleExp::LineTypeToInt(QORUnicodeString name) {
   return 1;
 }
 
+const char* QORStepAttrCurveStyleExp::LineTypeName(int type) {
+  return type >= 1 && type <= 7 ? kLineTypes[ServedCode(type) - 1].name : kLineTypes[0].name;
+}
+
 std::uint16_t QORStepAttrCurveStyleExp::MappingStrPattern(QORUnicodeString name) {
   for (const LineType& t : kLineTypes)
     if (name == t.name) return t.pattern;

@@ -22,6 +22,9 @@ class QOR_EXPORT QORStepAttrCurveStyleExp {
   static DXSdaiAppInstance* GetSdaiCurveFont(DXSdaiModel* model, QORUnicodeString name, int code);
   // The code of the name; 1 for any other name.
   static int LineTypeToInt(QORUnicodeString name);
+  // The name of a host line type: 1 to 5 as above, 6 "dotted", 7 "chain", any other
+  // "continuous".
+  static const char* LineTypeName(int type);
   // The pattern of the name; 0xFFFF for any other name.
   static std::uint16_t MappingStrPattern(QORUnicodeString name);
   // Stores the name's pattern (non-zero `asPattern`) or code, with the width.

@@ -57,6 +57,9 @@ QORIExchangeElement_var CreateQORStepLoop();
 QORIExchangeElement_var CreateQORStepEdge();
 QORIExchangeElement_var CreateQORStepPolyhedralCurve();
 QORIExchangeElement_var CreateQORStepPolyhedralSurface();
+// The factories of the wire and axis-system writers.
+QORIExchangeElement_var CreateQORStepWire();
+QORIExchangeElement_var CreateQORStepCoordinateSystem();
 
 void InitializeP42Mapping(QORExchangeMapping* mapping) {
   if (!mapping) return;
@@ -84,6 +87,7 @@ void InitializeP42Mapping(QORExchangeMapping* mapping) {
   add(QORIExchangeCircle::kIID, CreateQORStepCircle);
 
   // 6. Coordinate systems: QORStepCoordinateSystem.
+  add(QORIExchangeCoordinateSystem::kIID, CreateQORStepCoordinateSystem);
 
   // 7. Ellipses: QORStepEllipse.
   add(QORIExchangeEllipse::kIID, CreateQORStepEllipse);
@@ -136,6 +140,7 @@ void InitializeP42Mapping(QORExchangeMapping* mapping) {
   add(QORIExchangeVertex::kIID, &CreateQORStepVertex);
 
   // 23. Wires: QORStepWire.
+  add(QORIExchangeWire::kIID, CreateQORStepWire);
 
   // 24. Polylines: QORStepPolyhedralCurve.
   add(QORIExchangePolyLine::kIID, CreateQORStepPolyhedralCurve);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "QORDXGvp.h"
+
 namespace {
 template <class T>
 std::unique_ptr<T>& Slot() {
@@ -47,6 +49,20 @@ void QORReport::PutMsgGeometricProperties(int property, double value) {
   e.kind = Kind::GeometricProperty;
   e.status = property;
   e.values = {value};
+  entries_.push_back(std::move(e));
+}
+
+void QORReport::PutMsgGeometricProperties(int property, const QORDXGvp& properties) {
+  Entry e;
+  e.kind = Kind::GeometricProperty;
+  e.status = property;
+  double centre[3] = {0.0, 0.0, 0.0}, box[6];
+  properties.GetWireCentroid(centre);
+  properties.GetBoundingBox(box);
+  e.values = {properties.GetVolume(), properties.GetArea(), properties.GetShellArea(), properties.GetLength(),
+              centre[0],          centre[1],          centre[2],
+              box[0],             box[1],             box[2],
+              box[3],             box[4],             box[5]};
   entries_.push_back(std::move(e));
 }
 

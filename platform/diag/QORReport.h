@@ -9,6 +9,8 @@
 #include "QORHResult.h"
 #include "QORUnicodeString.h"
 
+class QORDXGvp;
+
 class QOR_EXPORT QORReport {
  public:
   // A PutReport line: counts are summed per key (or per property object) and status.
@@ -37,6 +39,9 @@ class QOR_EXPORT QORReport {
   void PutCharMsg(std::string_view text);
   void PutNb3DRepresentation(long long count);
   void PutMsgGeometricProperties(int property, double value);
+  // The values of an accumulator: volume, area, shell area, length, the wire centroid (0, 0, 0
+  // when absent) and the box (minimum x, y, z, maximum x, y, z).
+  void PutMsgGeometricProperties(int property, const QORDXGvp& properties);
   // Points are x, y, z; the box is minimum x, y, z then maximum x, y, z.
   void PutMsgTessellatedProperties(int kind, long long facets, long long segments, const double surfaceCentre[3],
                                    const double curveCentre[3], double area, double length, const double box[6]);

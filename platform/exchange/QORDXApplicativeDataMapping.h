@@ -3,6 +3,7 @@
 // (CreateInstance, GetInstance, DeleteInstance) and used on the export's thread only.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "QORIExchange.h"
@@ -23,6 +24,15 @@ class QOR_EXPORT QORDXApplicativeDataMapping {
   // (either may be null); E_FAIL, lists untouched, for an identifier never registered.
   HRESULT LocateInputID(std::int64_t identifier, Numbers* numbers, Numbers* second) const;
 
+  // Neutral fibres: the modeller identifiers of the wires that are the neutral fibres of
+  // composite plies. Locate answers S_OK for a registered identifier, E_FAIL otherwise; the
+  // mapping is available (S_OK) once one was registered.
+  HRESULT StoreNeutralFiberID(std::int64_t identifier);
+  HRESULT IsNeutralFiberMappingAvailable() const { return _NeutralFibers.empty() ? E_FAIL : S_OK; }
+  HRESULT LocateNeutralFiberID(std::int64_t identifier) const {
+    return _NeutralFibers.contains(identifier) ? S_OK : E_FAIL;
+  }
+
   // Whether the whole identifier table is wanted, not only the identifiers asked for.
   HRESULT SetCompleteTable(bool complete);
   bool IsCompleteTable() const { return _Complete; }
@@ -31,5 +41,6 @@ class QOR_EXPORT QORDXApplicativeDataMapping {
   QORDXApplicativeDataMapping() = default;
 
   std::map<std::int64_t, std::pair<Numbers, Numbers>> _Entries;
+  std::set<std::int64_t> _NeutralFibers;
   bool _Complete = false;
 };

@@ -106,6 +106,11 @@ HRESULT QORDXApplicativeDataMapping::LocateInputID(std::int64_t identifier, Numb
   return S_OK;
 }
 
+HRESULT QORDXApplicativeDataMapping::StoreNeutralFiberID(std::int64_t identifier) {
+  _NeutralFibers.insert(identifier);
+  return S_OK;
+}
+
 HRESULT QORDXApplicativeDataMapping::SetCompleteTable(bool complete) {
   _Complete = complete;
   return S_OK;

@@ -68,6 +68,7 @@ struct OcctReport {
   std::vector<OcctGroup> groups;
   std::array<double, 6> bbox{};  // xmin ymin zmin xmax ymax zmax
   std::vector<std::array<double, 3>> points;  // vertex coordinates (the first 256)
+  std::vector<double> wireLengths;            // the length of each wire (the first 256)
   // Points of each edge's 3D curve at five evenly spaced parameters, and of each face's surface
   // on a 3 x 3 grid of its parameter bounds.
   std::vector<std::vector<std::array<double, 3>>> edgeSamples, faceSamples;
@@ -165,6 +166,7 @@ inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   }
   for (const auto& g : j.value("groups", nlohmann::json::array())) r.groups.push_back({g.at("name"), g.at("items")});
   get("points", r.points);
+  get("wire_lengths", r.wireLengths);
   get("edge_samples", r.edgeSamples);
   get("face_samples", r.faceSamples);
   get("colors", r.colors);

@@ -1,10 +1,11 @@
 // occt_check FILE: reads a STEP file with OpenCASCADE's XCAF reader and prints one JSON object
 // on standard output: read and transfer status, every fail and warning of the complete model
 // check and of the transfer, shape counts, validity, volume, area, bounding box, vertex
-// coordinates, products, colours, layers and the entities OpenCASCADE did not know; the mass
-// properties, validity and sub-shape counts of each solid, of the whole shape and of each part;
-// the styles, visibility, layers and validation properties OpenCASCADE attached to each shape and
-// sub-shape it labels; the groups of the file with the kinds of shape their items became.
+// coordinates, the length of each wire, products, colours, layers and the entities OpenCASCADE
+// did not know; the mass properties, validity and sub-shape counts of each solid, of the whole
+// shape and of each part; the styles, visibility, layers and validation properties OpenCASCADE
+// attached to each shape and sub-shape it labels; the groups of the file with the kinds of shape
+// their items became.
 // Exit code: 0 when the file reads and transfers without fails, 1 otherwise, 2 on usage error.
 #include <unistd.h>
 
@@ -210,6 +211,17 @@ void ShapeReport(const TopoDS_Shape& shape, json& out) {
     points.push_back({p.X(), p.Y(), p.Z()});
   }
   out["points"] = points;
+
+  // The length of each wire along its edges (a composite curve becomes a wire).
+  TopTools_IndexedMapOfShape wires;
+  TopExp::MapShapes(shape, TopAbs_WIRE, wires);
+  json wireLengths = json::array();
+  for (int i = 1; i <= wires.Extent() && wireLengths.size() < kMaxVertices; ++i) {
+    GProp_GProps length;
+    BRepGProp::LinearProperties(wires(i), length);
+    wireLengths.push_back(length.Mass());
+  }
+  out["wire_lengths"] = wireLengths;
 
   // Points of each edge's curve and each face's surface at sample parameters, so that tests can
   // compare the geometry read back with what was written, not only the vertices.

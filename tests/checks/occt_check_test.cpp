@@ -2,6 +2,8 @@
 // product, colour and layer; broken files give OpenCASCADE's fail messages and exit code 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "OcctCheck.h"
@@ -52,6 +54,18 @@ TEST(OcctCheck, ValidCubeReadsBackWithItsGeometryAndPresentation) {
   EXPECT_NEAR(r.colors[0][0], 1.0, 1e-6);
   EXPECT_NEAR(r.colors[0][1], 0.0, 1e-6);
   EXPECT_EQ(r.layers, std::vector<std::string>{"layer one"});
+}
+
+// A composite curve becomes a wire: each is reported with its length.
+TEST(OcctCheck, ReportsTheLengthOfEachWire) {
+  OcctReport r = RunOcctCheck(Data("composite_wire_ap214.stp"));
+  EXPECT_TRUE(r.fails.empty()) << r.FailText();
+  std::vector<double> lengths = r.wireLengths;
+  std::sort(lengths.begin(), lengths.end());
+  ASSERT_EQ(lengths.size(), 2u) << r.raw.dump();
+  EXPECT_NEAR(lengths[0], 2 * M_PI, 1e-9);
+  EXPECT_NEAR(lengths[1], 7.0, 1e-9);
+  EXPECT_TRUE(r.HasPoint(3, 4, 0));
 }
 
 TEST(OcctCheck, BrokenFilesGiveFailMessages) {

@@ -54,8 +54,8 @@ class Part42Export : public ::testing::Test {
   }
 
   // Exports the design into `name` of the test's folder; the task's answer.
-  HRESULT Export(QORExchangeDesignBuilder& design, const std::string& name) {
-    const QORIExchangeInputDocument_var input = design.Build();
+  HRESULT Export(QORExchangeDesignBuilder& design, const std::string& name) { return Export(design.Build(), name); }
+  HRESULT Export(const QORIExchangeInputDocument_var& input, const std::string& name) {
     QORBaseUnknown_var document(input.Get()), none;
     auto task = QORMake<QORBrylToStep>();
     task->Initialize(document, none, {}, (dir_ / name).string().c_str());
