@@ -27,6 +27,7 @@
 #include "QORSTEPGeoRepExp.h"
 #include "QORSTEPInstPrdExp.h"
 #include "QORSTEPOutputDocGeo.h"
+#include "QORSTEPOutputDocStreamGeo.h"
 #include "QORSTEPProductExp.h"
 #include "QORSTEPSdaiLinkExp.h"
 #include "QORSTPARootFileWriter.h"
@@ -594,12 +595,12 @@ void QOREStepExportServices::SaveLonePartOfMesh(QORISTEPProductExp_var& product,
     Staged(_RootFileName);
 }
 
-HRESULT QOREStepExportServices::SaveMeshIntoArchive(QORIExchangeOutputDocument_var& mesh, const QORUnicodeString& file) {
+HRESULT QOREStepExportServices::SaveIntoArchive(QORIExchangeOutputDocument_var& document, const QORUnicodeString& file) {
   const QORDXFileSystem::UniquePath temporary =
       QORDXFileSystem::GetUniqueTemporaryDir(QORDXFileSystem::GetTemporaryDirectory());
   if (temporary.IsEmpty()) return E_FAIL;
   const QORUnicodeString written = QORDXFileSystem::Join(temporary.Path(), file);
-  const HRESULT saved = mesh->SaveAs(&written);
+  const HRESULT saved = document->SaveAs(&written);
   if (saved != S_OK) return saved;
   return QORDXFileServices::ArchiveFiles(StagedArchive(), {written}, 5) < 0 ? E_FAIL : S_OK;
 }
@@ -812,14 +813,16 @@ void QOREStepExportServices::PlanGeometryFiles() {
   _GeometryFiles.clear();
   _MeshFiles.clear();
   _MeshNamed.clear();
+  // In persistence mode every representation's stored stream is copied to a file of its own (a
+  // save whose copy fails fails whole, so no reference is left without its file).
   const bool persistence = _Options && QORStepOptions::IsActiveSTEPPersistenceMode();
-  if (persistence) return;  // the stream document that would write them comes with the body export
   for (const QORBaseUnknown_var& representation : _Representations) {
     QORISTEPGeoRepExp_var record(representation.Get());
     QORISTEPProductExp_var product;
     if (record->GetFatherPrd(product) != S_OK || !product) continue;
     // Tessellated-only geometry outside AP242 goes to the host's mesh file.
-    if (record->IsGeoTess() == S_OK && !QORStepTools::IsAP242Requested()) _MeshFiles.insert(Identity(product.Get()));
+    if (!persistence && record->IsGeoTess() == S_OK && !QORStepTools::IsAP242Requested())
+      _MeshFiles.insert(Identity(product.Get()));
     _GeometryFiles.insert(Identity(product.Get()));
   }
 }
@@ -877,7 +880,7 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
   if (product || !shape) {
     if (product && product->GetThereIsOneVisibleInstance() == S_OK) {
       // Two products of one name get two mesh files, as they get two STEP files.
-      if (tessellatedOnly && _MeshNamed.insert(Identity(product.Get())).second)
+      if (mesh && _MeshNamed.insert(Identity(product.Get())).second)
         product->SetExternalName(
             ReserveFileName(QORDXFileServices::TransformToValidFileName(ProductText(product) + "_Rep.qrml")));
       // A product whose geometry is the mesh file has no STEP file of its own, but a lone part's.
@@ -902,11 +905,14 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
     }
   }
 
-  // The stream document of persistence mode comes with the body export. A representation that
-  // is tessellated only, outside AP242, goes to the host's XML mesh document.
+  // In persistence mode the stored stream is copied. A representation that is tessellated only,
+  // outside AP242, goes to the host's XML mesh document.
   QORIExchangeOutputDocument_var output;
   QORListValQORUnicodeString optionKeys, optionValues;
-  if (!persistence && !tessellatedOnly && product) {
+  if (persistence) {
+    const auto stream = QORMake<QORSTEPOutputDocStreamGeo>();
+    output = QORIExchangeOutputDocument_var(static_cast<QORIExchangeOutputDocument*>(stream.Get()));
+  } else if (!tessellatedOnly && product) {
     const auto geometry = QORMake<QORSTEPOutputDocGeo>(product);
     if (_Archive) geometry->SetStpaPath(StagedArchive());
     output = QORIExchangeOutputDocument_var(static_cast<QORIExchangeOutputDocument*>(geometry.Get()));
@@ -932,13 +938,17 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
       file = _RootFileName;
     } else {
       QORUnicodeString external;
-      product->GetExternalName(external);
+      if (product)
+        product->GetExternalName(external);
+      else  // a stored stream without product: a geometry file named as a product's is
+        external = ReserveFileName(QORDXFileServices::TransformToValidFileName(name + "_Rep.stp"));
       // The representation's name is host text: only its valid form names a file.
       file = WrittenName(external.IsEmpty() ? QORDXFileServices::TransformToValidFileName(name) : external);
     }
     const QORUnicodeString path = StagedPath(file);
     // Inside an archive the file is a member of the archive, not a file of the folder.
-    if (const HRESULT hr = mesh && _Archive ? SaveMeshIntoArchive(output, file) : output->SaveAs(&path); FAILED(hr))
+    if (const HRESULT hr = (mesh || persistence) && _Archive ? SaveIntoArchive(output, file) : output->SaveAs(&path);
+        FAILED(hr))
       Fail(hr, file);
     else if (_Archive || QORDXFileSystem::Exists(path))
       Staged(file);
@@ -1073,10 +1083,11 @@ HRESULT QOREStepExportServices::WriteProduct(QORISTEPProductExp_var& record, QOR
         }
       }
     // A reference names a file this save writes: the product's geometry file in the modes of
-    // one file per part (mode 0 keeps the geometry in this model; modes 3 and 4 refer to their
-    // files themselves).
+    // one file per part and in persistence mode (outside it mode 0 keeps the geometry in this
+    // model; modes 3 and 4 refer to their files themselves).
+    const bool persistence = _Options && QORStepOptions::IsActiveSTEPPersistenceMode();
     if (suppressExternalReference == 0 && externalReference && geometry != 0 &&
-        (PerPartFiles() || _MeshFiles.contains(Identity(record.Get()))) && WritesGeometryFile(record)) {
+        (PerPartFiles() || persistence || _MeshFiles.contains(Identity(record.Get()))) && WritesGeometryFile(record)) {
       QORUnicodeString external;
       record->GetExternalName(external);
       external = WrittenName(external);

@@ -113,8 +113,9 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   // A lone part whose geometry went to the mesh file `mesh`: its own model, referring to that
   // file, is written at the output path.
   void SaveLonePartOfMesh(QORISTEPProductExp_var& product, const QORUnicodeString& mesh);
-  // Saves the host's mesh document as the archive's member `file`.
-  HRESULT SaveMeshIntoArchive(QORIExchangeOutputDocument_var& mesh, const QORUnicodeString& file);
+  // Saves a document that writes a file of its own (the host's mesh document, the stream
+  // document) as the archive's member `file`.
+  HRESULT SaveIntoArchive(QORIExchangeOutputDocument_var& document, const QORUnicodeString& file);
   // The external name of a record's geometry file, made unique on first use.
   QORUnicodeString GeometryFileName(QORISTEPProductExp_var& record, const QORUnicodeString& name);
   // Appends a product record and indexes its position.

@@ -22,6 +22,7 @@
 #include "QORSTEPAP203Interface.h"
 #include "QORSTEPExportInterface.h"
 #include "QORSTEPOutputDocGeo.h"
+#include "QORSTEPOutputDocStreamGeo.h"
 #include "QORStepElement.h"
 #include "QORStepTopology.h"
 
@@ -72,6 +73,10 @@ constexpr std::array<QORRegistrationFunction, 26> kRegistrations{
     [] {
       return QORRegisterTie<QORIExchangeOutputDocument, QORSTEPOutputDocGeo>(
           &CreateTIEQORIExchangeOutputDocumentQORSTEPOutputDocGeo);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeOutputDocument, QORSTEPOutputDocStreamGeo>(
+          &CreateTIEQORIExchangeOutputDocumentQORSTEPOutputDocStreamGeo);
     },
     [] {
       return QORRegisterTie<QORISTEPAPInterface, QORSTEPAP203Interface>(
