@@ -2,10 +2,6 @@
 // the reuse of written instances within their own model; and whole exports of lonely points,
 // free points and vertices for every protocol in assembly modes 0, 2 and 6, read back by the
 // schema check and OpenCASCADE; an interrupted export.
-//
-// The body driver that writes the lonely points of a surface body is not part of this export
-// yet: the exports here install a minimal one of the tests' own (LonelyPointsDriver), which
-// calls the vertex writer's lonely-point operation and files the point as the driver will.
 #include <array>
 #include <climits>
 #include <map>
@@ -14,12 +10,9 @@
 
 #include "QORDXGvp.h"
 #include "QORDisplayAdvController.h"
-#include "QORDictionary.h"
 #include "QORExchangeMapping.h"
 #include "QORStepElementMapping.h"
 #include "QORExchangeMemBody.h"
-#include "QORModule.h"
-#include "QORSTEPAP203Interface.h"
 #include "QORSTEPExportInterface.h"
 #include "QORStepPointMarkers.h"
 #include "QORStepVertex.h"
@@ -273,76 +266,7 @@ TEST_F(PointWriters, AVertexIsFiledIntoAGeometricSetByItsPoint) {
 
 // --- Whole exports -------------------------------------------------------------------------
 
-// A minimal body driver of the tests: the lonely points of a surface body, each written by the
-// vertex writer the mapping gives it and filed under its representation name.
-class LonelyPointsDriver final : public QORStepElement {
- public:
-  QORBaseUnknown_var Create(QORBaseUnknown_var& element, QORIExchangeInterface_var& exchangeInterface) override {
-    QORSTEPExportInterface* context = QORSTEPExportInterface::FromExchangeInterface(exchangeInterface);
-    const QORIExchangeSurfaceBody_var body(element);
-    if (!context || !body) return nullptr;
-    QORListValQORIExchangeVertex_var* points = nullptr;
-    body->GetLonelyPoints(points);
-    int written = 0;
-    if (points)
-      for (const QORIExchangeVertex_var& point : *points) {
-        QORBaseUnknown_var vertex(point.Get());
-        const QORIExchangeElement_var writer = ConstructWriter(vertex);
-        auto* vertexWriter = dynamic_cast<QORStepVertex*>(WriterOf(QORBaseUnknown_var(writer.Get())));
-        DXSdaiAppInstance* item = vertexWriter ? vertexWriter->CreateInStepPoint(vertex, context) : nullptr;
-        if (item) {
-          context->StoreElement(item, IsConstruction(vertex) ? kConstructionGeometry : kGeometricallyBoundedSurface);
-          ++written;
-        }
-        PutResult(vertex, item ? kWritten : kNotWritten);
-        ReportElement(vertex, item ? kWritten : kNotWritten);
-      }
-    QORExchangeDisposeList(body.Get(), points);
-    // The body is written when one of its points is.
-    PutResult(element, written > 0 ? kWritten : kNotWritten);
-    return nullptr;
-  }
-  QORUnicodeString GetRepName() override { return {}; }
-  DXSdaiAppInstance* GetSdaiInstance() const override { return nullptr; }
-};
-
-QORIExchangeElement_var CreateLonelyPointsDriver() { return QORStepElement::Make<LonelyPointsDriver>(); }
-
-// The export's application-protocol interface with the tests' driver ahead of the mapping.
-class DriverFirstAPInterface final : public QORSTEPAP203Interface {
- public:
-  static const QORMetaClass* MetaObject() {
-    static QORMetaSlot slot;
-    return slot.Get({"Part42TestDriverFirstAPInterface", QORSTEPAP203Interface::MetaObject(), "QORSTEPEnvironnement",
-                     QORMetaKind::DataExtension});
-  }
-  const QORMetaClass* GetMetaObject() const override { return MetaObject(); }
-  static QORBaseUnknown* CreateItself() { return new DriverFirstAPInterface; }
-  HRESULT InitializeAPMapping(QORExchangeMapping* mapping) override {
-    mapping->Add({QORIExchangeSurfaceBody::kIID, &CreateLonelyPointsDriver});
-    return QORSTEPAP203Interface::InitializeAPMapping(mapping);
-  }
-
- protected:
-  ~DriverFirstAPInterface() override = default;
-};
-
-class PointsExport : public part42test::Part42Export {
- protected:
-  void SetUp() override {
-    Part42Export::SetUp();
-    static const QORRegistrationFunction rows[] = {[] {
-      return QORRegisterTie<QORISTEPAPInterface, DriverFirstAPInterface>(
-          &QORCreateTIE<QORISTEPAPInterface, DriverFirstAPInterface>, &DriverFirstAPInterface::CreateItself);
-    }};
-    driver_ = std::make_unique<QORModule>("part42-test-driver", rows);
-  }
-  void TearDown() override {
-    driver_.reset();
-    Part42Export::TearDown();
-  }
-  std::unique_ptr<QORModule> driver_;
-};
+using PointsExport = part42test::Part42Export;
 
 // The pins: a body of three lonely points (one styled on a layer, one hidden, one construction
 // geometry), a free point and a free vertex.
@@ -369,6 +293,8 @@ TEST_F(PointsExport, LonelyPointsFreePointsAndVerticesInEveryProtocolAndMode) {
       Reset();
       Set("protocol", protocol);
       Set("assembly_mode", std::to_string(mode));
+      // The hidden point too: the body driver leaves hidden elements out otherwise.
+      Set("hidden_bodies", "1");
       const std::string folder = std::string(protocol) + "_" + std::to_string(mode);
       fs::create_directories(Path(folder));
       QORExchangeDesignBuilder design = Pins();
