@@ -34,7 +34,7 @@ QOR_EXPORT std::span<const QORRegistrationFunction> QORStepExportRegistrationTab
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 26> kRegistrations{
+constexpr std::array<QORRegistrationFunction, 27> kRegistrations{
     // Components created by name.
     [] { return QORDictionary::RegisterCreator("STEPGenExp", &QORSTEPOutputDoc::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("stpexpxml", &QORStepXMLOutputDocument::CreateComponent); },
