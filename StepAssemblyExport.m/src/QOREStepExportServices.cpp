@@ -19,6 +19,8 @@
 #include "QORDXTrace.h"
 #include "QORVornToTarnDocument.h"
 #include "QORDictionary.h"
+#include "QORIDXHostEngines.h"
+#include "QORObject.h"
 #include "QORExchangeErr.h"
 #include "QORMathTransformation.h"
 #include "QORMsgCatalog.h"
@@ -1258,15 +1260,36 @@ HRESULT QOREStepExportServices::PrepareAnnotationSetExport(const QORIExchangeInp
   QORIExchangeRepresentation_var annotations;
   if (!document || document->GetRepresentation(kQORAnnotationSetRepresentation, annotations) != S_OK || !annotations)
     return 1;
-  // The host's annotation-set exporter is not part of this platform yet.
-  QORBaseUnknown_var exporter;
-  const HRESULT hr = QORInstantiateComponent("StepAnnotationSetExporter", exporter);
-  if (FAILED(hr) || !exporter) return E_FAIL;
-  _AnnotationSetExporter = exporter;
-  return S_OK;
+  QORIExchangeApplicativeData_var exporter;
+  if (FAILED(QORInstantiateComponent("StepAnnotationSetExporter", exporter)) || !exporter) return E_FAIL;
+  _AnnotationSetExporter = QORBaseUnknown_var(exporter.Get());
+  QORIExchangeInputDocument_var input = document;
+  exporter->PrepareFromDocument(input);
+  // The exporter reports into the host's log.
+  const auto object = QORMake<QORObject>("VornTarnLOGFILE");
+  void* answer = nullptr;
+  const HRESULT asked = object->QueryInterface(QORIExchangeLogError::kIID, &answer);
+  const QORIExchangeLogError_var log = QORIExchangeLogError_var::Adopt(static_cast<QORIExchangeLogError*>(answer));
+  if (FAILED(asked) || !log) return FAILED(asked) ? asked : E_NOINTERFACE;
+  log->OpenLog("");
+  return exporter->SetLog(log.Get());
 }
 
-HRESULT QOREStepExportServices::WriteAnnotationSets() { return _AnnotationSetExporter ? E_NOTIMPL : S_FALSE; }
+HRESULT QOREStepExportServices::WriteAnnotationSets() {
+  const QORIExchangeApplicativeData_var exporter(_AnnotationSetExporter);
+  if (!exporter) return S_FALSE;
+  // A document without product record over the root's model writes the annotation sets there.
+  const auto document = QORMake<QORSTEPOutputDocGeo>();
+  if (_RootProduct) {
+    DXSdaiAppInstance *shape = nullptr, *context = nullptr;
+    _RootProduct->GetSdaiPDS(shape);
+    _RootProduct->GetSdaiContext(context);
+    document->SetSdaiData(_RootModel, shape, context);
+  }
+  QORBaseUnknown_var result;
+  QORIExchangeOutputDocument_var output(static_cast<QORIExchangeOutputDocument*>(document.Get()));
+  return exporter->WriteInto(result, output);
+}
 
 HRESULT QOREStepExportServices::GetRootSdaiData() { return _RootProduct ? S_OK : E_FAIL; }
 

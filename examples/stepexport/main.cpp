@@ -192,6 +192,12 @@ std::string ModulePath() {
   return STEPEXPORT_MODULE_PATH;
 }
 
+// The host's components the export creates by name (semantic PMI, annotation sets, composites).
+std::string HostComponentsPath() {
+  if (const char* env = std::getenv("STEPEXPORT_HOST_COMPONENTS")) return env;
+  return STEPEXPORT_HOST_COMPONENTS_PATH;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +249,9 @@ int main(int argc, char** argv) {
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "stepexport: module loaded in %.1f ms\n", ms);
+  // Without them the export goes on as a host without those components does.
+  void* components = QORLoadModule(HostComponentsPath().c_str(), &error);
+  if (!components) std::fprintf(stderr, "stepexport: no host components: %s\n", error.c_str());
 
   int failures = 0;
   if (folder) {
@@ -268,6 +277,7 @@ int main(int argc, char** argv) {
   }
 
   input = nullptr;  // the design's objects go before the module that may hold references
+  if (components) QORUnloadModule(components);
   QORUnloadModule(module);
   return failures == 0 ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 // Interfaces of host components that the export creates by name: the annotation-set exporter
 // ("StepAnnotationSetExporter") and the composites exporter ("StepCompositesExporter"), both
 // QORIExchangeApplicativeData; the semantic-PMI engines ("DerirUVUVerevuVIZ",
-// "TPSGenericEnginePMI") and the semantic-PMI writer ("WriteStepPMI"). This platform provides
-// none of the components: creating them fails, and the export takes the path the host takes when
-// a component is missing. Operations in slot order.
+// "TPSGenericEnginePMI") and the semantic-PMI writer ("WriteStepPMI"). The platform's library
+// does not provide them: the host's own components do (platform/host, the library
+// "QORHostComponents" a host loads with QORLoadModule); while none is loaded, creating them
+// fails and the export takes the path the host takes when a component is missing. Operations in
+// slot order.
 #include "QORIExchange.h"
 #include "QORIExchangeTranslator.h"
 
@@ -26,17 +28,40 @@ class QOR_EXPORT QORIExchangeApplicativeData : public virtual QORBaseUnknown {
 };
 using QORIExchangeApplicativeData_var = QORVar<QORIExchangeApplicativeData>;
 
-// The multi-CAD semantic-PMI engine.
+// The multi-CAD semantic-PMI engine: the semantic PMI of a document read through the host's
+// multi-CAD layer.
 class QOR_EXPORT QORIDXMultiCADEngineSemanticPMI : public virtual QORBaseUnknown {
   QOR_EXCHANGE_INTERFACE(QORIDXMultiCADEngineSemanticPMI, "{5F80ACA6-49EB-4312-B8AE-77514CF3FEE7}")
   // First: reads the semantic PMI of an input document.
   virtual HRESULT InitializeFromDocument(QORIExchangeInputDocument_var& document) = 0;
+  // Starts a conversion (the flag is 0).
+  virtual HRESULT Prepare(int flag) = 0;
+  // Writes every semantic annotation through the writer (QORIDXCreateSemanticPMI, already
+  // given its carrier); negative when it cannot.
+  virtual HRESULT SetWriter(const QORBaseUnknown_var& writer) = 0;
+  // The semantic object of the annotation that the graphic annotation `identifier` (the node
+  // handle the graphic PMI export recorded) presents; S_FALSE and null when none.
+  virtual HRESULT GetSemanticObject(void* identifier, QORBaseUnknown_var& semantic) = 0;
+  // Ends the conversion; the engine forgets the writer.
+  virtual HRESULT Close() = 0;
+  // The identifier mapping table, as the annotation representations hand it out (malloc, freed
+  // by the caller); S_FALSE with none.
+  virtual HRESULT GetMappingTable(int& count, int*& table) = 0;
 };
 using QORIDXMultiCADEngineSemanticPMI_var = QORVar<QORIDXMultiCADEngineSemanticPMI>;
 
 // The semantic-PMI engine of the native semantic annotation representation.
 class QOR_EXPORT QORIDXGenericEngineSemanticPMI : public virtual QORBaseUnknown {
   QOR_EXCHANGE_INTERFACE(QORIDXGenericEngineSemanticPMI, "{F18AAF60-E9FB-474D-960A-2953729028C8}")
+  // First: starts a conversion (the flag is 0).
+  virtual HRESULT Prepare(int flag) = 0;
+  // The semantic annotation representation (QORIExchangeSemanticAnnotationRepresentation) to
+  // convert; negative when it is none.
+  virtual HRESULT LoadRepresentation(const QORBaseUnknown_var& representation, int flag) = 0;
+  // As for the multi-CAD engine.
+  virtual HRESULT SetWriter(const QORBaseUnknown_var& writer) = 0;
+  virtual HRESULT GetSemanticObject(void* identifier, QORBaseUnknown_var& semantic) = 0;
+  virtual HRESULT Close() = 0;
 };
 using QORIDXGenericEngineSemanticPMI_var = QORVar<QORIDXGenericEngineSemanticPMI>;
 
@@ -46,7 +71,11 @@ class QOR_EXPORT QORIDXCreateSemanticPMI : public virtual QORBaseUnknown {
   // First: takes the carrier (QORStepOutputDocTmp) of the representation's SDAI data.
   virtual HRESULT InitializeWithCarrier(const QORBaseUnknown_var& carrier) = 0;
   virtual HRESULT Finish() = 0;
-  // Links a graphic annotation (its DRAUGHTING_CALLOUT) to its semantic element.
+  // Links a graphic annotation (its DRAUGHTING_CALLOUT) to its semantic element (an object the
+  // writer wrote, as an engine hands it out); negative when the writer does not take the link.
   virtual HRESULT LinkGraphicToSemantic(void* callout, const QORBaseUnknown_var& semantic) = 0;
+  // Writes one semantic annotation (QORIExchangeSemanticAnnotation): what the engines call for
+  // each annotation they convert. S_FALSE when it has nothing to write for it.
+  virtual HRESULT WriteSemanticAnnotation(const QORBaseUnknown_var& annotation) = 0;
 };
 using QORIDXCreateSemanticPMI_var = QORVar<QORIDXCreateSemanticPMI>;
