@@ -59,7 +59,10 @@ DXSdaiAppInstance* CreateSdaiDraughtingModel(DXSdaiModel* const& model, const QO
   QORStepAnnotationScope scope("CreateSdaiDraughtingModel", Lines::None);
   const DraughtingModelForm form = ChooseDraughtingModel(model, name);
   QORSdaiCreatorHelper draughting(model, form.entity);
-  if (form.characterized) draughting.String("NAME_CO", "").String("DESCRIPTION_CO", "");
+  // AP242 derives the characterized object's name and description from the representation's.
+  if (form.characterized)
+    for (const char* attr : {"NAME_CO", "DESCRIPTION_CO"})
+      if (const DXSdaiAttrDefinition* a = draughting.Attr(attr); a && !a->Def().derived) draughting.String(attr, "");
   return draughting.String("NAME", name)
       .Aggregate("ITEMS", items)
       .Entity("CONTEXT_OF_ITEMS", context)

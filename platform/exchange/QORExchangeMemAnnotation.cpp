@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 
@@ -38,6 +39,45 @@ std::vector<int> DefaultTable(const std::vector<int>& identifiers) {
   for (int id : identifiers)
     if (seen.insert(id).second) table.insert(table.end(), {id, 0});
   return table;
+}
+
+// An arc's points, 5 degrees apart at most: (u, v) pairs from its start to its end angle.
+std::vector<float> ArcPoints(const std::array<double, 5>& arc) {
+  const double start = arc[3], sweep = arc[4] - arc[3];
+  const int segments = std::max(2, int(std::ceil(std::abs(sweep) / (std::acos(-1.0) / 36.0))));
+  std::vector<float> points;
+  for (int i = 0; i <= segments; ++i) {
+    const double a = start + sweep * i / segments;
+    points.push_back(float(arc[0] + arc[2] * std::cos(a)));
+    points.push_back(float(arc[1] + arc[2] * std::sin(a)));
+  }
+  return points;
+}
+
+// The outlines of filled areas: each triangle, and each strip and fan along its border, as a
+// loop of 0-based point numbers.
+std::vector<std::vector<int>> Outlines(const QORExchangeAnnotationNode& n) {
+  std::vector<std::vector<int>> loops;
+  std::size_t next = 0;
+  for (std::size_t b = 0; b < n.blockKinds.size() && b < n.sizes.size(); ++b) {
+    const std::size_t size = std::size_t(std::max(n.sizes[b], 0));
+    auto at = [&](std::size_t i) { return n.indices[next + i] - 1; };
+    if (next + size > n.indices.size()) break;
+    if (n.blockKinds[b] == QORExchangeAnnotation::kTriangles) {
+      for (std::size_t t = 0; t + 3 <= size; t += 3) loops.push_back({at(t), at(t + 1), at(t + 2)});
+    } else if (n.blockKinds[b] == QORExchangeAnnotation::kStrip && size >= 3) {
+      std::vector<int> loop;
+      for (std::size_t i = 0; i < size; i += 2) loop.push_back(at(i));
+      for (std::size_t i = size % 2 == 0 ? size - 1 : size - 2; i < size; i -= 2) loop.push_back(at(i));
+      loops.push_back(loop);
+    } else if (n.blockKinds[b] == QORExchangeAnnotation::kFan && size >= 3) {
+      std::vector<int> loop;
+      for (std::size_t i = 0; i < size; ++i) loop.push_back(at(i));
+      loops.push_back(loop);
+    }
+    next += size;
+  }
+  return loops;
 }
 
 }  // namespace
@@ -259,18 +299,39 @@ HRESULT QORExchangeMemAnnotationRepresentation::GetPlane(void* node, float origi
   return S_OK;
 }
 
+void QORExchangeMemAnnotationRepresentation::SetDocumentOption(const QORUnicodeString& key,
+                                                               const QORUnicodeString& value) {
+  const bool on = value.View() == "TRUE" || value.View() == "True" || value.View() == "true";
+  if (key.View() == "Nux_Convert_Arc_To_Polyline") _ArcsAsPolylines = on;
+  if (key.View() == "Nux_No_Export_2DPolygon_Fill") _FilledAsOutlines = on;
+}
+
+int QORExchangeMemAnnotationRepresentation::AnsweredKind(const QORExchangeAnnotationNode& n) const {
+  if (n.geometryKind == QORExchangeAnnotation::kArc && _ArcsAsPolylines) return QORExchangeAnnotation::kLines;
+  if (n.geometryKind == QORExchangeAnnotation::kFilledAreas && _FilledAsOutlines)
+    return QORExchangeAnnotation::kClosedLoops;
+  return n.geometryKind;
+}
+
 HRESULT QORExchangeMemAnnotationRepresentation::GetGeometryKind(void* node, int& kind) {
   const QORExchangeAnnotationNode* n = NodeOf(node, "GetGeometryKind");
   if (!n) return E_INVALIDARG;
   if (n->geometryKind < 0) return E_FAIL;
-  kind = n->geometryKind;
+  kind = AnsweredKind(*n);
   return S_OK;
 }
 
 HRESULT QORExchangeMemAnnotationRepresentation::GetLines(void* node, float*& points, int& pointCount, int& mode) {
   const QORExchangeAnnotationNode* n = NodeOf(node, "GetLines");
   if (!n) return E_INVALIDARG;
-  if (n->geometryKind != QORExchangeAnnotation::kLines) return E_FAIL;
+  if (AnsweredKind(*n) != QORExchangeAnnotation::kLines) return E_FAIL;
+  if (n->geometryKind == QORExchangeAnnotation::kArc) {
+    const std::vector<float> arc = ArcPoints(n->arc);
+    points = Handed(arc);
+    pointCount = static_cast<int>(arc.size() / 2);
+    mode = 1;
+    return S_OK;
+  }
   points = Handed(n->points);
   pointCount = static_cast<int>(n->points.size() / 2);
   mode = n->mode;
@@ -281,7 +342,23 @@ HRESULT QORExchangeMemAnnotationRepresentation::GetClosedLoops(void* node, float
                                                               int*& loopSizes) {
   const QORExchangeAnnotationNode* n = NodeOf(node, "GetClosedLoops");
   if (!n) return E_INVALIDARG;
-  if (n->geometryKind != QORExchangeAnnotation::kClosedLoops) return E_FAIL;
+  if (AnsweredKind(*n) != QORExchangeAnnotation::kClosedLoops) return E_FAIL;
+  if (n->geometryKind == QORExchangeAnnotation::kFilledAreas) {
+    std::vector<float> outline;
+    std::vector<int> sizes;
+    for (const std::vector<int>& loop : Outlines(*n)) {
+      for (int i : loop) {
+        if (i < 0 || std::size_t(2 * i + 1) >= n->points.size()) continue;
+        outline.push_back(n->points[std::size_t(2 * i)]);
+        outline.push_back(n->points[std::size_t(2 * i + 1)]);
+      }
+      sizes.push_back(static_cast<int>(outline.size() / 2) - std::accumulate(sizes.begin(), sizes.end(), 0));
+    }
+    points = Handed(outline);
+    loopCount = static_cast<int>(sizes.size());
+    loopSizes = Handed(sizes);
+    return S_OK;
+  }
   points = Handed(n->points);
   loopCount = static_cast<int>(n->sizes.size());
   loopSizes = Handed(n->sizes);
@@ -293,7 +370,7 @@ HRESULT QORExchangeMemAnnotationRepresentation::GetFilledAreas(void* node, float
                                                               int*& blockSizes, int*& indices) {
   const QORExchangeAnnotationNode* n = NodeOf(node, "GetFilledAreas");
   if (!n) return E_INVALIDARG;
-  if (n->geometryKind != QORExchangeAnnotation::kFilledAreas) return E_FAIL;
+  if (AnsweredKind(*n) != QORExchangeAnnotation::kFilledAreas) return E_FAIL;
   points = Handed(n->points);
   pointCount = static_cast<int>(n->points.size() / 2);
   unused = 0;
@@ -308,7 +385,7 @@ HRESULT QORExchangeMemAnnotationRepresentation::GetArc(void* node, double*& cent
                                                       double& startAngle, double& endAngle, int& unused) {
   const QORExchangeAnnotationNode* n = NodeOf(node, "GetArc");
   if (!n) return E_INVALIDARG;
-  if (n->geometryKind != QORExchangeAnnotation::kArc) return E_FAIL;
+  if (AnsweredKind(*n) != QORExchangeAnnotation::kArc) return E_FAIL;
   centre = Handed(n->arc.data(), 2);
   radius = n->arc[2];
   startAngle = n->arc[3];

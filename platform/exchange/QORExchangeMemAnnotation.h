@@ -93,6 +93,12 @@ class QOR_EXPORT QORExchangeMemAnnotationRepresentation : public QORExchangeMemR
   void SetMappingTable(std::vector<int> pairs) { _Mapping = std::move(pairs); }
   const std::optional<std::vector<int>>& MappingTable() const { return _Mapping; }
 
+  // The input options of its document that shape the geometry it hands out, as the host's
+  // annotations take them: "Nux_Convert_Arc_To_Polyline" = "TRUE" answers arcs as open polylines
+  // through their points; "Nux_No_Export_2DPolygon_Fill" = "TRUE" answers filled areas as the
+  // closed outlines of their triangles, strips and fans. The document passes its options on.
+  void SetDocumentOption(const QORUnicodeString& key, const QORUnicodeString& value);
+
   const std::vector<QORExchangeAnnotationNode*>& Sets() const { return _Sets; }
   // Every node in creation order.
   const std::vector<std::unique_ptr<QORExchangeAnnotationNode>>& Nodes() const { return _Nodes; }
@@ -130,6 +136,8 @@ class QOR_EXPORT QORExchangeMemAnnotationRepresentation : public QORExchangeMemR
  private:
   QORExchangeAnnotationNode& Make(QORExchangeAnnotationNode* parent, int kind);
   QORExchangeAnnotationNode& Geometry(QORExchangeAnnotationNode& parent, int geometryKind);
+  // The geometry kind a node is answered as, after the document's options.
+  int AnsweredKind(const QORExchangeAnnotationNode& node) const;
   // The node behind a handle after the modeller-error check; null when it is not one of ours.
   QORExchangeAnnotationNode* NodeOf(void* handle, const char* operation) const;
 
@@ -137,6 +145,8 @@ class QOR_EXPORT QORExchangeMemAnnotationRepresentation : public QORExchangeMemR
   std::vector<QORExchangeAnnotationNode*> _Sets;
   std::unordered_set<const void*> _Known;
   std::optional<std::vector<int>> _Mapping;
+  bool _ArcsAsPolylines = false;
+  bool _FilledAsOutlines = false;
 };
 using QORExchangeMemAnnotationRepresentation_var = QORVar<QORExchangeMemAnnotationRepresentation>;
 

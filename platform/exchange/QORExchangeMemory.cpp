@@ -1,5 +1,7 @@
 #include "QORExchangeMemory.h"
 
+#include "QORExchangeMemAnnotation.h"
+
 #include <unordered_set>
 
 #include "QORExchangeMemBody.h"
@@ -196,6 +198,10 @@ HRESULT QORExchangeMemInputDocument::GetRepresentation(const QORUnicodeString& t
 }
 
 HRESULT QORExchangeMemInputDocument::SetOption(const QORUnicodeString& key, const QORUnicodeString& value) {
+  // The annotations take the options that shape their geometry.
+  for (const auto& [type, r] : _Representations)
+    if (auto* annotations = dynamic_cast<QORExchangeMemAnnotationRepresentation*>(r.Get()))
+      annotations->SetDocumentOption(key, value);
   if (const int at = _OptionKeys.Locate(key)) return _OptionValues.SetItem(at, value);
   _OptionKeys.Append(key);
   _OptionValues.Append(value);

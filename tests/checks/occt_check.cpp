@@ -60,6 +60,16 @@
 #include <TopoDS_Vertex.hxx>
 #include <Transfer_TransientProcess.hxx>
 #include <XCAFApp_Application.hxx>
+#include <XCAFDimTolObjects_DatumObject.hxx>
+#include <XCAFDimTolObjects_DimensionObject.hxx>
+#include <XCAFDimTolObjects_GeomToleranceObject.hxx>
+#include <XCAFDoc_Datum.hxx>
+#include <XCAFDoc_DimTolTool.hxx>
+#include <XCAFDoc_Dimension.hxx>
+#include <XCAFDoc_GeomTolerance.hxx>
+#include <XCAFDoc_View.hxx>
+#include <XCAFDoc_ViewTool.hxx>
+#include <XCAFView_Object.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_LayerTool.hxx>
@@ -374,6 +384,129 @@ void XcafReport(const Handle(TDocStd_Document)& doc, json& out) {
   out["styled"] = styled;
 }
 
+
+std::string Ascii(const Handle(TCollection_HAsciiString)& text) { return text.IsNull() ? std::string() : text->ToCString(); }
+
+// The names of the shapes a label of the GD&T table or of a view refers to.
+json ShapeNames(const TDF_LabelSequence& labels) {
+  json names = json::array();
+  for (const TDF_Label& label : labels) {
+    Handle(TDataStd_Name) name;
+    names.push_back(label.FindAttribute(TDataStd_Name::GetID(), name) ? Utf8(name->Get()) : std::string());
+  }
+  return names;
+}
+
+// What OpenCASCADE made of an object's presentation: its name, the edges and faces of its shape,
+// and its annotation plane.
+void Presentation(const TopoDS_Shape& shape, const Handle(TCollection_HAsciiString)& name, bool hasPlane,
+                  const gp_Ax2& plane, json& out) {
+  out["presentation_name"] = Ascii(name);
+  TopTools_IndexedMapOfShape edges, faces;
+  if (!shape.IsNull()) {
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+  }
+  out["presentation_edges"] = edges.Extent();
+  out["presentation_faces"] = faces.Extent();
+  if (!shape.IsNull()) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    if (!box.IsVoid()) {
+      double x0, y0, z0, x1, y1, z1;
+      box.Get(x0, y0, z0, x1, y1, z1);
+      out["presentation_bbox"] = {x0, y0, z0, x1, y1, z1};
+    }
+  }
+  out["has_plane"] = hasPlane;
+  if (hasPlane) {
+    out["plane_origin"] = Point(plane.Location());
+    out["plane_normal"] = {plane.Direction().X(), plane.Direction().Y(), plane.Direction().Z()};
+  }
+}
+
+// The dimensions, geometric tolerances and datums of the GD&T table, and the saved views.
+void PmiReport(const Handle(TDocStd_Document)& doc, json& out) {
+  Handle(XCAFDoc_DimTolTool) tool = XCAFDoc_DocumentTool::DimTolTool(doc->Main());
+  auto shapes = [&](const TDF_Label& label, json& o) {
+    TDF_LabelSequence first, second;
+    tool->GetRefShapeLabel(label, first, second);
+    o["shapes"] = ShapeNames(first);
+    o["second_shapes"] = ShapeNames(second);
+  };
+  json dimensions = json::array(), tolerances = json::array(), datums = json::array();
+  TDF_LabelSequence labels;
+  tool->GetDimensionLabels(labels);
+  for (const TDF_Label& label : labels) {
+    Handle(XCAFDoc_Dimension) attribute;
+    if (!label.FindAttribute(XCAFDoc_Dimension::GetID(), attribute)) continue;
+    Handle(XCAFDimTolObjects_DimensionObject) object = attribute->GetObject();
+    if (object.IsNull()) continue;
+    json o = {{"type", static_cast<int>(object->GetType())}, {"value", object->GetValue()},
+              {"semantic_name", Ascii(object->GetSemanticName())}};
+    if (object->IsDimWithPlusMinusTolerance()) {
+      o["lower"] = object->GetLowerTolValue();
+      o["upper"] = object->GetUpperTolValue();
+    }
+    Presentation(object->GetPresentation(), object->GetPresentationName(), object->HasPlane(), object->GetPlane(), o);
+    shapes(label, o);
+    dimensions.push_back(o);
+  }
+  labels.Clear();
+  tool->GetGeomToleranceLabels(labels);
+  for (const TDF_Label& label : labels) {
+    Handle(XCAFDoc_GeomTolerance) attribute;
+    if (!label.FindAttribute(XCAFDoc_GeomTolerance::GetID(), attribute)) continue;
+    Handle(XCAFDimTolObjects_GeomToleranceObject) object = attribute->GetObject();
+    if (object.IsNull()) continue;
+    json o = {{"type", static_cast<int>(object->GetType())}, {"value", object->GetValue()},
+              {"semantic_name", Ascii(object->GetSemanticName())}};
+    Presentation(object->GetPresentation(), object->GetPresentationName(), object->HasPlane(), object->GetPlane(), o);
+    shapes(label, o);
+    tolerances.push_back(o);
+  }
+  labels.Clear();
+  tool->GetDatumLabels(labels);
+  for (const TDF_Label& label : labels) {
+    Handle(XCAFDoc_Datum) attribute;
+    if (!label.FindAttribute(XCAFDoc_Datum::GetID(), attribute)) continue;
+    Handle(XCAFDimTolObjects_DatumObject) object = attribute->GetObject();
+    if (object.IsNull()) continue;
+    json o = {{"name", Ascii(object->GetName())}, {"semantic_name", Ascii(object->GetSemanticName())}};
+    Presentation(object->GetPresentation(), object->GetPresentationName(), object->HasPlane(), object->GetPlane(), o);
+    shapes(label, o);
+    datums.push_back(o);
+  }
+  out["dimensions"] = dimensions;
+  out["tolerances"] = tolerances;
+  out["datums"] = datums;
+
+  Handle(XCAFDoc_ViewTool) views = XCAFDoc_DocumentTool::ViewTool(doc->Main());
+  json viewList = json::array();
+  labels.Clear();
+  views->GetViewLabels(labels);
+  for (const TDF_Label& label : labels) {
+    Handle(XCAFDoc_View) attribute;
+    if (!label.FindAttribute(XCAFDoc_View::GetID(), attribute)) continue;
+    Handle(XCAFView_Object) object = attribute->GetObject();
+    if (object.IsNull()) continue;
+    static const char* const kProjections[] = {"none", "parallel", "central"};
+    const int type = static_cast<int>(object->Type());
+    json v = {{"name", Ascii(object->Name())},
+              {"projection", type >= 0 && type <= 2 ? kProjections[type] : "?"},
+              {"projection_point", Point(object->ProjectionPoint())},
+              {"view_direction", {object->ViewDirection().X(), object->ViewDirection().Y(), object->ViewDirection().Z()}},
+              {"clipping", !object->ClippingExpression().IsNull()}};
+    TDF_LabelSequence gdt, shapesShown;
+    views->GetRefGDTLabel(label, gdt);
+    views->GetRefShapeLabel(label, shapesShown);
+    v["gdt"] = gdt.Length();
+    v["shapes"] = shapesShown.Length();
+    viewList.push_back(v);
+  }
+  out["views"] = viewList;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +534,8 @@ int main(int argc, char** argv) {
   reader.SetNameMode(true);
   reader.SetLayerMode(true);
   reader.SetPropsMode(true);
+  reader.SetGDTMode(true);
+  reader.SetViewMode(true);
   IFSelect_ReturnStatus read = reader.ReadFile(argv[1]);
   out["read"] = StatusName(read);
 
@@ -448,6 +583,7 @@ int main(int argc, char** argv) {
     ShapeReport(reader.ChangeReader().OneShape(), shape);
     out.update(shape);
     XcafReport(doc, out);
+    PmiReport(doc, out);
   }
   out["transfer"] = transferred ? "done" : "fail";
   out["fails"] = report.Fails();

@@ -2,6 +2,8 @@
 // Fixture of the PMI export tests: the host's components (semantic-PMI writer and engines,
 // annotation-set exporter) loaded beside the module as a host loads them, designs exported through
 // the export task, and the written files read back by the schema check.
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "QORExchangeDesignFile.h"
@@ -15,6 +17,53 @@ namespace fs = std::filesystem;
 
 inline fs::path DesignPath(const std::string& name) {
   return fs::path(__FILE__).parent_path() / "../../../examples/designs" / (name + ".json");
+}
+
+// The annotated part's block with two annotation sets: a flatness on the top face and a datum
+// with its target on the front face, shown in an annotation plane and a capture; then a second
+// set whose dimension a second capture shows (that capture also lists the flatness of the first
+// set). Semantic annotations: the flatness and the datum.
+inline std::string TwoSetDesign() {
+  std::ifstream in(DesignPath("annotated-part"));
+  nlohmann::ordered_json design = nlohmann::ordered_json::parse(in);
+  nlohmann::ordered_json& reps = design["products"][0]["representations"];
+  const nlohmann::ordered_json plane = {{"origin", {0, 0, 10}}, {"first", {1, 0, 0}}, {"second", {0, 1, 0}}};
+  const nlohmann::ordered_json front = {{"origin", {0, 0, 0}}, {"first", {1, 0, 0}}, {"second", {0, 0, 1}}};
+  const nlohmann::ordered_json frame = {{"lines", {{"points", {{2, 2}, {8, 2}, {8, 4}, {2, 4}}}, {"mode", 2}}}};
+  const nlohmann::ordered_json camera = {{"eye", {5, 5, 40}}, {"sight", {0, 0, -1}}, {"up", {0, 1, 0}}, {"target", {5, 5, 5}},
+                       {"type", "3D_ORTHOGONAL_CAMERA"}, {"zoom", 2}};
+  nlohmann::ordered_json first = nlohmann::ordered_json::array({
+      {{"key", "flat"}, {"type", "Vorn_Nux_Form"}, {"subtype", "Vorn_Nux_SUBTYPE_Flatness"}, {"name", "Flatness.9"},
+       {"default_view", true}, {"colour", {0, 0, 0}}, {"plane", plane}, {"geometry", {102}}, {"components", {frame}}},
+      {{"key", "datum"}, {"type", "Vorn_Nux_Datum"}, {"subtype", "Vorn_Nux_SUBTYPE_DatumSimple"}, {"name", "Datum.B"},
+       {"colour", {0, 0, 0}}, {"plane", front}, {"geometry", {103}}, {"related", {"target"}},
+       {"components", {frame}}},
+      {{"key", "target"}, {"type", "Vorn_Nux_Datum"}, {"subtype", "Vorn_Nux_SUBTYPE_DatumTarget"},
+       {"name", "Datum target.B1"}, {"colour", {0, 0, 0}}, {"plane", front}, {"geometry", {103}},
+       {"components", {frame}}},
+      {{"key", "plane-1"}, {"type", "Vorn_Nux_View"}, {"subtype", "Vorn_Nux_SUBTYPE_View"}, {"name", "Top plane"},
+       {"plane", plane}, {"related", {"flat"}}},
+      {{"key", "capture-1"}, {"type", "Vorn_Nux_Capture"}, {"subtype", "Vorn_Nux_SUBTYPE_Group"},
+       {"name", "Capture one"}, {"related", {"flat", "datum", "datum"}}, {"camera", camera}},
+  });
+  nlohmann::ordered_json second = nlohmann::ordered_json::array({
+      {{"key", "size"}, {"type", "Vorn_Nux_SizeAndDimension"}, {"subtype", "Vorn_Nux_SUBTYPE_LinearDimension"},
+       {"name", "Linear dimension.9"}, {"default_view", true}, {"colour", {0, 0, 0}}, {"plane", front},
+       {"geometry", {106, 104}}, {"components", {{{"lines", {{"points", {{0, 12}, {10, 12}}}}}}}}},
+      {{"key", "capture-2"}, {"type", "Vorn_Nux_Capture"}, {"subtype", "Vorn_Nux_SUBTYPE_Group"},
+       {"name", "Capture two"}, {"related", {"size", "flat"}}, {"camera", camera}},
+  });
+  for (nlohmann::ordered_json& rep : reps) {
+    if (rep["type"] == "3dTessellatedAnnotationRepresentation") {
+      rep["sets"] = nlohmann::ordered_json::array({{{"name", "Set one"}, {"default_view", true}, {"members", first}},
+                                 {{"name", "Set two"}, {"default_view", true}, {"members", second}}});
+    } else if (rep["type"] == "3dSemanticAnnotationRepresentation") {
+      rep["annotations"] = nlohmann::ordered_json::array(
+          {{{"kind", "flatness"}, {"name", "Flatness.9"}, {"value", 0.02}, {"faces", {102}}, {"graphic", "flat"}},
+           {{"kind", "datum"}, {"name", "Datum.B"}, {"label", "B"}, {"faces", {103}}, {"graphic", "datum"}}});
+    }
+  }
+  return design.dump();
 }
 
 class PmiExport : public part42test::Part42Export {
@@ -31,7 +80,9 @@ class PmiExport : public part42test::Part42Export {
   }
   // A host without its components.
   void UnloadComponents() {
-    if (components_) EXPECT_EQ(QORUnloadModule(components_), S_OK);
+    if (components_) {
+      EXPECT_EQ(QORUnloadModule(components_), S_OK);
+    }
     components_ = nullptr;
   }
 

@@ -1,8 +1,10 @@
 // The annotation sets of a document (its "AnnotationSetRepresentation") through the host's
 // annotation-set exporter: an assembly whose document holds them exports in every protocol and
-// assembly mode, its files pass the schema check and OpenCASCADE reads them; a host without the
-// exporter gets the failure, not a file that lacks them.
+// assembly mode, its files pass the schema check and OpenCASCADE reads them, and the assembly's
+// annotations are in the root's file only; a host without the exporter gets the failure, not a
+// file that lacks them.
 #include "checks/OcctCheck.h"
+#include "checks/PmiRead.h"
 #include "module/annotation/PmiTestSupport.h"
 
 namespace {
@@ -44,10 +46,22 @@ TEST_P(AnnotationSets, AnAssemblyWithAnnotationSetsExportsAndReadsBack) {
   Set("assembly_mode", std::to_string(c.mode));
   ASSERT_EQ(ExportText(kAnnotatedAssembly, "asm.stp"), S_OK) << Messages();
   int files = 0;
+  const bool ap242 = std::string_view(c.protocol).starts_with("AP242");
   for (const auto& entry : fs::directory_iterator(dir_)) {
     if (entry.path().extension() != ".stp") continue;
     ++files;
     const stepcheck::File file = Read(entry.path().filename().string());
+    // The assembly's note is written once, into the root's file, with its geometry.
+    const stepcheck::PmiReport pmi = stepcheck::ReadPmi(file);
+    EXPECT_TRUE(pmi.problems.empty()) << pmi.ProblemText();
+    if (ap242 && entry.path().filename() == "asm.stp") {
+      ASSERT_EQ(pmi.annotations.size(), 1u);
+      EXPECT_EQ(pmi.annotations[0].name, "Assembly note");
+      EXPECT_EQ(pmi.annotations[0].typeName, "note");
+      EXPECT_NEAR(pmi.annotations[0].length, 6, 1e-9);
+    } else {
+      EXPECT_TRUE(pmi.annotations.empty()) << entry.path();
+    }
     const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(entry.path().string());
     EXPECT_EQ(occt.read, "done") << entry.path();
     EXPECT_EQ(occt.transfer, "done") << entry.path();
