@@ -9,6 +9,9 @@
 // PMI, the representation's user properties; the presentation registries are closed on every
 // way out), SaveAs (the product's own model closed into its file in the per-part modes, and the
 // report line). Import answers S_OK only when exact geometry was written.
+#include <utility>
+#include <vector>
+
 #include "QORDXUnicodeString.h"
 #include "QORIExchangeTopology.h"
 #include "QORIExchangeTranslator.h"
@@ -53,6 +56,12 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
   HRESULT Close() override { return S_OK; }
   HRESULT SetLogError(QORIExchangeLogError*) override { return S_OK; }
 
+  // Annotations by host identifier (the node handle of the graphic annotation) with their
+  // DRAUGHTING_CALLOUT, and callouts with their semantic object: in the order the annotations
+  // were written, the first entry of a key kept.
+  using IdentifierMap = std::vector<std::pair<void*, DXSdaiAppInstance*>>;
+  using LinkMap = std::vector<std::pair<DXSdaiAppInstance*, QORBaseUnknown_var>>;
+
   DXSdaiModel* GetSdaiModel() const { return _SdaiModel; }
   QORSTEPExportInterface* GetExportContext() const { return _ExportContext; }
 
@@ -81,6 +90,15 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
   bool CheckReferenceViewMVD(QORIExchangeBoundaryRepresentation* boundaryRepresentation);
   // The semantic PMI of the input: E_FAIL when its writer cannot be made or refuses the carrier.
   HRESULT ConvertSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& engine);
+  // The native semantic annotation representation through the generic engine.
+  HRESULT ConvertVelmoraSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& writer,
+                                    const IdentifierMap& identifiers);
+  // The semantic PMI the multi-CAD engine read from the input.
+  HRESULT ConvertMultiCADSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& engine,
+                                     const QORBaseUnknown_var& writer, const IdentifierMap& identifiers);
+  // Asks the writer to link each callout to its semantic object and, when it took any, writes
+  // their number as a "pmi validation property" of the product definition shape.
+  HRESULT CreateGraphicToSemanticLink(LinkMap links, const QORBaseUnknown_var& writer);
 
   DXSdaiModel* _SdaiModel = nullptr;
   DXSdaiAppInstance* _SdaiPD = nullptr;

@@ -5,20 +5,14 @@
 
 #include "QORDictionary.h"
 #include "QORHostComponents.h"
+#include "QORHostObject.h"
 #include "QORModule.h"
 #include "QORTie.h"
 
 namespace {
 
-template <class I, class T>
-HRESULT Answer(T* self, void** out) {
-  I* answer = self;
-  answer->AddRef();
-  *out = answer;
-  return S_OK;
-}
-
-const QORMetaClass* Meta(QORMetaSlot& slot, const char* name) { return slot.Get({name, QORBaseUnknown::MetaObject()}); }
+using qorhost::Answer;
+using qorhost::Meta;
 
 constexpr const char* kTessellatedAnnotations = "3dTessellatedAnnotationRepresentation";
 constexpr const char* kSemanticAnnotations = "3dSemanticAnnotationRepresentation";
@@ -155,7 +149,10 @@ HRESULT QORHostLogFile::GetLogMessages(QORListValQORUnicodeString& messages) {
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 3> kRegistrations{
+constexpr std::array<QORRegistrationFunction, 6> kRegistrations{
+    [] { return QORDictionary::RegisterCreator("WriteStepPMI", &QORHostSemanticPMIWriter::Create); },
+    [] { return QORDictionary::RegisterCreator("TPSGenericEnginePMI", &QORHostGenericEnginePMI::Create); },
+    [] { return QORDictionary::RegisterCreator("DerirUVUVerevuVIZ", &QORHostMultiCADEnginePMI::Create); },
     [] { return QORDictionary::RegisterCreator("StepCompositesExporter", &QORHostCompositesExporter::Create); },
     [] { return QORDictionary::RegisterCreator("StepAnnotationSetExporter", &QORHostAnnotationSetExporter::Create); },
     [] {

@@ -4,6 +4,13 @@
 //
 // | name                        | interface                        | what it does                        |
 // |-----------------------------|----------------------------------|-------------------------------------|
+// | "WriteStepPMI"              | QORIDXCreateSemanticPMI          | writes semantic PMI into the        |
+// |                             |                                  | carrier's model, links it to its    |
+// |                             |                                  | presentation                        |
+// | "TPSGenericEnginePMI"       | QORIDXGenericEngineSemanticPMI   | feeds the writer from a semantic    |
+// |                             |                                  | annotation representation           |
+// | "DerirUVUVerevuVIZ"         | QORIDXMultiCADEngineSemanticPMI  | the same, read from an input        |
+// |                             |                                  | document                            |
 // | "StepCompositesExporter"    | QORIExchangeApplicativeData      | composites data (the exchange model |
 // |                             |                                  | has none: nothing to write)         |
 // | "StepAnnotationSetExporter" | QORIExchangeApplicativeData      | the annotation sets of a document   |
@@ -11,6 +18,18 @@
 //
 // and an extension of the late type "VornTarnLOGFILE" answering QORIExchangeLogError, the log
 // the save hands the annotation-set exporter.
+//
+// The semantic-PMI writer writes, in AP242, per semantic annotation of a design (its `kind`):
+// - "flatness": a SHAPE_ASPECT on the annotation's faces (GEOMETRIC_ITEM_SPECIFIC_USAGE each) and
+//   a FLATNESS_TOLERANCE of the value on it;
+// - "datum": a DATUM_FEATURE on the faces and its DATUM (identification the label), related by a
+//   SHAPE_ASPECT_RELATIONSHIP;
+// - "dimensional size": a SHAPE_ASPECT on the faces, a DIMENSIONAL_SIZE "thickness" of it with
+//   its nominal value (DIMENSIONAL_CHARACTERISTIC_REPRESENTATION, SHAPE_DIMENSION_REPRESENTATION)
+//   and, with the deviations, a PLUS_MINUS_TOLERANCE of a TOLERANCE_VALUE;
+// and links a graphic annotation to what it wrote with a DRAUGHTING_MODEL_ITEM_ASSOCIATION "PMI
+// representation to presentation link" of the draughting model holding the callout. An
+// annotation of another kind, or without faces of the model, is not written.
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +37,88 @@
 #include "QORExtension.h"
 #include "QORIDXHostEngines.h"
 #include "QORIExchangeRepresentationKinds.h"
+
+// The semantic-PMI writer ("WriteStepPMI").
+class QOR_EXPORT QORHostSemanticPMIWriter final : public virtual QORIDXCreateSemanticPMI {
+ public:
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  static QORBaseUnknown* Create();
+
+  // E_INVALIDARG for anything but a QORStepOutputDocTmp; E_FAIL when it carries no model, product
+  // definition shape or context.
+  HRESULT InitializeWithCarrier(const QORBaseUnknown_var& carrier) override;
+  HRESULT Finish() override;
+  // E_INVALIDARG for a semantic object this writer did not write or a null callout.
+  HRESULT LinkGraphicToSemantic(void* callout, const QORBaseUnknown_var& semantic) override;
+  HRESULT WriteSemanticAnnotation(const QORBaseUnknown_var& annotation) override;
+
+ private:
+  ~QORHostSemanticPMIWriter() override = default;
+  DXSdaiAppInstance* LengthMeasure(const char* entity, const char* name, double value);
+  // A SHAPE_ASPECT (or subtype) on the faces, each tied by a GEOMETRIC_ITEM_SPECIFIC_USAGE.
+  DXSdaiAppInstance* AspectOn(const char* entity, const QORUnicodeString& name,
+                              const std::vector<DXSdaiAppInstance*>& faces);
+
+  DXSdaiModel* _Model = nullptr;
+  DXSdaiAppInstance* _Shape = nullptr;       // the product definition shape
+  DXSdaiAppInstance* _Context = nullptr;     // the geometric representation context
+  DXSdaiAppInstance* _Representation = nullptr;  // the shape representation holding the faces
+  DXSdaiAppInstance* _LengthUnit = nullptr;
+  // What was written for each semantic annotation: the entity a presentation links to.
+  std::unordered_map<const QORBaseUnknown*, DXSdaiAppInstance*> _Written;
+};
+
+// What both semantic-PMI engines do once they have a semantic annotation representation.
+class QOR_EXPORT QORHostSemanticEngineCore {
+ protected:
+  HRESULT WriteAll(const QORBaseUnknown_var& writer);
+  HRESULT Find(void* identifier, QORBaseUnknown_var& semantic) const;
+  void Forget();
+
+  QORIExchangeSemanticAnnotationRepresentation_var _Representation;
+  // The annotations by the node of their presentation.
+  std::unordered_map<void*, QORBaseUnknown_var> _ByGraphic;
+};
+
+class QOR_EXPORT QORHostGenericEnginePMI final : public virtual QORIDXGenericEngineSemanticPMI,
+                                                 private QORHostSemanticEngineCore {
+ public:
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  static QORBaseUnknown* Create();
+
+  HRESULT Prepare(int flag) override;
+  HRESULT LoadRepresentation(const QORBaseUnknown_var& representation, int flag) override;
+  HRESULT SetWriter(const QORBaseUnknown_var& writer) override;
+  HRESULT GetSemanticObject(void* identifier, QORBaseUnknown_var& semantic) override;
+  HRESULT Close() override;
+
+ private:
+  ~QORHostGenericEnginePMI() override = default;
+};
+
+class QOR_EXPORT QORHostMultiCADEnginePMI final : public virtual QORIDXMultiCADEngineSemanticPMI,
+                                                  private QORHostSemanticEngineCore {
+ public:
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  static QORBaseUnknown* Create();
+
+  // Reads the document's "3dSemanticAnnotationRepresentation"; S_FALSE when it has none.
+  HRESULT InitializeFromDocument(QORIExchangeInputDocument_var& document) override;
+  HRESULT Prepare(int flag) override;
+  HRESULT SetWriter(const QORBaseUnknown_var& writer) override;
+  HRESULT GetSemanticObject(void* identifier, QORBaseUnknown_var& semantic) override;
+  HRESULT Close() override;
+  HRESULT GetMappingTable(int& count, int*& table) override;
+
+ private:
+  ~QORHostMultiCADEnginePMI() override = default;
+};
 
 // The composites exporter ("StepCompositesExporter"): the exchange model carries no composites
 // data, so there is never anything to write (S_FALSE).
