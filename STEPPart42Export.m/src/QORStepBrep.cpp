@@ -12,6 +12,8 @@
 #include "QORSTEPExportInterface.h"
 #include "QORStepColour.h"
 #include "QORStepFace.h"
+#include "QORStepFacets.h"
+#include "QORStepIfcSolids.h"
 #include "QORStepIdentificationAttributes.h"
 #include "QORStepLayer.h"
 #include "QORStepOptions.h"
@@ -48,7 +50,8 @@ QORIExchangeElement_var CreateQORStepBrep() { return QORStepElement::Make<QORSte
 void QORStepBrep::IfcColour(const QORBaseUnknown_var& element, double colour[4]) {
   const QORIExchangeProperty_var property(element);
   HRESULT last = property ? property->GetColor(colour[0], colour[1], colour[2]) : E_FAIL;
-  if (FAILED(last)) colour[0] = colour[1] = colour[2] = 1.0;
+  // A colour the element does not set is white, as a missing one.
+  if (last != S_OK) colour[0] = colour[1] = colour[2] = 1.0;
   if (const QORIExchangeExtendedGraphicProperty_var graphic(element); graphic) {
     double opacity = 1.0;
     last = graphic->GetOpacity(opacity);
@@ -78,14 +81,14 @@ bool QORStepBrep::SolidColour(const QORBaseUnknown_var& element, double colour[4
   return true;
 }
 
-DXSdaiAppInstance* QORStepBrep::WriteIfcSweptSolid(QORBaseUnknown_var&, QORSTEPExportInterface*, const double[4]) {
-  return nullptr;
+DXSdaiAppInstance* QORStepBrep::WriteIfcSweptSolid(QORBaseUnknown_var& element, QORSTEPExportInterface* context,
+                                                   const double colour[4]) {
+  return QORStepIfcSolids::CreateIFCSweptSolidInStep(*this, element, context, colour);
 }
 
-DXSdaiAppInstance* QORStepBrep::WriteFacetedBrep(QORBaseUnknown_var& element, QORSTEPExportInterface*,
-                                                 const double[4]) {
-  return QORStepWriterTools::Refuse(*this, element, kNotWritten, kLevel,
-                                    "<E> QORStepBrep: no writer for the faceted form of the volume\n");
+DXSdaiAppInstance* QORStepBrep::WriteFacetedBrep(QORBaseUnknown_var& element, QORSTEPExportInterface* context,
+                                                 const double colour[4]) {
+  return QORStepFacetedForm::CreateFacetedBrepInStep(element, context, colour);
 }
 
 DXSdaiAppInstance* QORStepBrep::CreateInStep(QORBaseUnknown_var& element, QORSTEPExportInterface* context) {
@@ -105,6 +108,8 @@ DXSdaiAppInstance* QORStepBrep::CreateInStep(QORBaseUnknown_var& element, QORSTE
   if (ifc && ((ifc4 && !QORStepTools::IsIFCDesignTransferViewExportPreferred()) || (!tessellatedIfc && !ifc4)))
     if (DXSdaiAppInstance* swept = WriteIfcSweptSolid(element, context, colour)) {
       _Solid = swept;
+      // The forms tried before it recorded their failures: the volume is written.
+      PutResult(element, kWritten);
       ReportElement(element, kWritten);
       return _Solid;
     }

@@ -5,8 +5,8 @@
 // solid (extruded, revolved, swept disk); a faceted B-rep when faceted output is preferred, forced
 // by the environment variable "QORDXExportFacetedBrep" or required by the IFC schema; otherwise
 // an exact B-rep: a MANIFOLD_SOLID_BREP over its closed shell, or a BREP_WITH_VOIDS over its outer
-// shell and its voids, each shell written by the shell writer. The IFC and faceted forms have no
-// writer yet: a volume that needs one is recorded as not written.
+// shell and its voids, each shell written by the shell writer. The IFC swept forms are written by
+// QORStepIfcSolids, the faceted form by QORStepFacetedForm (QORStepFacets.h).
 //
 // The shells are written before the solid, and the solid only when every shell is: a solid that
 // lost a shell is not written (code 4). Around the exact B-rep: the current solid colour its
@@ -41,7 +41,7 @@ class QOR_EXPORT QORStepBrep final : public QORStepElement {
   static void IfcColour(const QORBaseUnknown_var& element, double colour[4]);
   // The current solid colour, as its faces compare against it; false when it is left as it was.
   static bool SolidColour(const QORBaseUnknown_var& element, double colour[4]);
-  // The IFC swept form and the faceted form; null while they have no writer.
+  // The IFC swept form and the faceted form; null when the volume has none.
   DXSdaiAppInstance* WriteIfcSweptSolid(QORBaseUnknown_var& element, QORSTEPExportInterface* context,
                                         const double colour[4]);
   DXSdaiAppInstance* WriteFacetedBrep(QORBaseUnknown_var& element, QORSTEPExportInterface* context,

@@ -19,9 +19,10 @@
 
 namespace {
 
-// The IFC style cache: one style assignment per colour. Its instances belong to the model they
-// were made in; a call for another model starts the cache again, so that no instance of one
-// model is handed to another (model names are unique within the process, addresses are not).
+// The IFC style cache: one style per colour, the style assignment or, in a schema without
+// assignments (IFC4X3), the surface style itself. Its instances belong to the model they were
+// made in; a call for another model starts the cache again, so that no instance of one model is
+// handed to another (model names are unique within the process, addresses are not).
 struct IfcStyle {
   double red, green, blue, transparency;
   DXSdaiAppInstance* assignment;
@@ -67,9 +68,12 @@ DXSdaiAppInstance* QORStepElement::CreateInStep(QORBaseUnknown_var&, QORSTEPExpo
 
 int QORStepElement::SetIfcGraphicProperty(QORSTEPExportInterface* context, DXSdaiAppInstance* item, double red,
                                           double green, double blue, double transparency) {
-  if (QORStepTools::IsIFC4X3_RC3Requested() || QORStepTools::IsIFC4X3_ADD2Requested() || !context) return 0;
+  if (QORStepTools::IsIFC4X3_RC3Requested() || !context) return 0;
   DXSdaiModel* model = context->GetSdaiModel();
   if (!model || !item) return 0;
+  // A component outside 0..1 is no colour (four times 2.0 marks an element without one).
+  for (const double c : {red, green, blue, transparency})
+    if (!(c >= 0.0 && c <= 1.0)) return 0;
 
   IfcStyleCache& cache = IfcStyles();
   if (cache.model != model->GetName()) {

@@ -84,9 +84,11 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
   // The instance the last CreateInStep wrote (the composite's writers reuse it), null when none.
   virtual DXSdaiAppInstance* GetSdaiInstance() const = 0;
 
-  // IFC output: styles `item` with the colour through one IFCPRESENTATIONSTYLEASSIGNMENT per
-  // colour (cached within the model) and one IFCSTYLEDITEM; 1 when the styled item was written.
-  int SetIfcGraphicProperty(QORSTEPExportInterface* context, DXSdaiAppInstance* item, double red, double green,
+  // IFC output: styles `item` with the colour (red, green, blue, transparency in 0..1) through
+  // one IFCPRESENTATIONSTYLEASSIGNMENT per colour (in IFC4X3, which has none, the IFCSURFACESTYLE
+  // itself), cached within the model, and one IFCSTYLEDITEM; 1 when the styled item was written.
+  // A component outside 0..1 (the no-colour marker 2.0) styles nothing.
+  static int SetIfcGraphicProperty(QORSTEPExportInterface* context, DXSdaiAppInstance* item, double red, double green,
                             double blue, double transparency);
   // Empties the IFC style cache (a representation document does when it starts).
   static void InitializeIfcColors();

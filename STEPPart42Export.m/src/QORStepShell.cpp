@@ -11,6 +11,7 @@
 #include "QORSdaiCreatorHelper.h"
 #include "QORStepColour.h"
 #include "QORStepFace.h"
+#include "QORStepFacets.h"
 #include "QORStepIdentificationAttributes.h"
 #include "QORStepLayer.h"
 #include "QORStepOptions.h"
@@ -68,11 +69,28 @@ DXSdaiAppInstance* QORStepShell::CreateInStep(QORBaseUnknown_var& element, QORST
   if (!FacetedForm()) {
     result = CreateInStepCommun(element, context, nullptr, reference);
   } else {
-    // The faceted form of the shell has no writer yet.
-    Trace("<E> QORStepShell: no writer for the faceted form of the shell\n");
-    _Shell = nullptr;
-    PutResult(element, kNotWritten);
-    ReportElement(element, kNotWritten);
+    double colour[4] = {reference[0], reference[1], reference[2], reference[3]};
+    if (QORStepTools::IsColorsLayersRequested()) {
+      ReadColour(element, colour);
+      SetColourBrep(colour[0], colour[1], colour[2], colour[3]);
+    }
+    _Faces.Clear();
+    const Role role = GetRole();
+    result = _Shell = QORStepFacetedForm::CreateFacetedShellInStep(element, context, colour, role != Role::Open);
+    if (_Shell && role == Role::Open) {
+      // The open shell of a surface body stands as an item only inside a surface model, as the
+      // exact one does: a bare shell is no item of a manifold surface representation, and no IFC
+      // viewer shows one.
+      DXSdaiAppInstance* styledItem = nullptr;
+      result = WriteSurfaceModel(context->GetSdaiModel(), context, colour, styledItem);
+    } else if (_Shell && role == Role::Inner && !ifc) {
+      // A void bounds the solid from inside, as the exact one: its closed shell turned inside out.
+      result = _Shell = QORSdaiCreatorHelper(context->GetSdaiModel(), "ORIENTED_CLOSED_SHELL")
+                            .String("NAME", "Oriented Closed Shell")
+                            .Entity("CLOSED_SHELL_ELEMENT", _Shell)
+                            .Boolean("ORIENTATION", false)
+                            .Instance();
+    }
   }
   if (ifc && result && reference[0] <= 1.0 && reference[1] <= 1.0 && reference[2] <= 1.0)
     SetIfcGraphicProperty(context, result, reference[0], reference[1], reference[2], reference[3]);

@@ -13,7 +13,10 @@
 // The faces are written first (by the face writer), the shell once every one of them is: a shell
 // that lost a face is not written (code 4), so no closed shell of the file is open. The faceted
 // form (environment variable "QORDXExportFacetedEntity", or IFC output outside the IFC4 family)
-// has no writer yet: such a shell is recorded as not written.
+// is an OPEN_SHELL (IFCOPENSHELL) of the host's triangles (QORStepFacets.h), inside its surface
+// model as the exact one; the shell of a volume takes the closed form of its role instead (a
+// CLOSED_SHELL of the triangles, for a void inside an ORIENTED_CLOSED_SHELL), since a solid is
+// bounded by closed shells only.
 //
 // Around the shell: the current solid colour its faces compare against, its styled item, layer
 // and invisibility (open shells and shells written on their own), groups and user-defined

@@ -134,8 +134,12 @@ inline IfcReport ParseIfcReport(const std::string& text, int exitCode) {
 
 #if defined(STEPEXPORT_NODE) && defined(STEPEXPORT_IFC_CHECK)
 // Throws when Node, web-ifc or the file cannot be used (a missing checker fails the test).
-inline IfcReport RunIfcCheck(const std::string& path) {
-  ProgramOutput out = RunProgram({STEPEXPORT_NODE, STEPEXPORT_IFC_CHECK, path});
+// `circleSegments` above 0: web-ifc cuts circles into that many segments (curved volumes then
+// come closer to their exact values).
+inline IfcReport RunIfcCheck(const std::string& path, int circleSegments = 0) {
+  std::vector<std::string> args{STEPEXPORT_NODE, STEPEXPORT_IFC_CHECK, path};
+  if (circleSegments > 0) args.insert(args.end(), {"--circle-segments", std::to_string(circleSegments)});
+  ProgramOutput out = RunProgram(args);
   if (out.text.empty())
     throw std::runtime_error("ifc_check gave no report for " + path + " (exit " + std::to_string(out.exitCode) +
                              "): is Node installed (scripts/install-deps.sh)?");

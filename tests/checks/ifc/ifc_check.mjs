@@ -6,8 +6,9 @@
 // own Z-up axes (web-ifc's Y-up turn is undone). Exit code: 0 read without messages, 1 web-ifc
 // logged errors or warnings, 2 the file or web-ifc could not be used at all ("fatal").
 //
-// Usage: node ifc_check.mjs FILE [--tolerance T]   (T: vertex merge distance relative to the
-// geometry's box diagonal, default 1e-6)
+// Usage: node ifc_check.mjs FILE [--tolerance T] [--circle-segments N]   (T: vertex merge
+// distance relative to the geometry's box diagonal, default 1e-6; N: the segments web-ifc cuts a
+// circle into, default web-ifc's own)
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 
@@ -23,12 +24,15 @@ function fatal(text) {
 
 const args = process.argv.slice(2);
 let tolerance = 1e-6;
+let circleSegments = 0;
 const files = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--tolerance') tolerance = Number(args[++i]);
+  else if (args[i] === '--circle-segments') circleSegments = Number(args[++i]);
   else files.push(args[i]);
 }
-if (files.length !== 1 || !(tolerance > 0)) fatal('usage: ifc_check.mjs FILE [--tolerance T]');
+if (files.length !== 1 || !(tolerance > 0) || !(circleSegments >= 0))
+  fatal('usage: ifc_check.mjs FILE [--tolerance T] [--circle-segments N]');
 report.file = files[0];
 
 // web-ifc writes its messages through console.log: collect them instead of mixing them into
@@ -73,7 +77,8 @@ await api.Init();
 api.SetLogLevel(W.LogLevel.LOG_LEVEL_WARN);
 let model;
 try {
-  model = api.OpenModel(new Uint8Array(data.buffer, data.byteOffset, data.length));
+  const settings = circleSegments > 0 ? { CIRCLE_SEGMENTS: circleSegments } : undefined;
+  model = api.OpenModel(new Uint8Array(data.buffer, data.byteOffset, data.length), settings);
 } catch (e) {
   fatal('web-ifc cannot open the file: ' + e.message);
 }

@@ -17,10 +17,11 @@ namespace ifctest {
 class IfcExport : public part42test::Part42Export {
  protected:
   // Exports the design into `name`; expects the task to succeed without an SDAI error event.
-  void ExportIfc(QORExchangeDesignBuilder& design, const std::string& name) {
+  void ExportIfc(QORExchangeDesignBuilder& design, const std::string& name) { ExportIfc(design.Build(), name); }
+  void ExportIfc(const QORIExchangeInputDocument_var& input, const std::string& name) {
     DXSdaiSession* session = DXSdaiSession::CurrentSession();
     session->ClearEventLog();
-    ASSERT_EQ(Export(design, name), S_OK) << Messages();
+    ASSERT_EQ(Export(input, name), S_OK) << Messages();
     for (const DXSdaiEvent& event : session->GetEventLog())
       ADD_FAILURE() << name << ": SDAI error " << event.errorId << ": " << event.text;
   }
@@ -37,9 +38,10 @@ class IfcExport : public part42test::Part42Export {
     for (const std::string& fault : stepcheck::Check(file)) ADD_FAILURE() << name << ": " << fault;
     return file;
   }
-  // web-ifc's reading of the file; any message of web-ifc fails the test.
-  stepcheck::IfcReport WebIfc(const std::string& name) const {
-    stepcheck::IfcReport report = stepcheck::RunIfcCheck(Path(name).string());
+  // web-ifc's reading of the file (circles in `circleSegments` segments, web-ifc's default for
+  // 0); any message of web-ifc fails the test.
+  stepcheck::IfcReport WebIfc(const std::string& name, int circleSegments = 0) const {
+    stepcheck::IfcReport report = stepcheck::RunIfcCheck(Path(name).string(), circleSegments);
     EXPECT_TRUE(report.ok) << name << ":\n" << report.MessageText();
     return report;
   }

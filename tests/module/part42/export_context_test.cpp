@@ -235,7 +235,8 @@ TEST_F(ExportContextTest, CountsItemsAndOwnsOnlyAModelGivenAlone) {
 }
 
 // IFC colours: one style assignment per colour within a model (colours closer than 1e-11 are
-// one), one styled item per item; a model never gets the styles of another; IFC4X3 styles none.
+// one), one styled item per item; a model never gets the styles of another; IFC4X3, which has no
+// style assignment, styles with the surface style itself.
 TEST_F(ExportContextTest, StylesIfcItemsWithOneAssignmentPerColourAndModel) {
   QORStepElement::InitializeIfcColors();
   auto writer = QORMake<FixedWriter>(nullptr, "");
@@ -270,8 +271,14 @@ TEST_F(ExportContextTest, StylesIfcItemsWithOneAssignmentPerColourAndModel) {
     EXPECT_EQ(file.ByEntity("IFCPRESENTATIONSTYLEASSIGNMENT").size(), 1u);
   }
   {
+    // IFC4X3 has no style assignment: the styled item holds the surface style itself.
     auto add2 = ifcModel("IFC4X3_ADD2");
-    EXPECT_EQ(writer->SetIfcGraphicProperty(add2.Get(), point(model_), 0.5, 0.25, 1.0, 0.0), 0);
+    EXPECT_EQ(writer->SetIfcGraphicProperty(add2.Get(), point(model_), 0.5, 0.25, 1.0, 0.0), 1);
+    const stepcheck::File file = Write("ifc_styles_add2");
+    EXPECT_EQ(file.ByEntity("IFCSURFACESTYLE").size(), 1u);
+    EXPECT_EQ(file.ByEntity("IFCSTYLEDITEM").size(), 1u);
+    // The no-colour marker styles nothing.
+    EXPECT_EQ(writer->SetIfcGraphicProperty(add2.Get(), point(model_), 2.0, 2.0, 2.0, 2.0), 0);
   }
   QORStepElement::InitializeIfcColors();
   EXPECT_EQ(QORStepElement::IfcStyleCount(), 0);

@@ -9,6 +9,7 @@
 #include "module/creators/CreatorTestSupport.h"
 #include "DXSdai.h"
 #include "QORDXEnvironmentVariable.h"
+#include "module/ScopedEnv.h"
 
 namespace propertytest {
 
@@ -59,24 +60,7 @@ inline DXSdaiAppInstance* MillimetreContext(DXSdaiModel* model, DXSdaiAppInstanc
                                  HandMadeSiUnit(model, "NAMED_UNIT+SI_UNIT+SOLID_ANGLE_UNIT", "STERADIAN")});
 }
 
-// Sets an environment variable for the life of the guard.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, bool set) : name_(name), had_(std::getenv(name) != nullptr) {
-    if (had_) old_ = std::getenv(name);
-    if (set) ::setenv(name, "1", 1); else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1); else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_;
-  std::string old_;
-};
+using testenv::ScopedEnv;
 
 // The written instances of an entity (complex ones including it), rendered.
 inline std::vector<std::string> AllWritten(const stepcheck::File& file, std::string_view entity) {
