@@ -197,11 +197,16 @@ int FaceCount(const Handle(TDocStd_Document)& document) {
   return faces;
 }
 
-// One model at a time in memory: its OpenCASCADE document and the design made of it.
+// OpenCASCADE writes models up to this many faces; see main.
+int gOcctMaxFaces = 100000;
+
+// One model at a time in memory: its OpenCASCADE document, while OpenCASCADE is to write it, and
+// the design made of it. The document is closed beyond OpenCASCADE's sizes: a million B-spline
+// faces take some 10 GB there, over the design.
 struct Prepared {
   Model model{};
   int size = 0, faces = 0;
-  ShapeSource source;
+  std::unique_ptr<ShapeSource> source;
   QORDXDesign design;
 };
 
@@ -212,13 +217,15 @@ Prepared& Prepare(Model model, int size) {
   current = std::make_unique<Prepared>();
   current->model = model;
   current->size = size;
-  current->source.name = kModelNames[model];
-  current->source.document = MakeDocument(model, size);
-  current->faces = FaceCount(current->source.document);
+  current->source = std::make_unique<ShapeSource>();
+  current->source->name = kModelNames[model];
+  current->source->document = MakeDocument(model, size);
+  current->faces = FaceCount(current->source->document);
   DesignSummary summary;
   std::string error;
-  current->design = BuildDesign(current->source, {}, summary, error);
+  current->design = BuildDesign(*current->source, {}, summary, error);
   if (!current->design) std::fprintf(stderr, "bench_brep_export: %s\n", error.c_str());
+  if (size > gOcctMaxFaces) current->source.reset();
   return *current;
 }
 
@@ -289,6 +296,10 @@ void Ours(benchmark::State& state, Model model, int size, int protocol) {
 
 void Occt(benchmark::State& state, Model model, int size, int protocol) {
   Prepared& p = Prepare(model, size);
+  if (!p.source) {
+    state.SkipWithError("no shapes");
+    return;
+  }
   STEPControl_Controller::Init();
   Message::DefaultMessenger()->ChangePrinters().Clear();
   Interface_Static::SetCVal("write.step.schema", kOcctSchemas[protocol]);
@@ -296,10 +307,10 @@ void Occt(benchmark::State& state, Model model, int size, int protocol) {
   TimeExport(state, model, size, protocol, 1, path, p.faces, [&] {
     if (model == kAssembly) {
       STEPCAFControl_Writer writer;
-      return writer.Transfer(p.source.document, STEPControl_AsIs) && writer.Write(path.string().c_str()) == IFSelect_RetDone;
+      return writer.Transfer(p.source->document, STEPControl_AsIs) && writer.Write(path.string().c_str()) == IFSelect_RetDone;
     }
     TDF_LabelSequence roots;
-    XCAFDoc_DocumentTool::ShapeTool(p.source.document->Main())->GetFreeShapes(roots);
+    XCAFDoc_DocumentTool::ShapeTool(p.source->document->Main())->GetFreeShapes(roots);
     STEPControl_Writer writer;
     return writer.Transfer(XCAFDoc_ShapeTool::GetShape(roots(1)), STEPControl_AsIs) == IFSelect_RetDone &&
            writer.Write(path.string().c_str()) == IFSelect_RetDone;
@@ -366,6 +377,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const int maxFaces = EnvInt("BENCH_MAX_FACES", 1000000), occtMaxFaces = EnvInt("BENCH_OCCT_MAX_FACES", 100000);
+  gOcctMaxFaces = occtMaxFaces;
   // Grouped by model and size, so that each model is made once and freed before the next.
   for (int model = 0; model < 4; ++model)
     for (const int size : kSizes) {
