@@ -34,7 +34,8 @@ bench-export: deps
 	cmake --build --preset bench
 	./build/bench/bin/bench_product_export
 
-# The B-rep export of OpenCASCADE's shapes beside OpenCASCADE's STEP writer (about an hour).
+# The B-rep export of OpenCASCADE's shapes beside OpenCASCADE's STEP writer (about an hour, and
+# some 16 GB of free memory for the million-face models).
 bench-brep: deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
