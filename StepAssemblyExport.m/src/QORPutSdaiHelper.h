@@ -12,8 +12,9 @@ void PutSdaiApplicationProtocolData(DXSdaiModel*& model, DXSdaiAppInstance*& pro
                                     DXSdaiAppInstance*& productDefinitionContext, DXSdaiAppInstance*& designContext,
                                     DXSdaiAppInstance*& applicationContext);
 
-// DESCRIPTION of the part category outside the AP203 group: a value of the exchange format that
-// readers look for, written as it stands.
+// The text every file outside the AP203 group carries as DESCRIPTION of its "part" category (the
+// AP203 group leaves the attribute unset). It is file data, not wording of ours: files written
+// so far carry it, so it is kept letter for letter.
 inline constexpr const char kPartCategoryDescription[] = "specification";
 
 // kind 0: the category of the parts (fills partProducts); any other kind: the category of a root

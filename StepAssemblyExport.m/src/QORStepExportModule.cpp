@@ -1,6 +1,5 @@
 // The module object over the module's registration table: one row per dictionary registration,
 // run when the library is loaded.
-#include <array>
 #include <span>
 
 #include "QORBrylToStep.h"
@@ -34,7 +33,8 @@ QOR_EXPORT std::span<const QORRegistrationFunction> QORStepExportRegistrationTab
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 27> kRegistrations{
+// Sized by its rows: a component added here needs no count kept by hand.
+constexpr QORRegistrationFunction kRegistrations[] = {
     // Components created by name.
     [] { return QORDictionary::RegisterCreator("STEPGenExp", &QORSTEPOutputDoc::CreateComponent); },
     [] { return QORDictionary::RegisterCreator("stpexpxml", &QORStepXMLOutputDocument::CreateComponent); },
