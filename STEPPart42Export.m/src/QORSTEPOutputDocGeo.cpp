@@ -265,12 +265,22 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
   }
 
   const bool ifc = QORStepTools::IsIFC2X3Requested();
-  if (!QORStepTools::IsIFCDesignTransferViewExportPreferred() && ifc && brep && !CheckReferenceViewMVD(brep.Get()))
+  bool notForReferenceView = false;
+  if (!QORStepTools::IsIFCDesignTransferViewExportPreferred() && ifc && brep && !CheckReferenceViewMVD(brep.Get())) {
     brep = nullptr;
+    notForReferenceView = true;
+  }
   if (ifc && !brep) {
     QORIExchangeTessellatedRepresentation_var faceted =
         Representation<QORIExchangeTessellatedRepresentation>(input, kQORTessellatedRepresentation);
-    if (faceted) VornTessToIFCTess::Convert(faceted, _SdaiModel, _ItemsAggregate);
+    if (faceted) {
+      VornTessToIFCTess::Convert(faceted, _SdaiModel, _ItemsAggregate);
+    } else if (notForReferenceView) {
+      // Neither form IFC can take: say so rather than leave the element silently out.
+      if (raw) raw->GetName(_RepresentationName);
+      if (QORExchangeErr* sink = GetExchangeErr())
+        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.NoIfcReferenceViewGeometry", {_RepresentationName});
+    }
   }
 
   if (brep && raw) {

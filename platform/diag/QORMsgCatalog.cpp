@@ -25,6 +25,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "Representation file /p1 not written: the STEP stream is invalid."},
     {"QORStepMsg", "QORStepMsg.Exp.ElementsNotWritten",
      "/p1 of the /p2 elements of representation /p3 could not be exported; the export goes on without them."},
+    {"QORStepMsg", "QORStepMsg.Exp.NoIfcReferenceViewGeometry",
+     "Representation /p1 has neither swept solids that the IFC reference view takes nor a tessellated form: its "
+     "geometry is not exported."},
     {"QORStepMsg", "QORStepMsg.ExactExp.Failed.GeometryAsTess",
      "The exact geometry could not be exported: its tessellated form is exported instead."},
     {"QORStepMsg", "QORStepMsg.Exp.WrongWire", "Wire /p1 has no segment: it is not exported."},

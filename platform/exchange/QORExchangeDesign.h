@@ -51,5 +51,5 @@ class QOR_EXPORT QORExchangeDesignBuilder {
 // The names of the built-in designs ("demo").
 QOR_EXPORT std::vector<std::string_view> QORExchangeBuiltInDesignNames();
 // The built-in design of that name; null for an unknown name. "demo" is a two-level assembly
-// with user properties, a material and PDM data (the same as examples/designs/demo.json).
+// with user properties, a material, PDM data and coloured solids (the same as examples/designs/demo.json).
 QOR_EXPORT QORDXDesign BuildBuiltInDesign(std::string_view name);

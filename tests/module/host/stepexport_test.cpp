@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "checks/IfcCheck.h"
 #include "checks/OcctCheck.h"
 #include "checks/StepCheck.h"
 
 namespace {
+
+// The demo's solids: a drum casing and a shaft placed twice, with their volumes.
+constexpr double kCasingVolume = M_PI * 45 * 45 * 30, kShaftVolume = M_PI * 6 * 6 * 100;
+constexpr std::array<double, 3> kCasingColour = {0.75, 0.76, 0.78}, kShaftColour = {0.35, 0.37, 0.40};
+
+std::multiset<long> Rounded(std::initializer_list<double> volumes) {
+  std::multiset<long> out;
+  for (double v : volumes) out.insert(std::lround(v));
+  return out;
+}
 
 struct HostRun {
   int exitCode = -1;
@@ -105,6 +117,19 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
   const stepcheck::OcctReport occt = stepcheck::RunOcctCheck((dir / "demo.stp").string());
   EXPECT_EQ(FailsBeyondUnknownItems(occt, file), "");
   EXPECT_FALSE(occt.products.empty());
+  // Its geometry comes back: three valid solids of the design's volumes, in their colours.
+  ASSERT_EQ(occt.solidProperties.size(), 3u);
+  std::multiset<long> volumes;
+  for (const stepcheck::OcctSolid& solid : occt.solidProperties) {
+    EXPECT_TRUE(solid.valid);
+    volumes.insert(std::lround(solid.volume));
+  }
+  EXPECT_EQ(volumes, Rounded({kCasingVolume, kShaftVolume, kShaftVolume}));
+  ASSERT_EQ(occt.colors.size(), 2u);
+  for (const auto& colour : occt.colors) {
+    const auto& expected = std::abs(colour[0] - kCasingColour[0]) < 1e-6 ? kCasingColour : kShaftColour;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(colour[c], expected[c], 1e-6);
+  }
   std::filesystem::remove_all(dir);
 }
 
@@ -150,6 +175,23 @@ TEST(ExampleHost, WithoutAProtocolIfcOutputIsIfc4) {
   EXPECT_EQ(ifc.Schemas(), std::vector<std::string>{"IFC4"});
   EXPECT_TRUE(stepcheck::Check(ifc).empty());
   EXPECT_EQ(ifc.ByEntity("IFCPROJECT").size(), 1u);
+  // web-ifc finds one element per placed part, each a closed mesh of the part's volume in its
+  // colour (circles meshed finely enough for 1e-3).
+  const stepcheck::IfcReport report = stepcheck::RunIfcCheck((dir / "all" / "demo.ifc").string(), 256);
+  const auto elements = report.ProductsOfType("IFCBUILDINGELEMENTPROXY");
+  ASSERT_EQ(elements.size(), 3u) << report.exitCode;
+  std::multiset<std::string> names;
+  for (const stepcheck::IfcProduct* element : elements) {
+    names.insert(element->name);
+    const bool casing = element->name == "Casing";
+    const double volume = casing ? kCasingVolume : kShaftVolume;
+    EXPECT_TRUE(element->closed) << element->name;
+    EXPECT_NEAR(element->volume, volume, 1e-3 * volume) << element->name;
+    ASSERT_EQ(element->colors.size(), 1u) << element->name;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(element->colors[0][c], (casing ? kCasingColour : kShaftColour)[c], 1e-6) << element->name;
+  }
+  EXPECT_EQ(names, (std::multiset<std::string>{"Casing", "Shaft", "Shaft"}));
   std::filesystem::remove_all(dir);
 }
 

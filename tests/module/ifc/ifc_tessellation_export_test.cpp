@@ -306,6 +306,29 @@ TEST_P(IfcTessellation, AFailedExactExportFallsBackToTheTessellation) {
   EXPECT_TRUE(Near(element->volume, 30.0 * 20 * 38)) << element->volume;
 }
 
+// In the reference view an exact body that is no swept solid is taken from the representation's
+// tessellation; without one the element is left out, and the export says so.
+TEST_P(IfcTessellation, ABodyTheReferenceViewCannotTakeIsReported) {
+  constexpr const char* kNotExported =
+      "Representation block has neither swept solids that the IFC reference view takes nor a tessellated form: its "
+      "geometry is not exported.";
+  for (const bool meshed : {true, false}) {
+    SCOPED_TRACE(meshed ? "with a tessellation" : "without a tessellation");
+    QORExchangeDesignBuilder design("block");
+    QORExchangeMemProduct& part = design.AddProduct("block", "A", "Block");
+    QORExchangeBodyBuilder(part, "block").Box({0, 0, 0}, {30, 20, 38});
+    if (meshed) {
+      QORExchangeTessellationBuilder t(part, "block_mesh");
+      t.AddRoot(GridBox(t));
+    }
+    const std::string name = meshed ? "meshed.ifc" : "bare.ifc";
+    ExportIfc(design, name);
+    EXPECT_EQ(Messages().find(kNotExported) != std::string::npos, !meshed) << Messages();
+    const stepcheck::File file = ReadIfc(name);
+    EXPECT_EQ(file.ByEntity("IFCBUILDINGELEMENTPROXY").size(), meshed ? 1u : 0u);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemas, IfcTessellation, ::testing::ValuesIn(kIfcSchemas));
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Succeeded", 1},
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Failed.None", 1},
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep.Failed.Invalid", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.NoIfcReferenceViewGeometry", 1},
     {"QORStepMsg", "QORStepMsg.ExactExp.Failed.GeometryAsTess", 0},
     {"QORStepMsg", "QORStepMsg.Exp.WrongWire", 1},
     {"QORStepMsg", "QORStepMsg.Exp.Duplication", 2},
