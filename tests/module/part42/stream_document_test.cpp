@@ -26,6 +26,7 @@
 #include "QORSysZipFile.h"
 #include "checks/OcctCheck.h"
 #include "module/FileReadBack.h"
+#include "module/OutputFolderCheck.h"
 #include "module/part42/Part42TestSupport.h"
 
 namespace {
@@ -279,12 +280,7 @@ QORDXDesign Bike(const std::string& text, const char* type, const char* frameTyp
   return b.Build();
 }
 
-std::vector<std::string> Texts(const stepcheck::File& file, const char* entity, std::size_t param) {
-  std::vector<std::string> texts;
-  for (const stepcheck::Instance* i : file.ByEntity(entity)) texts.push_back(i->Params(entity).at(param).As<std::string>());
-  std::sort(texts.begin(), texts.end());
-  return texts;
-}
+using readback::Texts;
 
 TEST_F(PersistenceExport, EveryStreamIsCopiedToTheFileItsReferenceNames) {
   const std::string part = PartText();
@@ -327,22 +323,11 @@ TEST_F(PersistenceExport, EveryStreamIsCopiedToTheFileItsReferenceNames) {
     ASSERT_EQ(Export(Bike(part, c.streams), folder + "/" + c.output), S_OK) << Messages();
 
     const std::map<std::string, std::string> files = readback::OutputFiles(Path(folder));
-    Names names;
-    for (const auto& [name, text] : files) names.push_back(name);
-    EXPECT_EQ(names, c.files);
-    const std::string archive = std::string(c.output).ends_with(".stpa") ? std::string(c.output) + "/" : "";
-    for (const auto& [name, text] : files) {
-      if (name.ends_with("stpa.ini")) continue;
-      SCOPED_TRACE(name);
-      const stepcheck::File file = stepcheck::ReadText(text);
-      const std::vector<std::string> faults = stepcheck::Check(file);
-      EXPECT_TRUE(faults.empty()) << faults.front();
-      // A representation's file is its stream, byte for byte; every reference names a file.
+    // Every reference names a file; a representation's file is its stream, byte for byte.
+    readback::ExpectOutputFiles(files, c.output, c.files, [&](const std::string& name, const std::string& text, const auto&) {
       if (name.find("_Rep.") != std::string::npos) EXPECT_EQ(text, part);
-      for (const std::string& target : Texts(file, "DOCUMENT_FILE", 0))
-        EXPECT_TRUE(files.contains(archive + target)) << target;
-    }
-    const std::string root = archive.empty() ? c.output : archive + "bike.stp";
+    });
+    const std::string root = std::string(c.output).ends_with(".stpa") ? std::string(c.output) + "/bike.stp" : c.output;
     EXPECT_EQ(Texts(stepcheck::ReadText(files.at(root)), "DOCUMENT_FILE", 0), c.rootReferences);
   }
 }

@@ -25,6 +25,7 @@
 #include "QORStepSettings.h"
 #include "QORStepTools.h"
 #include "module/FileReadBack.h"
+#include "module/OutputFolderCheck.h"
 #include "module/save/SaveTestSupport.h"
 #include "checks/StepCheck.h"
 #include "checks/OcctCheck.h"
@@ -65,16 +66,7 @@ QORDXDesign BuildBike(bool rootGeometry = true) {
   return b.Build();
 }
 
-
-
-
-
-std::vector<std::string> Texts(const stepcheck::File& file, const char* entity, std::size_t param) {
-  std::vector<std::string> texts;
-  for (const stepcheck::Instance* i : file.ByEntity(entity)) texts.push_back(i->Params(entity).at(param).As<std::string>());
-  std::sort(texts.begin(), texts.end());
-  return texts;
-}
+using readback::Texts;
 
 using Names = std::vector<std::string>;
 
@@ -138,29 +130,20 @@ TEST_F(PerPartFiles, EveryModeWritesItsFilesAndEveryReferenceResolves) {
     ASSERT_EQ(Export(design, folder / c.output), S_OK);
 
     const std::map<std::string, std::string> files = OutputFiles(folder);
-    Names names;
-    for (const auto& [name, text] : files) names.push_back(name);
-    EXPECT_EQ(names, c.files);
-    const std::string archive = std::string(c.output).ends_with(".stpa") ? std::string(c.output) + "/" : "";
-    for (const auto& [name, text] : files) {
-      if (name.ends_with("stpa.ini")) continue;
-      SCOPED_TRACE(name);
-      const stepcheck::File file = stepcheck::ReadText(text);
-      const std::vector<std::string> faults = stepcheck::Check(file);
-      EXPECT_TRUE(faults.empty()) << faults.front();
-      // Every reference names a file beside it, exactly as written.
-      Names referred = Texts(file, "DOCUMENT_FILE", 0);
-      for (const std::string& target : referred) EXPECT_TRUE(files.contains(archive + target)) << target;
+    // Every reference names a file beside it, exactly as written.
+    readback::ExpectOutputFiles(files, c.output, c.files, [&](const std::string& name, const std::string&,
+                                                              const stepcheck::File& file) {
       for (const std::string& format : Texts(file, "DESCRIPTIVE_REPRESENTATION_ITEM", 1))
         EXPECT_TRUE(format == "STEP AP214" || format == "STEP AP214 CC6") << format;
       if (const auto want = c.references.find(name); want != c.references.end()) {
-        EXPECT_EQ(referred, want->second);
+        EXPECT_EQ(Texts(file, "DOCUMENT_FILE", 0), want->second);
       }
       if (const auto want = c.products.find(name); want != c.products.end()) {
         EXPECT_EQ(Texts(file, "PRODUCT", 0), want->second);
       }
-    }
-    if (archive.empty()) continue;
+    });
+    if (!std::string_view(c.output).ends_with(".stpa")) continue;
+    const std::string archive = std::string(c.output) + "/";
     EXPECT_NE(files.at(archive + "stpa.ini").find("bike.stp"), std::string::npos);
   }
 }
