@@ -484,7 +484,8 @@ void WriteAnnotationLog(const QORUnicodeString& subtype, const QORUnicodeString&
            "</Z></" + tag + ">\n";
   };
   std::string text = "    <Nux>\n";
-  text += "          <TYP>" + type.ToUTF8() + "</TYP> <STYP>" + subtype.ToUTF8() + "</STYP> <ID>" + name.ToUTF8() +
+  // TYP holds the subtype text and STYP the type text.
+  text += "          <TYP>" + subtype.ToUTF8() + "</TYP> <STYP>" + type.ToUTF8() + "</STYP> <ID>" + name.ToUTF8() +
           "</ID>\n";
   if (m.polylines != 0) {
     text += "          <POL>" + count(m.polylines) + "</POL> <LN>" + num(m.curveLength) + "</LN>";

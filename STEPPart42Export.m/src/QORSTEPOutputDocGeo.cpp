@@ -63,6 +63,18 @@ QORVar<I> Representation(QORIExchangeInputDocument_var& input, const char* type,
   return QORVar<I>(representation.Get());
 }
 
+// The name the messages give a representation: its boundary representation's, else its
+// annotations' (a document of annotation sets has no other).
+QORUnicodeString NameForMessages(QORIExchangeInputDocument_var& input, const QORIExchangeRepresentation_var& raw) {
+  QORUnicodeString name;
+  if (raw) raw->GetName(name);
+  for (const char* type : {"3dSemanticAnnotationRepresentation", "3dTessellatedAnnotationRepresentation"})
+    if (name.IsEmpty())
+      if (const QORIExchangeRepresentation_var representation = Representation<QORIExchangeRepresentation>(input, type))
+        representation->GetName(name);
+  return name;
+}
+
 // The identifier of the input's "XPhysicalID" role, empty when it has none.
 QORUnicodeString PhysicalIdentifier(QORIExchangeInputDocument_var& input) {
   const QORIExchangeProductLifeCycle_var lifeCycle(input.Get());
@@ -330,10 +342,16 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
   }
 
   // A semantic-PMI writer that is missing or refuses its carrier fails the import; what this
-  // export opened is still closed.
+  // export opened is still closed. Where the file holds semantic PMI (AP242) it would be lost:
+  // SemanticPMIFailed has the save give up.
+  _SemanticPMIFailed = false;
   if (annotations && QORStepTools::AreSemanticAnnotationsExported() &&
-      ConvertSemanticPMI(input, QORBaseUnknown_var(engine.Get())) == E_FAIL)
+      ConvertSemanticPMI(input, QORBaseUnknown_var(engine.Get())) == E_FAIL) {
     result = E_FAIL;
+    _SemanticPMIFailed = QORStepTools::IsAP242Requested() != 0;
+    if (QORExchangeErr* sink = GetExchangeErr(); sink && _SemanticPMIFailed)
+      sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten", {NameForMessages(input, raw)});
+  }
 
   if (annotations) ResetAnnotationExportData();
   if (assembly && !physicalId.IsEmpty()) assembly->UpdateFromApplicativeDataMapping(physicalId);

@@ -8,7 +8,8 @@
 // through the element mapping, AP242 tessellated geometry, IFC geometry, graphic and semantic
 // PMI, the representation's user properties; the presentation registries are closed on every
 // way out), SaveAs (the product's own model closed into its file in the per-part modes, and the
-// report line). Import answers S_OK only when exact geometry was written.
+// report line). Import answers S_OK only when exact geometry was written; a failure that must fail
+// the save (semantic PMI that cannot be written) is said by SemanticPMIFailed.
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,11 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
   using IdentifierMap = std::vector<std::pair<void*, DXSdaiAppInstance*>>;
   using LinkMap = std::vector<std::pair<DXSdaiAppInstance*, QORBaseUnknown_var>>;
 
+  // Whether the last Import, in AP242, asked for semantic PMI that the host's semantic-PMI writer
+  // could not write (missing, or refusing the representation's data): the document has put the
+  // message, and the caller gives the save up rather than write a file without the semantic PMI.
+  bool SemanticPMIFailed() const { return _SemanticPMIFailed; }
+
   DXSdaiModel* GetSdaiModel() const { return _SdaiModel; }
   QORSTEPExportInterface* GetExportContext() const { return _ExportContext; }
 
@@ -113,6 +119,7 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
   QORDXUnicodeString _StpaPath;
   // The name of the representation being transcribed, for the messages.
   QORUnicodeString _RepresentationName;
+  bool _SemanticPMIFailed = false;
   // The mapping this document installed: its results are cleared when the document goes.
   QORExchangeMapping* _Mapping = nullptr;
 };

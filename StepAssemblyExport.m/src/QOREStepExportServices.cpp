@@ -910,12 +910,13 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
   // In persistence mode the stored stream is copied. A representation that is tessellated only,
   // outside AP242, goes to the host's XML mesh document.
   QORIExchangeOutputDocument_var output;
+  QORVar<QORSTEPOutputDocGeo> geometry;
   QORListValQORUnicodeString optionKeys, optionValues;
   if (persistence) {
     const auto stream = QORMake<QORSTEPOutputDocStreamGeo>();
     output = QORIExchangeOutputDocument_var(static_cast<QORIExchangeOutputDocument*>(stream.Get()));
   } else if (!tessellatedOnly && product) {
-    const auto geometry = QORMake<QORSTEPOutputDocGeo>(product);
+    geometry = QORMake<QORSTEPOutputDocGeo>(product);
     if (_Archive) geometry->SetStpaPath(StagedArchive());
     output = QORIExchangeOutputDocument_var(static_cast<QORIExchangeOutputDocument*>(geometry.Get()));
   } else if (mesh && SUCCEEDED(CreateQORVornToTarnDocument("MultiCADProductStructure", output))) {
@@ -932,6 +933,9 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
   output->Initialize();
   if (output->SetConversionOptions(optionKeys, optionValues) == S_OK) output->Import(document);
   if (QORStepTools::IsGenericNamingEnabled()) CreateUUIDAttribute_apply(_RootModel);
+  // Semantic PMI asked for and not written: the save is given up, as for a file it cannot write,
+  // rather than leave a file without it that looks complete.
+  const bool semanticLost = geometry && geometry->SemanticPMIFailed();
 
   if (ownFile || persistence || mesh) {
     QORUnicodeString file;
@@ -955,6 +959,9 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
     else if (_Archive || QORDXFileSystem::Exists(path))
       Staged(file);
     if (loneMeshPart && ownFile && _WrittenFiles.contains(Key(file))) SaveLonePartOfMesh(product, file);
+    if (semanticLost) Fail(E_FAIL, file);
+  } else if (semanticLost) {
+    Fail(E_FAIL, _RootFileName);
   }
   return document->Close();
 }
@@ -1288,7 +1295,12 @@ HRESULT QOREStepExportServices::WriteAnnotationSets() {
   }
   QORBaseUnknown_var result;
   QORIExchangeOutputDocument_var output(static_cast<QORIExchangeOutputDocument*>(document.Get()));
-  return exporter->WriteInto(result, output);
+  const HRESULT written = exporter->WriteInto(result, output);
+  if (document->SemanticPMIFailed()) {
+    Fail(E_FAIL, _RootFileName);
+    return E_FAIL;
+  }
+  return written;
 }
 
 HRESULT QOREStepExportServices::GetRootSdaiData() { return _RootProduct ? S_OK : E_FAIL; }

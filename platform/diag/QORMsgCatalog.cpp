@@ -43,6 +43,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "replaced."},
     {"QORStepMsg", "QORStepMsg.Exp.FileNotWritten",
      "File /p1 could not be written: the save is given up and leaves no file of it behind."},
+    {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten",
+     "The semantic PMI of representation /p1 could not be written: the host's semantic PMI writer (WriteStepPMI) is "
+     "missing or refused it."},
     {"QORStepMsg", "QORStepMsg.Exp.SaveCancelled", "The save was cancelled: it leaves no file of it behind."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},

@@ -247,8 +247,13 @@ class Reader {
   }
 
   // The "pmi validation property" entries of a definition.
-  std::pair<std::map<std::string, double>, std::map<std::string, PmiPoint>> Validation(const Instance* definition) const {
-    std::pair<std::map<std::string, double>, std::map<std::string, PmiPoint>> out;
+  struct ValidationItems {
+    std::map<std::string, double> first;      // numbers (a text counts 0)
+    std::map<std::string, PmiPoint> second;   // points
+    std::map<std::string, std::string> texts; // descriptions of descriptive items
+  };
+  ValidationItems Validation(const Instance* definition) const {
+    ValidationItems out;
     if (!definition) return out;
     for (const Instance* property : nav_.Users(*definition, "PROPERTY_DEFINITION", "DEFINITION")) {
       if (NameOf(*property) != "pmi validation property") continue;
@@ -264,6 +269,7 @@ class Reader {
               out.first[name] = Number(*m);
             } else if (const Value* d = Find(*item, "DESCRIPTION"); d && d->Is<std::string>()) {
               out.first[name] = 0;
+              out.texts[name] = d->As<std::string>();
             }
           }
     }
@@ -367,9 +373,10 @@ class Reader {
       // occurrence itself.
       const Instance* definition = head;
       for (const Instance* item : nav_.Users(*head, "CHARACTERIZED_ITEM_WITHIN_REPRESENTATION", "ITEM")) definition = item;
-      auto [values, points] = Validation(definition);
-      a.validation = std::move(values);
-      a.validationPoints = std::move(points);
+      ValidationItems items = Validation(definition);
+      a.validation = std::move(items.first);
+      a.validationPoints = std::move(items.second);
+      a.validationTexts = std::move(items.texts);
       index_[head->id] = report_.annotations.size();
       report_.annotations.push_back(std::move(a));
     }

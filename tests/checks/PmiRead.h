@@ -65,6 +65,7 @@ struct PmiAnnotation {
   // "pmi validation property" entries: numbers by item name, points by item name.
   std::map<std::string, double> validation;
   std::map<std::string, PmiPoint> validationPoints;
+  std::map<std::string, std::string> validationTexts;  // descriptive items: their description
 };
 
 struct PmiPlane {

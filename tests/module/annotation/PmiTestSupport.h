@@ -3,7 +3,9 @@
 // annotation-set exporter) loaded beside the module as a host loads them, designs exported through
 // the export task, and the written files read back by the schema check.
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 
 #include "QORExchangeDesignFile.h"
@@ -66,6 +68,17 @@ inline std::string TwoSetDesign() {
   return design.dump();
 }
 
+// The annotated part whose annotation representation of `type` ("3dTessellatedAnnotation..."
+// or "3dSemanticAnnotationRepresentation") hands out an empty identifier mapping table, which the
+// platform does not accept.
+inline std::string WithEmptyMappingTable(std::string_view type) {
+  std::ifstream in(DesignPath("annotated-part"));
+  nlohmann::ordered_json design = nlohmann::ordered_json::parse(in);
+  for (nlohmann::ordered_json& rep : design["products"][0]["representations"])
+    if (rep["type"] == type) rep["mapping"] = nlohmann::ordered_json::array();
+  return design.dump();
+}
+
 class PmiExport : public part42test::Part42Export {
  protected:
   void SetUp() override {
@@ -76,6 +89,7 @@ class PmiExport : public part42test::Part42Export {
   }
   void TearDown() override {
     UnloadComponents();
+    replacements_.reset();
     Part42Export::TearDown();
   }
   // A host without its components.
@@ -85,27 +99,48 @@ class PmiExport : public part42test::Part42Export {
     }
     components_ = nullptr;
   }
+  // A host whose components of the names the rows register are the test's own (a null creator:
+  // a component the host lacks), the others its usual ones: the rows are registered before the
+  // host's library is loaded again, so that its registrations of those names find them taken.
+  void ReplaceComponents(std::span<const QORRegistrationFunction> rows) {
+    UnloadComponents();
+    replacements_.reset();  // before the next rows are registered: their names are taken till then
+    replacements_ = std::make_unique<QORModule>("pmi-test-components", rows);
+    std::string error;
+    components_ = QORLoadModule(STEPEXPORT_HOST_COMPONENTS_PATH, &error);
+    ASSERT_TRUE(components_) << error;
+  }
 
-  HRESULT ExportDesign(const QORDXDesign& design, const std::string& name) {
+  // Exchange options handed to the export task (key, value), such as the host's engine choice.
+  using Options = std::vector<std::pair<std::string, std::string>>;
+
+  HRESULT ExportDesign(const QORDXDesign& design, const std::string& name, const Options& options = {}) {
     QORBaseUnknown_var document(design.Get()), none;
     auto task = QORMake<QORBrylToStep>();
     task->Initialize(document, none, {}, Path(name).string().c_str());
+    QORListValQORUnicodeString keys, values;
+    for (const auto& [key, value] : options) {
+      keys.Append(QORUnicodeString(key));
+      values.Append(QORUnicodeString(value));
+    }
+    if (!options.empty()) task->AddConversionOptions(keys, values);
     return task->PerformDXTask();
   }
-  HRESULT ExportText(std::string_view text, const std::string& name) {
+  HRESULT ExportText(std::string_view text, const std::string& name, const Options& options = {}) {
     std::string error;
     const QORDXDesign design = ReadDesignText(text, error);
     EXPECT_TRUE(design) << error;
-    return design ? ExportDesign(design, name) : E_FAIL;
+    return design ? ExportDesign(design, name, options) : E_FAIL;
   }
-  HRESULT ExportFile(const std::string& design, const std::string& name) {
+  HRESULT ExportFile(const std::string& design, const std::string& name, const Options& options = {}) {
     std::string error;
     const QORDXDesign loaded = LoadDesignFile(DesignPath(design).string(), error);
     EXPECT_TRUE(loaded) << error;
-    return loaded ? ExportDesign(loaded, name) : E_FAIL;
+    return loaded ? ExportDesign(loaded, name, options) : E_FAIL;
   }
 
   void* components_ = nullptr;
+  std::unique_ptr<QORModule> replacements_;
 };
 
 }  // namespace pmitest

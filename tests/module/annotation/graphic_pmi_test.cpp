@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "QORDXApplicativeDataMapping.h"
 #include "QORReport.h"
 #include "checks/OcctCheck.h"
+#include "module/ScopedEnv.h"
 #include "checks/PmiRead.h"
 #include "module/annotation/PmiTestSupport.h"
 
@@ -188,7 +190,9 @@ TEST_P(AnnotatedPart, EachCalloutLeadsToItsGeometryPlanesViewsAndFaces) {
     };
     EXPECT_EQ(count(std::string("<") + tag + ">"), count(std::string("</") + tag + ">")) << tag;
   }
-  EXPECT_NE(text.find("<ID>Flatness.1</ID>"), std::string::npos);
+  EXPECT_NE(text.find("<TYP>Vorn_Nux_SUBTYPE_Flatness</TYP> <STYP>Vorn_Nux_Form</STYP> <ID>Flatness.1</ID>"),
+            std::string::npos)
+      << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, AnnotatedPart,
@@ -274,6 +278,45 @@ TEST_F(GraphicPmi, TwoAnnotationSetsAndThreeViews) {
     stepcheck::Navigator nav(file);
     EXPECT_EQ(nav.OfType("DRAUGHTING_CALLOUT_RELATIONSHIP").size(), 1u) << protocol;
   }
+}
+
+// With "QORDXSTEPNux_UnicodeString" set when the annotations are written, each annotation's
+// validation properties hold its text as an "equivalent Unicode string" (the dimension's "±"
+// too), in AP242 and outside it; without it, none.
+TEST_F(GraphicPmi, TheUnicodeStringSwitchWritesEachAnnotationsText) {
+  const std::map<std::string, std::string> texts = {
+      {"Flatness.1", "0.05"}, {"Datum.A", "A"}, {"Datum target.A1", "A1"}, {"Linear dimension.1", "10 \u00b10.1"}};
+  for (const char* protocol : {"AP242E4", "AP214E3", "AP203E2"})
+    for (const bool set : {true, false}) {
+      SCOPED_TRACE(std::string(protocol) + (set ? " with" : " without") + " the switch");
+      Reset();
+      const testenv::ScopedEnv unicode("QORDXSTEPNux_UnicodeString", set);
+      const PmiReport pmi = ExportAnnotatedPart(protocol, std::string(protocol) + (set ? "-on" : "-off") + ".stp");
+      ASSERT_EQ(pmi.annotations.size(), 4u);
+      for (const PmiAnnotation& a : pmi.annotations) {
+        const auto text = a.validationTexts.find("equivalent Unicode string");
+        if (!set) {
+          EXPECT_EQ(text, a.validationTexts.end()) << a.name;
+          continue;
+        }
+        ASSERT_NE(text, a.validationTexts.end()) << a.name;
+        EXPECT_EQ(text->second, texts.at(a.name)) << a.name;
+      }
+    }
+}
+
+// Without "QORDXSTEPNux_AlwaysCreateMappingTable_OnlyDebug" at load (this process), a mapping
+// table the platform refuses requests no complete applicative data table; the export goes on.
+// (With it set: tests/loadtime, a process started with it.)
+TEST_F(GraphicPmi, ARefusedMappingTableRequestsNothingWithoutTheSwitch) {
+  ASSERT_EQ(std::getenv("QORDXSTEPNux_AlwaysCreateMappingTable_OnlyDebug"), nullptr);
+  QORDXApplicativeDataMapping::DeleteInstance();
+  Set("protocol", "AP242E4");
+  ASSERT_EQ(ExportText(pmitest::WithEmptyMappingTable("3dTessellatedAnnotationRepresentation"), "part.stp"), S_OK)
+      << Messages();
+  const QORDXApplicativeDataMapping* mapping = QORDXApplicativeDataMapping::GetInstance();
+  EXPECT_FALSE(mapping && mapping->IsCompleteTable());
+  EXPECT_EQ(stepcheck::ReadPmi(Read("part.stp")).annotations.size(), 4u);
 }
 
 // Exporting the same design twice in one process gives the same file but for the time stamp.

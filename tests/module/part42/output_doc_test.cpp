@@ -1,8 +1,8 @@
 // The representation output document through whole exports: elements that no writer handles are
 // counted as not written and the export goes on and says so; the user properties of a product
 // with a representation are written once; what an import opened is closed also when the
-// semantic-PMI writer is missing; geometrical sets and user features become shape aspects and
-// instanced features.
+// semantic-PMI writer is missing (the save then fails); geometrical sets and user features become
+// shape aspects and instanced features.
 #include <algorithm>
 
 #include "QORExchangeMemBody.h"
@@ -92,17 +92,27 @@ TEST_F(RepresentationDocument, WritesTheUserPropertiesOfAProductWithARepresentat
 }
 
 // With semantic annotations asked for and no semantic-PMI writer on this platform, the import
-// fails, yet what it opened is closed: the attribute validation property is written and the
-// export goes on.
+// fails and so does the save, which writes no file; yet what the import opened is closed: the
+// next export of the design, without semantic annotations, finds nothing of it left and writes
+// the attribute validation property once.
 TEST_F(RepresentationDocument, ClosesWhatItOpenedWhenTheSemanticWriterIsMissing) {
+  const auto build = [](QORExchangeDesignBuilder& design) {
+    auto& plate = design.AddProduct("plate");
+    plate.AddUserProperty("mass", "2.5", "string");
+    QORExchangeBodyBuilder b(plate, "plate rep");
+    b.AddItem(b.Structure("GS", "lost"));
+    design.AddRoot(plate);
+  };
   Set("protocol", "AP242E1");
   Set("semantic_annotations", "1");
+  QORExchangeDesignBuilder failing("plate");
+  build(failing);
+  EXPECT_EQ(Export(failing, "failed.stp"), E_FAIL);
+  EXPECT_FALSE(fs::exists(Path("failed.stp")));
+
+  Set("semantic_annotations", "0");
   QORExchangeDesignBuilder design("plate");
-  auto& plate = design.AddProduct("plate");
-  plate.AddUserProperty("mass", "2.5", "string");
-  QORExchangeBodyBuilder b(plate, "plate rep");
-  b.AddItem(b.Structure("GS", "lost"));
-  design.AddRoot(plate);
+  build(design);
   ASSERT_EQ(Export(design, "plate.stp"), S_OK);
   const stepcheck::File file = Read("plate.stp");
   const Navigator nav(file);
