@@ -78,8 +78,11 @@ void QORSTEPAP203Interface::_SearchOrCreateAP203Rep(QORSTEPExportInterface* cont
   const char first = name.front();
   const bool wireframeName = name.size() >= 23 && name[22] == 'W';
 
-  QORStepAP203ShapeRep* made = nullptr;  // a conformance-class builder this call made
-  if (first == 'C' || ((first == 'G' || first == 'S') && wireframeName)) {
+  QORStepAP203ShapeRep* made = nullptr;  // a builder this call made, to relate to the product
+  if (first == 'F') {
+    if (Ensure(_FacetedBrep, model, representationContext)) made = _FacetedBrep.get();
+    _FacetedBrep->AddElement(item);
+  } else if (first == 'C' || ((first == 'G' || first == 'S') && wireframeName)) {
     Ensure(_SupplementalGeometry, model, representationContext, context->GetSdaiShapeRep());
     _SupplementalGeometry->AddElement(item);
   } else if (!ap203 && (first == 'A' || first == 'M' || first == 'G' || first == 'S' || first == 'E')) {
@@ -125,6 +128,8 @@ DXSdaiAppInstance* QORSTEPAP203Interface::_SearchAP203Rep(QORSTEPExportInterface
       return ap203 ? of(_ManifoldSurface) : of(_ShapeRep);
     case 'C':
       return of(_SupplementalGeometry);
+    case 'F':
+      return of(_FacetedBrep);
     default:
       return nullptr;
   }

@@ -8,12 +8,13 @@
 // | 'A'                           | ADVANCED_BREP_SHAPE_REPRESENTATION | the product's ITEMS              |
 // | 'C', and 'G'/'S' whose 23rd   | "supplemental geometry" CONSTRUCTIVE_GEOMETRY_REPRESENTATION     |
 // |   character is 'W'            |   (both)                           |                                  |
+// | 'F'                           | FACETED_BREP_SHAPE_REPRESENTATION (both)                        |
 // | 'E'                           | EDGE_BASED_WIREFRAME_SHAPE_REP.    | one EDGE_BASED_WIREFRAME_MODEL   |
 // | 'G', 'S'                      | GEOMETRICALLY_BOUNDED_SURFACE_...  | one GEOMETRIC_SET                |
 // | 'M'                           | MANIFOLD_SURFACE_SHAPE_REP.        | the product's ITEMS              |
 //
-// Each representation is made on its first item; an AP203 one is then related to the product's
-// shape representation by a SHAPE_REPRESENTATION_RELATIONSHIP.
+// Each representation is made on its first item; an AP203 one, and the faceted B-rep one, is then
+// related to the product's shape representation by a SHAPE_REPRESENTATION_RELATIONSHIP.
 #include <memory>
 
 #include "QORExtension.h"
@@ -40,6 +41,7 @@ class QOR_EXPORT QORSTEPAP203Interface : public QORExtensionAdapter, public virt
  private:
   std::unique_ptr<QORStepAP203SR> _ShapeRep;
   std::unique_ptr<QORStepAP203ABSR> _AdvancedBrep;
+  std::unique_ptr<QORStepAP203FBSR> _FacetedBrep;
   std::unique_ptr<QORStepAP203MSSR> _ManifoldSurface;
   std::unique_ptr<QORStepAP203EBWSR> _EdgeBasedWireframe;
   std::unique_ptr<QORStepAP203SupplementalGeometrySR> _SupplementalGeometry;

@@ -76,6 +76,20 @@ void QORStepAP203ABSR::AddElement(DXSdaiAppInstance* item) {
   Append(_BrepSetElements, item);
 }
 
+QORStepAP203FBSR::QORStepAP203FBSR(DXSdaiModel* model, DXSdaiAppInstance* context) {
+  Banner("Debut - Creation d'une ShapeRep de type Faceted_Brep_Shape_Rep (FBSR)\n", "        pour les FACETED BREP\n");
+  _Representation = MakeRepresentation(model, "FACETED_BREP_SHAPE_REPRESENTATION", context, _Items);
+  if (!_Representation) return;
+  if (!_Items) Trace("<E> QORStepAP203FBSR: _Items non cree\n");
+  Banner("Fin - Creation d'une ShapeRep de type Faceted_Brep_Shape_Rep (FBSR)\n", "        pour les FACETED BREP\n");
+}
+QORStepAP203FBSR::~QORStepAP203FBSR() { Trace("QORStepAP203 FBSR :: Destructor (FACETED BREP)\n"); }
+void QORStepAP203FBSR::AddElement(DXSdaiAppInstance* item) {
+  Line("Ajout d'un element dans la ShapeRep de type FBSR (FACETED BREP)\n");
+  // The representation holds faceted B-reps only.
+  if (item && item->IsKindOf("FACETED_BREP")) Append(_Items, item);
+}
+
 QORStepAP203EBWSR::QORStepAP203EBWSR(DXSdaiModel* model, DXSdaiAppInstance* context) {
   Banner("Debut - Creation d'une ShapeRep de type Edge Based Wireframe Shape Rep (EBWSR)\n",
          "        pour les EDGE CURVE non utilisees\n");

@@ -4,6 +4,7 @@
 //
 // | builder                               | representation                                    | AddElement appends to            |
 // | QORStepAP203ABSR                      | ADVANCED_BREP_SHAPE_REPRESENTATION "NONE"         | ITEMS                            |
+// | QORStepAP203FBSR                      | FACETED_BREP_SHAPE_REPRESENTATION "NONE"          | ITEMS                            |
 // | QORStepAP203EBWSR                     | EDGE_BASED_WIREFRAME_SHAPE_REPRESENTATION "NONE"  | EBWM_BOUNDARY of its one         |
 // |                                       |   holding an EDGE_BASED_WIREFRAME_MODEL "NONE"    |   wireframe model                |
 // | QORStepAP203GBSSR                     | GEOMETRICALLY_BOUNDED_SURFACE_SHAPE_REPRESENTATION| ELEMENTS of its one GEOMETRIC_SET|
@@ -14,8 +15,12 @@
 // | QORStepAP203SR                        | the product's own SHAPE_REPRESENTATION            | by mode: ITEMS, a GEOMETRIC_SET  |
 // |                                       |                                                   |   or an EDGE_BASED_WIREFRAME_MODEL|
 //
-// The first four serve AP203 (its conformance-class representations, which the interface relates
-// to the product's shape representation); the product's builder serves the other protocols.
+// The advanced B-rep, wireframe, surface and manifold surface builders serve AP203 (its
+// conformance-class representations, which the interface relates to the product's shape
+// representation); the product's builder serves the other protocols. The faceted B-rep builder
+// serves every protocol, related to the product's shape representation as well: the rules of the
+// other representations refuse a faceted B-rep (AP203's advanced B-rep wants advanced faces, and
+// AP242 wants every shape representation to be of a subtype).
 #include "QORUnicodeString.h"
 
 class DXSdaiModel;
@@ -45,6 +50,16 @@ class QORStepAP203ABSR final : public QORStepAP203ShapeRep {
 
  private:
   DXSdaiAggrInstance* _BrepSetElements = nullptr;
+};
+
+class QORStepAP203FBSR final : public QORStepAP203ShapeRep {
+ public:
+  QORStepAP203FBSR(DXSdaiModel* model, DXSdaiAppInstance* context);
+  ~QORStepAP203FBSR() override;
+  void AddElement(DXSdaiAppInstance* item) override;
+
+ private:
+  DXSdaiAggrInstance* _Items = nullptr;
 };
 
 class QORStepAP203EBWSR final : public QORStepAP203ShapeRep {

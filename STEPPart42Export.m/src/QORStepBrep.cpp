@@ -47,6 +47,10 @@ const QORMetaClass* QORStepBrep::GetMetaObject() const { return MetaObject(); }
 // The factory of the element mapping.
 QORIExchangeElement_var CreateQORStepBrep() { return QORStepElement::Make<QORStepBrep>(); }
 
+QORUnicodeString QORStepBrep::GetRepName() {
+  return _Solid && _Solid->IsKindOf("FACETED_BREP") ? kFacetedBrep : kAdvancedBrep;
+}
+
 void QORStepBrep::IfcColour(const QORBaseUnknown_var& element, double colour[4]) {
   const QORIExchangeProperty_var property(element);
   HRESULT last = property ? property->GetColor(colour[0], colour[1], colour[2]) : E_FAIL;

@@ -24,7 +24,9 @@ class QOR_EXPORT QORStepBrep final : public QORStepElement {
   const QORMetaClass* GetMetaObject() const override;
 
   DXSdaiAppInstance* CreateInStep(QORBaseUnknown_var& element, QORSTEPExportInterface* context) override;
-  QORUnicodeString GetRepName() override { return kAdvancedBrep; }
+  // A faceted B-rep has planar faces of its own, no advanced faces: it goes into the
+  // representation whose rules are made for it.
+  QORUnicodeString GetRepName() override;
   DXSdaiAppInstance* GetSdaiInstance() const override { return _Solid; }
   // The faces of the shells this writer wrote (reused shells add none).
   int CountSdaiFaces() const { return _FaceCount; }

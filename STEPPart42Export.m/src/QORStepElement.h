@@ -62,6 +62,7 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
 
   // Representation names.
   static constexpr const char* kAdvancedBrep = "ADVANCED_BREP_SHAPE_REPRESENTATION";
+  static constexpr const char* kFacetedBrep = "FACETED_BREP_SHAPE_REPRESENTATION";
   static constexpr const char* kManifoldSurface = "MANIFOLD_SURFACE_SHAPE_REPRESENTATION";
   static constexpr const char* kEdgeBasedWireframe = "EDGE_BASED_WIREFRAME_SHAPE_REPRESENTATION";
   static constexpr const char* kGeometricallyBoundedSurface = "GEOMETRICALLY_BOUNDED_SURFACE_SHAPE_REPRESENTATION";

@@ -10,6 +10,7 @@
 #include "QORExchangeBodyBuilder.h"
 #include "QORExchangeDesign.h"
 #include "checks/OcctCheck.h"
+#include "checks/StepNav.h"
 #include "module/DesignFacets.h"
 #include "module/ScopedEnv.h"
 #include "module/part42/Part42TestSupport.h"
@@ -69,6 +70,63 @@ TEST_F(FacetedForms, VolumesAndShellsReadBackWithTheDesignsVolumeAndArea) {
     EXPECT_EQ(occt.solids, 1);
     EXPECT_EQ(occt.faces, int(triangles));
     EXPECT_TRUE(Near(occt.volume, c.volume, 1e-9)) << occt.volume << " " << c.volume;
+  }
+}
+
+// The representation a solid is filed into, per protocol: a faceted B-rep in a
+// FACETED_BREP_SHAPE_REPRESENTATION of its own related to the product's shape representation (an
+// advanced B-rep representation refuses it: it wants advanced faces), the exact solid as before
+// (AP203's advanced B-rep representation, the product's own elsewhere).
+TEST_F(FacetedForms, AFacetedBrepGoesIntoAFacetedBrepShapeRepresentation) {
+  struct Case {
+    const char* protocol;
+    bool faceted;
+    const char* representation;  // the type of the representation whose ITEMS hold the solid
+    bool related;                // related to the product's shape representation
+  };
+  const Case cases[] = {
+      {"AP203", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203E2", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP214", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP242E1", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP242E4", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203", false, "ADVANCED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203E2", false, "ADVANCED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP214", false, "SHAPE_REPRESENTATION", false},
+      {"AP242E4", false, "SHAPE_REPRESENTATION", false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string("cube_") + c.protocol + (c.faceted ? "_faceted" : "_exact") + ".stp";
+    SCOPED_TRACE(name);
+    Reset();
+    Set("protocol", c.protocol);
+    const ScopedEnv variable("QORDXExportFacetedBrep", c.faceted);
+    ASSERT_EQ(Export(designfacets::FacetedDesign(kDesigns / "cube.json"), name), S_OK) << Messages();
+    const stepcheck::File file = Read(name);
+    const stepcheck::Navigator nav(file);
+    const auto solids = nav.OfType("MANIFOLD_SOLID_BREP");
+    ASSERT_EQ(solids.size(), 1u);
+    EXPECT_EQ(solids[0]->Name(), c.faceted ? "FACETED_BREP" : "MANIFOLD_SOLID_BREP");
+    const auto holders = nav.Users(*solids[0], "REPRESENTATION", "ITEMS");
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0]->Name(), c.representation);
+    // A representation of its own holds nothing else (the product's holds its placement too).
+    if (c.related) EXPECT_EQ(nav.Refs(*holders[0], "ITEMS").size(), 1u);
+    const auto relationships = nav.Users(*holders[0], "SHAPE_REPRESENTATION_RELATIONSHIP");
+    ASSERT_EQ(relationships.size(), c.related ? 1u : 0u);
+    if (c.related) {
+      const stepcheck::Instance* product = nav.Ref(*relationships[0], "REP_1");
+      ASSERT_NE(product, nullptr);
+      EXPECT_EQ(product->Name(), "SHAPE_REPRESENTATION");
+      EXPECT_FALSE(nav.Users(*product, "SHAPE_DEFINITION_REPRESENTATION").empty());
+    }
+    EXPECT_TRUE(file.ByEntity(c.faceted ? "ADVANCED_BREP_SHAPE_REPRESENTATION" : "FACETED_BREP_SHAPE_REPRESENTATION")
+                    .empty());
+
+    const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
+    EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+    EXPECT_EQ(occt.solids, 1);
+    EXPECT_TRUE(Near(occt.volume, 1000.0, 1e-9)) << occt.volume;
   }
 }
 
