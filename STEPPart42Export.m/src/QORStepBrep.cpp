@@ -117,7 +117,9 @@ DXSdaiAppInstance* QORStepBrep::CreateInStep(QORBaseUnknown_var& element, QORSTE
       ReportElement(element, kWritten);
       return _Solid;
     }
-  if (tessellatedIfc || QORGetEnv("QORDXExportFacetedBrep") || (ifc && !ifc4))
+  // IFC holds no exact B-rep of ours (MANIFOLD_SOLID_BREP is no IFC entity): under every IFC
+  // schema a volume that is no swept solid is a faceted B-rep, whatever form its shells would take.
+  if (tessellatedIfc || QORGetEnv("QORDXExportFacetedBrep") || ifc)
     return _Solid = WriteFacetedBrep(element, context, colour);
   return WriteExactBrep(element, context, colour);
 }

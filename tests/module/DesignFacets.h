@@ -2,9 +2,10 @@
 // The faceted forms a CAD host gives of its volumes and shells (QORIExchangeFacetedEntity), made
 // for the tests from a design's own faces: each planar or cylindrical face cut into triangles in
 // its parameter plane (its loops sampled along their edges, inner loops bridged to the outer one,
-// ears clipped), the triangles counter-clockwise seen from outside, the points shared by the faces
-// that share an edge, each triangle in its face's colour. Read only through the exchange
-// interfaces; the result goes into the in-memory elements (SetFacets).
+// ears clipped, the shortest new side first), the triangles counter-clockwise seen from outside,
+// the points shared by the faces that share an edge or a vertex (the mesh is closed), each
+// triangle in its face's colour. Read only through the exchange interfaces; the result goes into
+// the in-memory elements (SetFacets).
 #include <array>
 #include <filesystem>
 #include <string>
@@ -48,7 +49,7 @@ std::vector<typename List::value_type> Take(QORBaseUnknown* owner, List* list) {
 
 // The points of one loop, in loop order, each edge sampled from its start (its end is the next
 // edge's start). An edge is always sampled in its own direction, so that two faces get the same
-// points of it.
+// points of it, and ends on its vertices.
 inline std::vector<P3> LoopPoints(QORIExchangeLoop* loop, int segments) {
   QORListValQORIExchangeEdgeUse_var* uses = nullptr;
   loop->GetEdgeUses(uses);
@@ -68,25 +69,36 @@ inline std::vector<P3> LoopPoints(QORIExchangeLoop* loop, int segments) {
     const int n = type == QORIExchangeLine::kIID ? 1 : std::max(2, int(std::ceil(segments * (second - first) / (2 * M_PI))));
     std::vector<P3> samples(std::size_t(n) + 1);
     for (int k = 0; k <= n; ++k) curve->Evaluate(0, first + (second - first) * k / n, samples[std::size_t(k)].data());
+    // The ends are the edge's vertices, not the curve evaluated there (a circle's end at 2 pi is
+    // off its start by rounding): the faces that meet at a vertex share its point.
+    QORIExchangeVertex_var start, end;
+    edge->GetStartVertex(start);
+    edge->GetEndVertex(end);
+    if (edgeReversed) std::swap(start, end);
+    if (start) start->GetPoint(samples.front().data());
+    if (end) end->GetPoint(samples.back().data());
     if ((edgeReversed != 0) != (useReversed != 0)) std::reverse(samples.begin(), samples.end());
     points.insert(points.end(), samples.begin(), samples.end() - 1);
   }
   return points;
 }
 
-// (u, v) of a point on a plane or cylinder; a cylinder's angle follows on from `previous`.
+// (u, v) of a point on a plane or cylinder, in lengths: a cylinder's u is the arc length, its
+// angle following on from `previous`.
 struct SurfaceMap {
   P3 origin, x, y, z;
   bool cylinder = false;
+  double radius = 1;
   UV Map(const P3& p, const UV* previous) const {
     const P3 d = Sub(p, origin);
     if (!cylinder) return {Dot(d, x), Dot(d, y)};
     double u = std::atan2(Dot(d, y), Dot(d, x));
-    if (previous)
-      while (u - previous->u > M_PI) u -= 2 * M_PI;
-    if (previous)
-      while (previous->u - u > M_PI) u += 2 * M_PI;
-    return {u, Dot(d, z)};
+    if (previous) {
+      const double before = previous->u / radius;
+      while (u - before > M_PI) u -= 2 * M_PI;
+      while (before - u > M_PI) u += 2 * M_PI;
+    }
+    return {u * radius, Dot(d, z)};
   }
 };
 
@@ -98,6 +110,7 @@ inline SurfaceMap MapOf(QORIExchangeSurface* surface) {
   } else if (const QORIExchangeCylinder_var cylinder{surface}) {
     cylinder->GetCylinder(origin, axis, radius, x);
     m.cylinder = true;
+    m.radius = radius;
   } else {
     throw std::invalid_argument("facets: only planes and cylinders are cut into triangles");
   }
@@ -166,10 +179,14 @@ inline std::vector<std::array<int, 3>> Triangulate(const std::vector<UV>& uv, st
     joined.insert(joined.end(), ring.begin() + long(best), ring.end());
     ring = std::move(joined);
   }
+  // Of the ears, the one whose new side is shortest goes first: on a cylinder's strip between two
+  // circles that zig-zags along the strip, where the first ear found would fan out from a corner
+  // into chords through the hole.
   std::vector<std::array<int, 3>> triangles;
   while (ring.size() > 3) {
-    bool clipped = false;
-    for (std::size_t i = 0; i < ring.size() && !clipped; ++i) {
+    std::size_t chosen = ring.size();
+    double shortest = 1e300;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
       const std::size_t ia = (i + ring.size() - 1) % ring.size(), ic = (i + 1) % ring.size();
       const UV &a = uv[std::size_t(ring[ia])], &b = uv[std::size_t(ring[i])], &c = uv[std::size_t(ring[ic])];
       if (Orient(a, b, c) <= 1e-12) continue;
@@ -182,11 +199,16 @@ inline std::vector<std::array<int, 3>> Triangulate(const std::vector<UV>& uv, st
         empty = !(Orient(a, b, p) >= 0 && Orient(b, c, p) >= 0 && Orient(c, a, p) >= 0);
       }
       if (!empty) continue;
-      triangles.push_back({ring[ia], ring[i], ring[ic]});
-      ring.erase(ring.begin() + long(i));
-      clipped = true;
+      const double side = std::hypot(c.u - a.u, c.v - a.v);
+      if (side < shortest) {
+        shortest = side;
+        chosen = i;
+      }
     }
-    if (!clipped) throw std::runtime_error("facets: no ear left to clip");
+    if (chosen == ring.size()) throw std::runtime_error("facets: no ear left to clip");
+    const std::size_t ia = (chosen + ring.size() - 1) % ring.size(), ic = (chosen + 1) % ring.size();
+    triangles.push_back({ring[ia], ring[chosen], ring[ic]});
+    ring.erase(ring.begin() + long(chosen));
   }
   triangles.push_back({ring[0], ring[1], ring[2]});
   return triangles;

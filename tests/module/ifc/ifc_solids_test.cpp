@@ -1,4 +1,4 @@
-// Volumes in IFC output: the cube and the coloured part as faceted
+// Volumes in IFC output: the cube, the plate with a through-hole and the coloured part as faceted
 // B-reps (by schema, and by "QORDXExportFacetedBrep"), a design of extruded and revolved profiles
 // as IFC swept solids, for IFC2X3, IFC4 and IFC4X3_ADD2 as .ifc and .ifcZIP: the schema check
 // passes, web-ifc finds one element per product with its name, a closed mesh of the design's
@@ -94,6 +94,8 @@ struct Case {
 const std::vector<Case>& Cases() {
   static const std::vector<Case> kCases = {
       {"cube", [] { return designfacets::FacetedDesign(kDesigns / "cube.json"); }, true, {{"Cube", 1000.0, {}}}},
+      {"plate", [] { return designfacets::FacetedDesign(kDesigns / "plate-with-hole.json"); }, true,
+       {{"Plate", 60000.0 - M_PI * 1000, {}}}},
       {"coloured", [] { return designfacets::FacetedDesign(kDesigns / "coloured-part.json"); }, true,
        {{"Coloured block", 6000.0, {{kRed[0], kRed[1], kRed[2], 1}}}},
        6},
@@ -153,70 +155,85 @@ TEST_P(IfcSolids, ElementsWithTheDesignsVolumesAndColours) {
 
 INSTANTIATE_TEST_SUITE_P(Designs, IfcSolids,
                          ::testing::Combine(::testing::Values("IFC2X3", "IFC4", "IFC4X3_ADD2"),
-                                            ::testing::Values(".ifc", ".ifcZIP"), ::testing::Range(0, 3)),
+                                            ::testing::Values(".ifc", ".ifcZIP"), ::testing::Range(0, int(Cases().size()))),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param)) + "_" +
                                   std::string(std::get<1>(info.param)).substr(1) + "_" +
                                   Cases()[std::size_t(std::get<2>(info.param))].title;
                          });
 
-// The cube's facets as a faceted B-rep and as a faceted shell (of a surface body made of the
-// cube's shell), each by the schema and by its variable: one volume.
-TEST_F(IfcExport, FacetedBrepAndFacetedShellGiveOneVolume) {
-  const auto cube = [](bool asShell) {
-    QORExchangeDesignBuilder design("cube");
-    auto& part = design.AddProduct("cube", "A", "Cube");
-    QORExchangeBodyBuilder b(part, "cube");
+// Faceted forms by the schema and by the two variables, each one closed mesh of the design's
+// volume: the plate's volume under every IFC schema with neither, either or both of
+// "QORDXExportFacetedBrep" and "QORDXExportFacetedEntity" set is an IFCFACETEDBREP (IFC has no
+// exact B-rep of ours, so faceted shells make no other solid); the shell of a surface body made of
+// a box's shell is a faceted IFCOPENSHELL by the schema (IFC2X3) or by the variable.
+TEST_F(IfcExport, FacetedFormsByTheSchemaAndTheVariablesGiveTheDesignsVolume) {
+  const auto box = [] {
+    QORExchangeDesignBuilder design("skin");
+    auto& part = design.AddProduct("skin", "A", "Skin");
+    QORExchangeBodyBuilder b(part, "skin");
     QORExchangeMemBody& solid = b.Box({0, 0, 0}, {10, 20, 30});
-    if (asShell) {
-      QORExchangeMemBody& surface = b.Body();
-      surface.AddOpenShell(*solid.Volumes()[0]->Shells()[0]);
-      b.AddItem(surface);
-    } else {
-      b.AddItem(solid);
-    }
+    QORExchangeMemBody& surface = b.Body();
+    surface.AddOpenShell(*solid.Volumes()[0]->Shells()[0]);
+    b.AddItem(surface);
     designfacets::AddFacets(b.Representation());
-    return design;
+    return design.Build();
   };
+  const auto plate = [] { return designfacets::FacetedDesign(kDesigns / "plate-with-hole.json"); };
+  constexpr double kPlate = 60000.0 - M_PI * 1000;
   struct Form {
     const char* schema;
-    bool shell;
-    const char* variable;  // null: the form is the schema's
-    const char* item;      // what web-ifc meshes
+    bool facetedBrep, facetedEntity;  // the variables set
+    bool shell;                       // the box's shell, else the plate's volume
+    const char* item;                 // what web-ifc meshes
+    const char* product;
+    double volume;
   };
   const Form forms[] = {
-      {"IFC2X3", false, nullptr, "IFCFACETEDBREP"},
-      {"IFC4", false, "QORDXExportFacetedBrep", "IFCFACETEDBREP"},
-      {"IFC4X3_ADD2", false, "QORDXExportFacetedBrep", "IFCFACETEDBREP"},
-      {"IFC2X3", true, nullptr, "IFCOPENSHELL"},
-      {"IFC4", true, "QORDXExportFacetedEntity", "IFCOPENSHELL"},
-      {"IFC4X3_ADD2", true, "QORDXExportFacetedEntity", "IFCOPENSHELL"},
+      {"IFC2X3", false, false, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC2X3", true, false, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC2X3", false, true, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC2X3", true, true, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4", false, false, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4", true, false, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4", false, true, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4", true, true, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4X3_ADD2", false, false, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4X3_ADD2", true, false, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4X3_ADD2", false, true, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC4X3_ADD2", true, true, false, "IFCFACETEDBREP", "Plate", kPlate},
+      {"IFC2X3", false, false, true, "IFCOPENSHELL", "Skin", 6000.0},
+      {"IFC4", false, true, true, "IFCOPENSHELL", "Skin", 6000.0},
+      {"IFC4X3_ADD2", false, true, true, "IFCOPENSHELL", "Skin", 6000.0},
   };
   for (const Form& f : forms) {
-    const std::string name = std::string(f.schema) + (f.shell ? "_shell" : "_brep") + ".ifc";
+    const std::string name = std::string(f.schema) + (f.shell ? "_shell" : "_volume") + (f.facetedBrep ? "_brep" : "") +
+                             (f.facetedEntity ? "_entity" : "") + ".ifc";
     SCOPED_TRACE(name);
     Reset();
     Set("protocol", f.schema);
     Set("ifc_design_transfer_view", "1");
-    const ScopedEnv variable(f.variable ? f.variable : "QORDX_NO_SUCH_VARIABLE", f.variable != nullptr);
-    QORExchangeDesignBuilder design = cube(f.shell);
-    ExportIfc(design, name);
+    const ScopedEnv brep("QORDXExportFacetedBrep", f.facetedBrep);
+    const ScopedEnv entity("QORDXExportFacetedEntity", f.facetedEntity);
+    ExportIfc(f.shell ? box() : plate(), name);
     EXPECT_EQ(Messages(), "");
     const stepcheck::File file = ReadIfc(name);
     if (f.shell) {
       EXPECT_EQ(file.ByEntity("IFCSHELLBASEDSURFACEMODEL").size(), 1u);
       EXPECT_EQ(file.ByEntity("IFCOPENSHELL").size(), 1u);
+      EXPECT_EQ(file.ByEntity("IFCFACE").size(), 12u);
     } else {
       EXPECT_EQ(file.ByEntity("IFCFACETEDBREP").size(), 1u);
+      EXPECT_EQ(file.ByEntity("IFCCLOSEDSHELL").size(), 1u);
     }
-    EXPECT_EQ(file.ByEntity("IFCFACE").size(), 12u);
     const stepcheck::IfcReport report = WebIfc(name);
     const auto elements = report.ProductsOfType("IFCBUILDINGELEMENTPROXY");
     ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0]->name, f.product);
     ASSERT_EQ(elements[0]->geometries.size(), 1u);
     EXPECT_EQ(elements[0]->geometries[0].itemType, f.item);
     EXPECT_TRUE(elements[0]->closed);
-    EXPECT_NEAR(elements[0]->volume, 6000.0, 1e-9 * 6000.0);
+    EXPECT_NEAR(elements[0]->volume, f.volume, 1e-3 * f.volume);
   }
 }
 

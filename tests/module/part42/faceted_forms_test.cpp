@@ -1,4 +1,5 @@
-// The faceted forms in Part 21 output, read back by the schema check and OpenCASCADE: with
+// The faceted forms in Part 21 output, read back by the schema check and OpenCASCADE (valid closed
+// solids): with
 // "QORDXExportFacetedBrep" a volume is a FACETED_BREP of the host's triangles; with
 // "QORDXExportFacetedEntity" a surface body's shell is an OPEN_SHELL of them and a volume's shells
 // closed shells of them (a void oriented inside out). Each gives the design's volume or area; the
@@ -36,14 +37,19 @@ TEST_F(FacetedForms, VolumesAndShellsReadBackWithTheDesignsVolumeAndArea) {
     const char* solid;
     std::size_t closedShells, orientedShells;
     double volume;
+    // Relative: exact for planar designs; the plate's hole is a polygon of 128 sides.
+    double tolerance = 1e-9;
   };
   const Case cases[] = {
       {"cube", "AP214", "QORDXExportFacetedBrep", true, "FACETED_BREP", 1, 0, 1000.0},
       {"solid-with-void", "AP203", "QORDXExportFacetedBrep", true, "FACETED_BREP", 1, 0, 7000.0},
+      {"plate-with-hole", "AP214", "QORDXExportFacetedBrep", true, "FACETED_BREP", 1, 0, 60000.0 - M_PI * 1000, 1e-3},
       // Faceted shells: the exact solid over closed shells of triangles (the styled solid's shells
       // keep their exact form, so colours are off).
       {"cube", "AP214", "QORDXExportFacetedEntity", false, "MANIFOLD_SOLID_BREP", 1, 0, 1000.0},
       {"solid-with-void", "AP242E4", "QORDXExportFacetedEntity", false, "BREP_WITH_VOIDS", 2, 1, 7000.0},
+      {"plate-with-hole", "AP242E4", "QORDXExportFacetedEntity", false, "MANIFOLD_SOLID_BREP", 1, 0,
+       60000.0 - M_PI * 1000, 1e-3},
   };
   for (const Case& c : cases) {
     const std::string name = std::string(c.design) + "_" + c.protocol + "_" + c.variable + ".stp";
@@ -68,8 +74,9 @@ TEST_F(FacetedForms, VolumesAndShellsReadBackWithTheDesignsVolumeAndArea) {
     const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
     EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
     EXPECT_EQ(occt.solids, 1);
+    EXPECT_TRUE(occt.valid);
     EXPECT_EQ(occt.faces, int(triangles));
-    EXPECT_TRUE(Near(occt.volume, c.volume, 1e-9)) << occt.volume << " " << c.volume;
+    EXPECT_TRUE(Near(occt.volume, c.volume, c.tolerance)) << occt.volume << " " << c.volume;
   }
 }
 
@@ -126,6 +133,7 @@ TEST_F(FacetedForms, AFacetedBrepGoesIntoAFacetedBrepShapeRepresentation) {
     const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
     EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
     EXPECT_EQ(occt.solids, 1);
+    EXPECT_TRUE(occt.valid);
     EXPECT_TRUE(Near(occt.volume, 1000.0, 1e-9)) << occt.volume;
   }
 }
