@@ -10,6 +10,7 @@
 #include "QORDXTrace.h"
 #include "QORIExchangeProperties.h"
 #include "QORSTEPExportInterface.h"
+#include "QORSdaiCreatorHelper.h"
 #include "QORStepColour.h"
 #include "QORStepFace.h"
 #include "QORStepFacets.h"
@@ -186,6 +187,7 @@ DXSdaiAppInstance* QORStepBrep::WriteExactBrep(QORBaseUnknown_var& element, QORS
     _Shells.Reserve(n);
     _FaceCount = 0;
     std::vector<char> writtenHere(static_cast<std::size_t>(n), 0);
+    bool facetedShells = true;  // every shell written here, in the faceted form
     QORStepFaceOverrides overrides;
     for (int i = 1; i <= n; ++i) {
       const QORBaseUnknown_var shellElement((*shells)[i].Get());
@@ -205,8 +207,11 @@ DXSdaiAppInstance* QORStepBrep::WriteExactBrep(QORBaseUnknown_var& element, QORS
                              : shellWriter->CreateInStep(argument, context);
           _FaceCount += shellWriter->CountSdaiFaces();
           writtenHere[static_cast<std::size_t>(i - 1)] = instance != nullptr;
+          facetedShells = facetedShells && shellWriter->IsFaceted();
         }
       }
+      // A shell written for another solid, or not by the shell writer, keeps the solid exact.
+      if (!writtenHere[static_cast<std::size_t>(i - 1)]) facetedShells = false;
       if (!instance) return fail("Sdai Shell not Created ...\n", kSubElementMissing);
       Trace("Add Sdai Shell in List ...\n");
       _Shells.Append(instance);
@@ -214,8 +219,13 @@ DXSdaiAppInstance* QORStepBrep::WriteExactBrep(QORBaseUnknown_var& element, QORS
     Trace("QORStepBrep : End creation of the underlinked shells\n");
 
     const QORUnicodeString name = QORStepWriterTools::ElementName(element);
-    _Solid =
-        n == 1 ? CreateSdaiManifoldBrep(model, name, _Shells[1]) : CreateSdaiBrepWithVoids(model, name, _Shells, n, 1);
+    // A solid bounded by one shell of planar triangles is a faceted B-rep: filed as one, it meets
+    // the rules of its representation (an advanced B-rep one wants advanced faces).
+    if (n == 1 && facetedShells)
+      _Solid = QORSdaiCreatorHelper(model, "FACETED_BREP").String("NAME", name).Entity("OUTER", _Shells[1]).Instance();
+    else
+      _Solid = n == 1 ? CreateSdaiManifoldBrep(model, name, _Shells[1])
+                      : CreateSdaiBrepWithVoids(model, name, _Shells, n, 1);
     if (!_Solid) return fail("<E> QORStepBrep: Sdai Brep not Created ...\n", kNotWritten);
     if (colours) WritePresentation(element, context, overrides);
     QORStepWriterTools::ExportGroups(model, _Solid, element);

@@ -3,10 +3,13 @@
 //
 // Its output form, in this order of preference: for IFC output as the settings allow, an IFC swept
 // solid (extruded, revolved, swept disk); a faceted B-rep when faceted output is preferred, forced
-// by the environment variable "QORDXExportFacetedBrep" or required by the IFC schema; otherwise
-// an exact B-rep: a MANIFOLD_SOLID_BREP over its closed shell, or a BREP_WITH_VOIDS over its outer
-// shell and its voids, each shell written by the shell writer. The IFC swept forms are written by
-// QORStepIfcSolids, the faceted form by QORStepFacetedForm (QORStepFacets.h).
+// by the environment variable "QORDXExportFacetedBrep" or the output is IFC (which has no exact
+// B-rep of ours); otherwise an exact B-rep: a MANIFOLD_SOLID_BREP over its closed shell (a
+// FACETED_BREP when the shell writer wrote that shell in faceted form), or a BREP_WITH_VOIDS over
+// its outer shell and its voids, each shell written by the shell writer. The IFC swept forms are
+// written by QORStepIfcSolids, the faceted form by QORStepFacetedForm (QORStepFacets.h). A faceted
+// B-rep is filed under "FACETED_BREP_SHAPE_REPRESENTATION", every other solid under
+// "ADVANCED_BREP_SHAPE_REPRESENTATION".
 //
 // The shells are written before the solid, and the solid only when every shell is: a solid that
 // lost a shell is not written (code 4). Around the exact B-rep: the current solid colour its

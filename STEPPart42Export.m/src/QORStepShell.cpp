@@ -77,6 +77,7 @@ DXSdaiAppInstance* QORStepShell::CreateInStep(QORBaseUnknown_var& element, QORST
     _Faces.Clear();
     const Role role = GetRole();
     result = _Shell = QORStepFacetedForm::CreateFacetedShellInStep(element, context, colour, role != Role::Open);
+    _Faceted = _Shell != nullptr;
     if (_Shell && role == Role::Open) {
       // The open shell of a surface body stands as an item only inside a surface model, as the
       // exact one does: a bare shell is no item of a manifold surface representation, and no IFC
@@ -209,6 +210,7 @@ DXSdaiAppInstance* QORStepShell::CreateInStepCommun(QORBaseUnknown_var& element,
                                                     QORStepFaceOverrides* overrides, const double reference[4]) {
   Trace("-xx- begin QORStepShell::CreateInStep\n");
   _Shell = nullptr;
+  _Faceted = false;
   _Faces.Clear();
   const QORIExchangeShell_var shell(element);
   QORStepWriterTools::HandedList<QORListValQORIExchangeFace_var> faces(shell.Get());

@@ -16,7 +16,7 @@
 // is an OPEN_SHELL (IFCOPENSHELL) of the host's triangles (QORStepFacets.h), inside its surface
 // model as the exact one; the shell of a volume takes the closed form of its role instead (a
 // CLOSED_SHELL of the triangles, for a void inside an ORIENTED_CLOSED_SHELL), since a solid is
-// bounded by closed shells only.
+// bounded by closed shells only; a solid over one such shell is a FACETED_BREP.
 //
 // Around the shell: the current solid colour its faces compare against, its styled item, layer
 // and invisibility (open shells and shells written on their own), groups and user-defined
@@ -47,6 +47,8 @@ class QOR_EXPORT QORStepShell final : public QORStepElement {
   int CountSdaiFaces() const { return _Faces.Size(); }
   QORUnicodeString GetRepName() override { return kManifoldSurface; }
   DXSdaiAppInstance* GetSdaiInstance() const override { return _Shell; }
+  // Written in the faceted form: planar triangles, each a FACE_SURFACE bounded by a POLY_LOOP.
+  bool IsFaceted() const { return _Faceted; }
   QORListPtrDXSdaiAppInstance EnumSdaiFaces() const { return _Faces; }
 
  protected:
@@ -75,4 +77,5 @@ class QOR_EXPORT QORStepShell final : public QORStepElement {
   int _Outer = 0;
   int _Inner = 0;
   int _Volume = 0;
+  bool _Faceted = false;
 };

@@ -46,9 +46,11 @@ TEST_F(FacetedForms, VolumesAndShellsReadBackWithTheDesignsVolumeAndArea) {
       {"plate-with-hole", "AP214", "QORDXExportFacetedBrep", true, "FACETED_BREP", 1, 0, 60000.0 - M_PI * 1000, 1e-3},
       // Faceted shells: the exact solid over closed shells of triangles (the styled solid's shells
       // keep their exact form, so colours are off).
-      {"cube", "AP214", "QORDXExportFacetedEntity", false, "MANIFOLD_SOLID_BREP", 1, 0, 1000.0},
+      // Over one shell the solid is a faceted B-rep.
+      {"cube", "AP214", "QORDXExportFacetedEntity", false, "FACETED_BREP", 1, 0, 1000.0},
+      {"cube", "AP203", "QORDXExportFacetedEntity", false, "FACETED_BREP", 1, 0, 1000.0},
       {"solid-with-void", "AP242E4", "QORDXExportFacetedEntity", false, "BREP_WITH_VOIDS", 2, 1, 7000.0},
-      {"plate-with-hole", "AP242E4", "QORDXExportFacetedEntity", false, "MANIFOLD_SOLID_BREP", 1, 0,
+      {"plate-with-hole", "AP242E4", "QORDXExportFacetedEntity", false, "FACETED_BREP", 1, 0,
        60000.0 - M_PI * 1000, 1e-3},
   };
   for (const Case& c : cases) {
@@ -80,34 +82,43 @@ TEST_F(FacetedForms, VolumesAndShellsReadBackWithTheDesignsVolumeAndArea) {
   }
 }
 
-// The representation a solid is filed into, per protocol: a faceted B-rep in a
-// FACETED_BREP_SHAPE_REPRESENTATION of its own related to the product's shape representation (an
-// advanced B-rep representation refuses it: it wants advanced faces), the exact solid as before
-// (AP203's advanced B-rep representation, the product's own elsewhere).
+// The representation a solid is filed into, per protocol: a faceted B-rep (of the volume's
+// triangles, or over one shell of triangles) in a FACETED_BREP_SHAPE_REPRESENTATION of its own
+// related to the product's shape representation (an advanced B-rep representation refuses it: it
+// wants advanced faces), the exact solid as before (AP203's advanced B-rep representation, the
+// product's own elsewhere).
 TEST_F(FacetedForms, AFacetedBrepGoesIntoAFacetedBrepShapeRepresentation) {
+  constexpr const char* kBrep = "QORDXExportFacetedBrep";
+  constexpr const char* kShells = "QORDXExportFacetedEntity";
   struct Case {
     const char* protocol;
-    bool faceted;
+    const char* faceted;         // the variable set, if any
     const char* representation;  // the type of the representation whose ITEMS hold the solid
     bool related;                // related to the product's shape representation
   };
   const Case cases[] = {
-      {"AP203", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP203E2", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP214", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP242E1", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP242E4", true, "FACETED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP203", false, "ADVANCED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP203E2", false, "ADVANCED_BREP_SHAPE_REPRESENTATION", true},
-      {"AP214", false, "SHAPE_REPRESENTATION", false},
-      {"AP242E4", false, "SHAPE_REPRESENTATION", false},
+      {"AP203", kBrep, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203E2", kBrep, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP214", kBrep, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP242E1", kBrep, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP242E4", kBrep, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      // A solid over one shell of triangles is a faceted B-rep too.
+      {"AP203", kShells, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203E2", kShells, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP242E4", kShells, "FACETED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203", nullptr, "ADVANCED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP203E2", nullptr, "ADVANCED_BREP_SHAPE_REPRESENTATION", true},
+      {"AP214", nullptr, "SHAPE_REPRESENTATION", false},
+      {"AP242E4", nullptr, "SHAPE_REPRESENTATION", false},
   };
   for (const Case& c : cases) {
-    const std::string name = std::string("cube_") + c.protocol + (c.faceted ? "_faceted" : "_exact") + ".stp";
+    const std::string name = std::string("cube_") + c.protocol + "_" + (c.faceted ? c.faceted : "exact") + ".stp";
     SCOPED_TRACE(name);
     Reset();
     Set("protocol", c.protocol);
-    const ScopedEnv variable("QORDXExportFacetedBrep", c.faceted);
+    // Faceted shells are taken by a solid without colours only.
+    Set("colors_layers", "0");
+    const ScopedEnv variable(c.faceted ? c.faceted : kBrep, c.faceted != nullptr);
     ASSERT_EQ(Export(designfacets::FacetedDesign(kDesigns / "cube.json"), name), S_OK) << Messages();
     const stepcheck::File file = Read(name);
     const stepcheck::Navigator nav(file);
