@@ -15,7 +15,7 @@
 // by processor time, which a loaded machine disturbs less), and the growth of the module's time
 // and memory per face from 10^4 to 10^6 faces. OpenCASCADE runs up to BENCH_OCCT_MAX_FACES faces
 // (default 10^5: it needs minutes per run beyond); BENCH_MAX_FACES bounds every model (default
-// 10^6).
+// 10^6). BENCH_KEEP_DIR, when set, names a directory where the files written are kept.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -267,6 +267,13 @@ void TimeExport(benchmark::State& state, Model model, int size, int protocol, in
     return;
   }
   const double bytes = double(fs::file_size(path));
+  // BENCH_KEEP_DIR keeps the files written, to compare them between builds.
+  if (const char* keep = std::getenv("BENCH_KEEP_DIR"); keep && *keep) {
+    fs::create_directories(keep);
+    fs::copy_file(path, fs::path(keep) / (std::string(writer == 0 ? "ours" : "occt") + "_" + kModelNames[model] + "_" +
+                                           kProtocols[protocol] + "_" + std::to_string(size) + ".stp"),
+                  fs::copy_options::overwrite_existing);
+  }
   fs::remove(path);
   state.counters["faces_per_second"] = benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_bytes_per_face"] = double(peak) / faces;

@@ -195,7 +195,7 @@ DXSdaiAppInstance* QORStepBrep::WriteExactBrep(QORBaseUnknown_var& element, QORS
       if (instance) {
         Trace("Re usable shell\n");
       } else {
-        QORIExchangeElement_var writer = ConstructWriter(shellElement);
+        QORIExchangeElement_var writer = ConstructWriter(shellElement, &QORIExchangeShell::kIID);
         if (auto* shellWriter = dynamic_cast<QORStepShell*>(WriterOf(writer))) {
           shellWriter->SetIsAVolumeShell();
           if (i == 1)

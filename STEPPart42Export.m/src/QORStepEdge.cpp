@@ -112,7 +112,7 @@ DXSdaiAppInstance* QORStepEdge::WriteVertex(const QORBaseUnknown_var& edge, cons
     GetStepTrace().Print(kLevel, "Re usable vertex %s\n", which);
     return reused;
   }
-  QORIExchangeElement_var writer = ConstructWriter(vertexElement);
+  QORIExchangeElement_var writer = ConstructWriter(vertexElement, &QORIExchangeVertex::kIID);
   QORStepElement* vertexWriter = WriterOf(writer);
   DXSdaiAppInstance* instance = nullptr;
   if (!vertexWriter) {

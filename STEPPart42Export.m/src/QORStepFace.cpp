@@ -133,7 +133,7 @@ bool QORStepFace::WriteBounds(QORListValQORIExchangeLoop_var& loops, QORSTEPExpo
   for (int i = 1; i <= n; ++i) {
     GetStepTrace().Print(kLevel, "=> Loop N°%d\n", i);
     const QORBaseUnknown_var loopElement(loops[i].Get());
-    QORIExchangeElement_var writer = ConstructWriter(loopElement);
+    QORIExchangeElement_var writer = ConstructWriter(loopElement, &QORIExchangeLoop::kIID);
     auto* loopWriter = dynamic_cast<QORStepLoop*>(WriterOf(writer));
     if (!loopWriter) {
       Trace("<E> *** Sdai Loop not Created ...\n");

@@ -36,7 +36,7 @@ DXSdaiAppInstance* QORStepLoop::EdgeOf(const QORIExchangeEdge_var& edge, QORSTEP
     Trace("Re usable edge\n");
     return reused;
   }
-  QORIExchangeElement_var writer = ConstructWriter(edgeElement);
+  QORIExchangeElement_var writer = ConstructWriter(edgeElement, &QORIExchangeEdge::kIID);
   QORStepElement* edgeWriter = WriterOf(writer);
   if (!edgeWriter) return nullptr;
   QORBaseUnknown_var argument(edgeElement);

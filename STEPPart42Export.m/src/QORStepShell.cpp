@@ -121,7 +121,7 @@ bool QORStepShell::WriteFaces(QORListValQORIExchangeFace_var& faces, QORSTEPExpo
     QORBaseUnknown_var earlierWriter;
     if (faceElement && ::GetResult(faceElement, earlierWriter, earlier) == S_OK)
       Trace("WARNING : Face already used by an other Shell\n");
-    QORIExchangeElement_var writer = ConstructWriter(faceElement);
+    QORIExchangeElement_var writer = ConstructWriter(faceElement, &QORIExchangeFace::kIID);
     auto* faceWriter = dynamic_cast<QORStepFace*>(WriterOf(writer));
     if (!faceWriter) {
       Trace("<E> QORStepShell: Sdai Face not Created ...\n");

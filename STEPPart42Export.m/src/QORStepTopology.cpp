@@ -141,7 +141,9 @@ void RegisterApplicativeData(const QORBaseUnknown_var& element, const DXSdaiAppI
 // an element that was written, null (counted as failed) otherwise.
 QORStepElement* QORStepTopology::CreateThrough(Pass& pass, QORBaseUnknown_var& element, geoType kind,
                                                const char* noWriter) {
-  QORIExchangeElement_var writer = QORStepElement::ConstructWriter(element);
+  // The body hands volumes and shells out through their interfaces.
+  QORIExchangeElement_var writer =
+      QORStepElement::ConstructWriter(element, kind == kSolid ? &QORIExchangeVolume::kIID : &QORIExchangeShell::kIID);
   if (!writer) Trace(noWriter);
   if (writer) writer->Create(element, pass.exchangeInterface);
   QORStepElement* impl = QORStepElement::WriterOf(writer);

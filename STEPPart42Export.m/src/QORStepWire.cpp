@@ -128,7 +128,7 @@ bool QORStepWire::WriteSegments(const QORBaseUnknown_var& wire, QORSTEPExportInt
     use->GetOrientation(orientation);
     const DXSdaiBoolean sameSense = orientation != 0 ? DXSdaiBoolean(false) : DXSdaiBoolean(true);
     const QORUnicodeString transition = i == n ? "DISCONTINUOUS" : "CONTINUOUS";
-    QORIExchangeElement_var writer = ConstructWriter(edgeElement);
+    QORIExchangeElement_var writer = ConstructWriter(edgeElement, &QORIExchangeEdge::kIID);
     auto* edgeWriter = dynamic_cast<QORStepEdge*>(WriterOf(writer));
     DXSdaiAppInstance* curve = edgeWriter ? edgeWriter->CreateInStepBis(edgeElement, context, colours) : nullptr;
     if (!curve) {

@@ -28,6 +28,26 @@ long long QORGetAvailableMemory() {
   return kb < 0 ? -1 : kb * 1024;
 }
 
+namespace {
+
+// The available memory read at most every 50 ms, process-wide: a transcription's manager lives
+// for one representation, and reading /proc/meminfo costs some 60 µs, so that checking once per
+// representation of a large assembly would otherwise weigh on the export.
+long long RecentAvailableMemory() {
+  static std::atomic<long long> available{-1}, readAt{0};
+  const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  const long long last = readAt.load(std::memory_order_relaxed);
+  if (last == 0 || now - last > 50'000'000) {
+    available.store(QORGetAvailableMemory(), std::memory_order_relaxed);
+    readAt.store(now, std::memory_order_relaxed);
+  }
+  return available.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void QORSetMemoryLowThreshold(long long bytes) { threshold = bytes; }
 
 long long QORGetMemoryLowThreshold() { return threshold; }
@@ -47,20 +67,16 @@ QORDXMemoryManagement* QORDXMemoryManagement::CreateDXMemoryManagement(int setti
 void QORDXMemoryManagement::FreeDXMemoryManagement() { Slot().reset(); }
 
 bool QORDXMemoryManagement::CheckTotalTime() {
-  if (setting_ != 0 && QORIsMemoryLow()) warning_ = true;
+  if (setting_ == 0) return warning_;
+  const long long available = RecentAvailableMemory();
+  if (available >= 0 && available < threshold.load()) warning_ = true;
   return warning_;
 }
 
 int QORDXMemoryManagement::AllocationPossible(int count, int bytes) {
   if (setting_ == 0) return 1;
-  const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-  if (readAt_ == 0 || now - readAt_ > 50'000'000) {
-    available_ = QORGetAvailableMemory();
-    readAt_ = now;
-  }
-  if (available_ < 0) return 1;  // nothing known: nothing refused
+  const long long available = RecentAvailableMemory();
+  if (available < 0) return 1;  // nothing known: nothing refused
   const long long wanted = static_cast<long long>(count > 0 ? count : 0) * (bytes > 0 ? bytes : 0);
-  return available_ < threshold.load() || available_ < wanted ? 0 : 1;
+  return available < threshold.load() || available < wanted ? 0 : 1;
 }

@@ -18,7 +18,8 @@ class QOR_EXPORT QORDXMemoryManagement {
   static QORDXMemoryManagement* CreateDXMemoryManagement(int setting);
   static void FreeDXMemoryManagement();
 
-  // Checks the memory now; true, and the warning stays raised, when it is low.
+  // Checks the memory (the available memory as read within the last 50 ms); true, and the
+  // warning stays raised, when it is low.
   bool CheckTotalTime();
   bool HasMemoryWarning() const { return warning_; }
   // Whether `count` blocks of `bytes` each can still be allocated: 0 when the checks are on and
@@ -31,6 +32,4 @@ class QOR_EXPORT QORDXMemoryManagement {
   explicit QORDXMemoryManagement(int setting) : setting_(setting) {}
   int setting_;
   bool warning_ = false;
-  long long available_ = -1;
-  long long readAt_ = 0;  // steady-clock nanoseconds of the last read, 0 before the first
 };

@@ -1,5 +1,8 @@
 #include "QORExchangeMapping.h"
 
+#include <bit>
+#include <utility>
+
 #include "QORMetaClass.h"
 #include "QORTie.h"
 
@@ -61,15 +64,20 @@ QORIExchangeElement_var QORExchangeMapping::Construct(const QORBaseUnknown_var& 
   if (!chosen) return {};
   QORIExchangeElement_var writer = chosen->factory();
   if (!writer) return {};
-  const void* key = QORExchangeIdentity(element.Get());
-  if (!_Results.contains(key)) _Results.emplace(key, Result{element, QORBaseUnknown_var(writer), kConstructed});
+  bool added = false;
+  Result& result = _Results.Insert(QORExchangeIdentity(element.Get()), added);
+  if (added) {
+    result.element = element;
+    result.writer = QORBaseUnknown_var(writer);
+  }
   return writer;
 }
 
 HRESULT QORExchangeMapping::PutResult(const QORBaseUnknown_var& element, const QORBaseUnknown_var& writer,
                                       int code) {
   if (!element) return S_FALSE;
-  Result& result = _Results[QORExchangeIdentity(element.Get())];
+  bool added = false;
+  Result& result = _Results.Insert(QORExchangeIdentity(element.Get()), added);
   if (!result.element) result.element = element;
   result.writer = writer;
   result.code = code;
@@ -78,8 +86,8 @@ HRESULT QORExchangeMapping::PutResult(const QORBaseUnknown_var& element, const Q
 
 QORBaseUnknown_var QORExchangeMapping::GetResult(const QORBaseUnknown_var& element) const {
   if (!element) return {};
-  const auto it = _Results.find(QORExchangeIdentity(element.Get()));
-  return it == _Results.end() ? QORBaseUnknown_var() : it->second.writer;
+  const Result* result = _Results.Find(QORExchangeIdentity(element.Get()));
+  return result ? result->writer : QORBaseUnknown_var();
 }
 
 HRESULT QORExchangeMapping::GetResult(const QORBaseUnknown_var& element, QORBaseUnknown_var& writer,
@@ -87,14 +95,65 @@ HRESULT QORExchangeMapping::GetResult(const QORBaseUnknown_var& element, QORBase
   writer = nullptr;
   code = 0;
   if (!element) return S_FALSE;
-  const auto it = _Results.find(QORExchangeIdentity(element.Get()));
-  if (it == _Results.end()) return S_FALSE;
-  writer = it->second.writer;
-  code = it->second.code;
+  const Result* result = _Results.Find(QORExchangeIdentity(element.Get()));
+  if (!result) return S_FALSE;
+  writer = result->writer;
+  code = result->code;
   return S_OK;
 }
 
-void QORExchangeMapping::RemoveResults() { _Results.clear(); }
+void QORExchangeMapping::RemoveResults() { _Results.Clear(); }
+
+QORExchangeMapping::Result* QORExchangeMapping::ResultTable::Find(const void* key) {
+  if (_Slots.empty() || !key) return nullptr;
+  const std::size_t mask = _Slots.size() - 1;
+  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+    Slot& slot = _Slots[i];
+    if (slot.key == key) return &slot.result;
+    if (!slot.key) return nullptr;
+  }
+}
+
+QORExchangeMapping::Result& QORExchangeMapping::ResultTable::Insert(const void* key, bool& added) {
+  // At most half full, so that probe sequences stay short.
+  if (2 * (_Count + 1) > _Slots.size()) Grow();
+  const std::size_t mask = _Slots.size() - 1;
+  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+    Slot& slot = _Slots[i];
+    if (slot.key == key) {
+      added = false;
+      return slot.result;
+    }
+    if (!slot.key) {
+      slot.key = key;
+      ++_Count;
+      added = true;
+      return slot.result;
+    }
+  }
+}
+
+void QORExchangeMapping::ResultTable::Grow() {
+  std::vector<Slot> old(_Slots.empty() ? 64 : 2 * _Slots.size());
+  old.swap(_Slots);
+  _Shift = 64 - std::countr_zero(_Slots.size());
+  const std::size_t mask = _Slots.size() - 1;
+  for (Slot& slot : old) {
+    if (!slot.key) continue;
+    std::size_t i = Home(slot.key);
+    while (_Slots[i].key) i = (i + 1) & mask;
+    _Slots[i].key = slot.key;
+    _Slots[i].result = std::move(slot.result);
+  }
+}
+
+void QORExchangeMapping::ResultTable::Clear() {
+  // The writers released here may look results up while they go: they see an empty table.
+  std::vector<Slot> old;
+  old.swap(_Slots);
+  _Count = 0;
+  _Shift = 64;
+}
 
 void QORExchangeMapping::SetStaticMapping(QORExchangeMapping* mapping) { Installed() = mapping; }
 

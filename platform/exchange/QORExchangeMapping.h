@@ -16,6 +16,7 @@
 // The instance mapping: the SDAI instance written for an exchange element, kept until
 // DeleteInstanceMapping.
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -44,9 +45,10 @@ class QOR_EXPORT QORExchangeMapping : public QORBaseUnknown {
   const QORExchangeInstanceConstructor& Entry(int i) const { return _Entries[static_cast<std::size_t>(i)]; }
 
   // A new writer for `element`: with `type`, that of the first entry serving exactly that
-  // interface; without, that of the first entry whose interface the element answers. Null when no
-  // entry fits or the factory makes none. The first writer constructed for an element is
-  // remembered as its result.
+  // interface; without, that of the first entry whose interface the element answers (a probe by
+  // QueryInterface per entry: writers that hold an element through its interface pass its
+  // identifier). Null when no entry fits or the factory makes none. The first writer constructed
+  // for an element is remembered as its result.
   QORIExchangeElement_var Construct(const QORBaseUnknown_var& element, const IID* type = nullptr);
   QORIExchangeElement_var Construct(const QORBaseUnknown_var& element, const IID& type) {
     return Construct(element, &type);
@@ -59,7 +61,7 @@ class QOR_EXPORT QORExchangeMapping : public QORBaseUnknown {
   // S_OK with the writer and code recorded for `element`; S_FALSE, null and 0 when none.
   HRESULT GetResult(const QORBaseUnknown_var& element, QORBaseUnknown_var& writer, int& code) const;
   void RemoveResults();
-  std::size_t ResultCount() const { return _Results.size(); }
+  std::size_t ResultCount() const { return _Results.Count(); }
 
   // The process-wide mapping: SetStaticMapping keeps a reference (null uninstalls); StaticMapping
   // answers it without a new reference, null when none is installed.
@@ -76,8 +78,35 @@ class QOR_EXPORT QORExchangeMapping : public QORBaseUnknown {
     int code = kConstructed;
   };
 
+  // The results by element identity: open addressing with linear probing over a power-of-two
+  // table, so that a result costs no allocation of its own and a lookup one probe sequence in one
+  // array (the table holds an entry per vertex, edge, loop, face and geometry of a body).
+  class ResultTable {
+   public:
+    Result* Find(const void* key);
+    const Result* Find(const void* key) const { return const_cast<ResultTable*>(this)->Find(key); }
+    // The result of `key`, a new one (code kConstructed, no element) when none; `added` says which.
+    Result& Insert(const void* key, bool& added);
+    std::size_t Count() const { return _Count; }
+    void Clear();
+
+   private:
+    struct Slot {
+      const void* key = nullptr;
+      Result result;
+    };
+    std::size_t Home(const void* key) const {
+      return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> _Shift);
+    }
+    void Grow();
+
+    std::vector<Slot> _Slots;
+    std::size_t _Count = 0;
+    int _Shift = 64;
+  };
+
   std::vector<QORExchangeInstanceConstructor> _Entries;
-  std::unordered_map<const void*, Result> _Results;
+  ResultTable _Results;
 };
 using QORExchangeMapping_var = QORVar<QORExchangeMapping>;
 

@@ -218,18 +218,29 @@ QORUnicodeString QORStepSettings::Value(std::string_view key) const {
   return it != impl().values.end() ? QORUnicodeString(it->second) : QORUnicodeString(k->defaultValue);
 }
 
-int QORStepSettings::IntValue(std::string_view key) const {
-  const std::string text = Value(key).ToUTF8();
-  int v = 0;
+// Numbers are read from the stored text itself: the writers ask for them per value (the unit per
+// point), so that this copies nothing.
+template <class Number>
+static Number NumberOf(std::string_view text) {
+  Number v{};
   std::from_chars(text.data(), text.data() + text.size(), v);
   return v;
 }
 
+int QORStepSettings::IntValue(std::string_view key) const {
+  const Key* k = FindKey(key);
+  if (!k) return 0;
+  std::lock_guard lock(impl().mutex);
+  const auto it = impl().values.find(key);
+  return NumberOf<int>(it != impl().values.end() ? std::string_view(it->second) : k->defaultValue);
+}
+
 double QORStepSettings::RealValue(std::string_view key) const {
-  const std::string text = Value(key).ToUTF8();
-  double v = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), v);
-  return v;
+  const Key* k = FindKey(key);
+  if (!k) return 0.0;
+  std::lock_guard lock(impl().mutex);
+  const auto it = impl().values.find(key);
+  return NumberOf<double>(it != impl().values.end() ? std::string_view(it->second) : k->defaultValue);
 }
 
 bool QORStepSettings::IsSet(std::string_view key) const {
