@@ -6,33 +6,20 @@
 //              per-node work of small nodes after a large one)
 // Counter: triangles_per_second (converted and saved). The design is built before the clock
 // starts.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
-#include <string>
+#include <vector>
 
-#include "QORBrylToStep.h"
-#include "QORExchangeDesign.h"
+#include "BenchMeshedDesign.h"
 #include "QORExchangeMemTessellation.h"
 #include "QORStepSettings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // A sheet of 2 k^2 triangles, its corner at (x, y).
 QORExchangeMemTessNode& Sheet(QORExchangeTessellationBuilder& t, int k, float x, float y) {
   std::vector<float> vertices;
-  for (int j = 0; j <= k; ++j)
-    for (int i = 0; i <= k; ++i) vertices.insert(vertices.end(), {x + float(i), y + float(j), 0.01f * float((i * j) % 5)});
   std::vector<int> triangles;
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) {
-      const int a = j * (k + 1) + i, b = a + 1, c = a + k + 2, d = a + k + 1;
-      triangles.insert(triangles.end(), {a, b, c, a, c, d});
-    }
+  bench::Grid(k, x, y, 1.0, vertices, triangles);
   return t.Item(QORExchangeTess::kSurfacic, {&t.Face(vertices, {0, 0, 1}, triangles)});
 }
 
@@ -56,18 +43,7 @@ void BM_IfcTessellation(benchmark::State& state) {
   const int n = int(state.range(2));
   QORStepSettings::Instance().Reset();
   QORStepSettings::Instance().Set("protocol", schema);
-  const QORDXDesign design = MakeDesign(layout, n);
-  const fs::path dir = fs::temp_directory_path() / ("bench_ifc_tessellation_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string path = (dir / "mesh.ifc").string();
-  for (auto _ : state) {
-    QORBaseUnknown_var document(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(document, none, {}, path.c_str());
-    if (task->PerformDXTask() != S_OK) state.SkipWithError("export failed");
-  }
-  state.counters["triangles_per_second"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
-  fs::remove_all(dir);
+  bench::ExportEach(state, MakeDesign(layout, n), "mesh.ifc", n);
 }
 
 }  // namespace

@@ -5,38 +5,16 @@
 //   sheet     one face of N triangles (a grid of quads) and a second face along one side, with the
 //             edge between them: the edge's points are looked up among the big face's vertices
 // Counter: triangles_per_second (written and saved). The design is built before the clock starts.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "QORBrylToStep.h"
-#include "QORExchangeDesign.h"
+#include "BenchMeshedDesign.h"
 #include "QORExchangeMemTessellation.h"
 #include "QORStepSettings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 enum Kind : int { kPatches = 0, kSheet = 1 };
-
-// A grid of k x k quads at (x0, y0), two triangles each; its vertices row by row.
-void Grid(int k, double x0, double y0, double step, std::vector<float>& vertices, std::vector<int>& triangles) {
-  vertices.clear();
-  triangles.clear();
-  for (int j = 0; j <= k; ++j)
-    for (int i = 0; i <= k; ++i)
-      vertices.insert(vertices.end(), {float(x0 + i * step), float(y0 + j * step), float(0.01 * ((i * j) % 7))});
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) {
-      const int a = j * (k + 1) + i, b = a + 1, c = a + k + 1, d = c + 1;
-      triangles.insert(triangles.end(), {a, b, d, a, d, c});
-    }
-}
 
 QORDXDesign MakeDesign(Kind kind, int n) {
   QORExchangeDesignBuilder design("tessellated");
@@ -48,7 +26,7 @@ QORDXDesign MakeDesign(Kind kind, int n) {
   if (kind == kPatches) {
     QORExchangeMemTessNode* before = nullptr;
     for (int f = 0; f < n / 200; ++f) {
-      Grid(10, 10.0 * (f % 1000), 10.0 * (f / 1000), 1.0, vertices, triangles);
+      bench::Grid(10, 10.0 * (f % 1000), 10.0 * (f / 1000), 1.0, vertices, triangles);
       QORExchangeMemTessNode& face = t.Face(vertices, {}, triangles);
       children.push_back(&face);
       if (before && f % 1000 != 0) children.push_back(&t.Edge(before, &face, {10, 21, 32, 43, 54, 65, 76, 87, 98, 109, 120}));
@@ -56,7 +34,7 @@ QORDXDesign MakeDesign(Kind kind, int n) {
     }
   } else {
     const int k = int(std::sqrt(n / 2.0));
-    Grid(k, 0, 0, 1.0, vertices, triangles);
+    bench::Grid(k, 0, 0, 1.0, vertices, triangles);
     QORExchangeMemTessNode& sheet = t.Face(vertices, {}, triangles);
     // A strip along the side y = 0, sharing its points with the sheet.
     std::vector<float> side;
@@ -80,18 +58,7 @@ void BM_Tessellated(benchmark::State& state) {
   settings.Set("protocol", "AP242E4");
   settings.Set("tess_mode", "2");
   settings.Set("validation_level", "2");
-  const QORDXDesign design = MakeDesign(kind, n);
-  const fs::path dir = fs::temp_directory_path() / ("bench_tessellated_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string path = (dir / "mesh.stp").string();
-  for (auto _ : state) {
-    QORBaseUnknown_var document(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(document, none, {}, path.c_str());
-    if (task->PerformDXTask() != S_OK) state.SkipWithError("export failed");
-  }
-  state.counters["triangles_per_second"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
-  fs::remove_all(dir);
+  bench::ExportEach(state, MakeDesign(kind, n), "mesh.stp", n);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -118,10 +119,15 @@ constexpr auto kKeys = [] {
   return keys;
 }();
 
+// By name through a hash index built once: the writers read settings per element.
 const Entry* FindEntry(std::string_view name) {
-  for (const Entry& e : kEntries)
-    if (e.key.name == name) return &e;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const Entry*> index = [] {
+    std::unordered_map<std::string_view, const Entry*> byName;
+    for (const Entry& e : kEntries) byName.emplace(e.key.name, &e);
+    return byName;
+  }();
+  const auto it = index.find(name);
+  return it == index.end() ? nullptr : it->second;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -216,6 +222,14 @@ QORUnicodeString QORStepSettings::Value(std::string_view key) const {
   std::lock_guard lock(impl().mutex);
   auto it = impl().values.find(key);
   return it != impl().values.end() ? QORUnicodeString(it->second) : QORUnicodeString(k->defaultValue);
+}
+
+std::string QORStepSettings::Utf8Value(std::string_view key) const {
+  const Key* k = FindKey(key);
+  if (!k) return {};
+  std::lock_guard lock(impl().mutex);
+  const auto it = impl().values.find(key);
+  return it != impl().values.end() ? it->second : std::string(k->defaultValue);
 }
 
 // Numbers are read from the stored text itself: the writers ask for them per value (the unit per

@@ -27,6 +27,8 @@ class QOR_EXPORT QORStepSettings {
   HRESULT Set(std::string_view key, std::string_view value, std::string* refusal = nullptr);
   // The value set, else the key's default; empty for an unknown key.
   QORUnicodeString Value(std::string_view key) const;
+  // The value as UTF-8 (short values, as the protocol's, need no allocation).
+  std::string Utf8Value(std::string_view key) const;
   int IntValue(std::string_view key) const;        // 0 when the value is not a number
   double RealValue(std::string_view key) const;    // 0.0 when the value is not a number
   bool IsSet(std::string_view key) const;

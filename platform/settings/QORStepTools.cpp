@@ -52,9 +52,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 // The requested protocol; an unknown value falls back to the default AP214.
 int Requested() {
-  const QORUnicodeString value = QORStepSettings::Instance().Value("protocol");
+  const std::string value = QORStepSettings::Instance().Utf8Value("protocol");
   for (std::size_t i = 0; i < kProtocols.size(); ++i)
-    if (EqualsNoCase(kProtocols[i].shortName, value.View())) return int(i);
+    if (EqualsNoCase(kProtocols[i].shortName, value)) return int(i);
   return kAP214;
 }
 
