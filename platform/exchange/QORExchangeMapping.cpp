@@ -25,12 +25,18 @@ std::unordered_map<const void*, InstanceEntry>& Instances() {
 
 }  // namespace
 
-const void* QORExchangeIdentity(QORBaseUnknown* object) {
+namespace {
+
+QORBaseUnknown* IdentityOf(QORBaseUnknown* object) {
   void* base = nullptr;
   if (!object || FAILED(object->QueryInterface(IID_QORBaseUnknown, &base)) || !base) return object;
   static_cast<QORBaseUnknown*>(base)->Release();
-  return base;
+  return static_cast<QORBaseUnknown*>(base);
 }
+
+}  // namespace
+
+const void* QORExchangeIdentity(QORBaseUnknown* object) { return IdentityOf(object); }
 
 const QORMetaClass* QORExchangeMapping::MetaObject() {
   static QORMetaSlot slot;
@@ -65,11 +71,8 @@ QORIExchangeElement_var QORExchangeMapping::Construct(const QORBaseUnknown_var& 
   QORIExchangeElement_var writer = chosen->factory();
   if (!writer) return {};
   bool added = false;
-  Result& result = _Results.Insert(QORExchangeIdentity(element.Get()), added);
-  if (added) {
-    result.element = element;
-    result.writer = QORBaseUnknown_var(writer);
-  }
+  Result& result = _Results.Insert(IdentityOf(element.Get()), added);
+  if (added) result.writer = QORBaseUnknown_var(writer);
   return writer;
 }
 
@@ -77,8 +80,7 @@ HRESULT QORExchangeMapping::PutResult(const QORBaseUnknown_var& element, const Q
                                       int code) {
   if (!element) return S_FALSE;
   bool added = false;
-  Result& result = _Results.Insert(QORExchangeIdentity(element.Get()), added);
-  if (!result.element) result.element = element;
+  Result& result = _Results.Insert(IdentityOf(element.Get()), added);
   result.writer = writer;
   result.code = code;
   return S_OK;
@@ -106,53 +108,59 @@ void QORExchangeMapping::RemoveResults() { _Results.Clear(); }
 
 QORExchangeMapping::Result* QORExchangeMapping::ResultTable::Find(const void* key) {
   if (_Slots.empty() || !key) return nullptr;
+  const std::uint64_t hash = Hash(key), tag = hash >> 32;
   const std::size_t mask = _Slots.size() - 1;
-  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
-    Slot& slot = _Slots[i];
-    if (slot.key == key) return &slot.result;
-    if (!slot.key) return nullptr;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = _Slots[i];
+    if (!slot) return nullptr;
+    if ((slot >> 32) != tag) continue;
+    Result& result = At(static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1);
+    if (result.element.Get() == key) return &result;
   }
 }
 
-QORExchangeMapping::Result& QORExchangeMapping::ResultTable::Insert(const void* key, bool& added) {
-  // At most half full, so that probe sequences stay short.
+QORExchangeMapping::Result& QORExchangeMapping::ResultTable::Insert(QORBaseUnknown* identity, bool& added) {
+  // At most half full, so that probe sequences stay short (grown before the probe, so that the
+  // probe's first empty slot is the new result's).
   if (2 * (_Count + 1) > _Slots.size()) Grow();
+  const std::uint64_t hash = Hash(identity), tag = hash >> 32;
   const std::size_t mask = _Slots.size() - 1;
-  for (std::size_t i = Home(key);; i = (i + 1) & mask) {
-    Slot& slot = _Slots[i];
-    if (slot.key == key) {
+  std::size_t i = hash & mask;
+  for (; _Slots[i]; i = (i + 1) & mask) {
+    if ((_Slots[i] >> 32) != tag) continue;
+    Result& result = At(static_cast<std::size_t>(_Slots[i] & 0xFFFFFFFFu) - 1);
+    if (result.element.Get() == identity) {
       added = false;
-      return slot.result;
-    }
-    if (!slot.key) {
-      slot.key = key;
-      ++_Count;
-      added = true;
-      return slot.result;
+      return result;
     }
   }
+  const std::size_t n = _Count++;
+  if ((n >> kChunkBits) == _Chunks.size()) _Chunks.push_back(std::make_unique<Result[]>(std::size_t(1) << kChunkBits));
+  Result& result = At(n);
+  result.element = identity;
+  _Slots[i] = (tag << 32) | (n + 1);
+  added = true;
+  return result;
 }
 
 void QORExchangeMapping::ResultTable::Grow() {
-  std::vector<Slot> old(_Slots.empty() ? 64 : 2 * _Slots.size());
-  old.swap(_Slots);
-  _Shift = 64 - std::countr_zero(_Slots.size());
-  const std::size_t mask = _Slots.size() - 1;
-  for (Slot& slot : old) {
-    if (!slot.key) continue;
-    std::size_t i = Home(slot.key);
-    while (_Slots[i].key) i = (i + 1) & mask;
-    _Slots[i].key = slot.key;
-    _Slots[i].result = std::move(slot.result);
+  std::vector<std::uint64_t> slots(_Slots.empty() ? 64 : 2 * _Slots.size());
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t n = 0; n < _Count; ++n) {
+    const std::uint64_t hash = Hash(At(n).element.Get());
+    std::size_t i = hash & mask;
+    while (slots[i]) i = (i + 1) & mask;
+    slots[i] = ((hash >> 32) << 32) | (n + 1);
   }
+  _Slots.swap(slots);
 }
 
 void QORExchangeMapping::ResultTable::Clear() {
   // The writers released here may look results up while they go: they see an empty table.
-  std::vector<Slot> old;
-  old.swap(_Slots);
+  std::vector<std::unique_ptr<Result[]>> chunks;
+  chunks.swap(_Chunks);
+  std::vector<std::uint64_t>().swap(_Slots);
   _Count = 0;
-  _Shift = 64;
 }
 
 void QORExchangeMapping::SetStaticMapping(QORExchangeMapping* mapping) { Installed() = mapping; }

@@ -17,6 +17,7 @@
 // DeleteInstanceMapping.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -73,36 +74,36 @@ class QOR_EXPORT QORExchangeMapping : public QORBaseUnknown {
 
  private:
   struct Result {
-    QORBaseUnknown_var element;  // keeps the element alive while its result is recorded
+    QORBaseUnknown_var element;  // the element's identity: keeps it alive while its result is recorded
     QORBaseUnknown_var writer;
     int code = kConstructed;
   };
 
-  // The results by element identity: open addressing with linear probing over a power-of-two
-  // table, so that a result costs no allocation of its own and a lookup one probe sequence in one
-  // array (the table holds an entry per vertex, edge, loop, face and geometry of a body).
+  // The results by element identity, without an allocation per result: the results in chunks
+  // that never move, and an open-addressed index over them (linear probing, a power-of-two table
+  // at most half full) whose slots hold a result's number and a tag of its key's hash, so that a
+  // lookup reads one slot sequence and, for an element that has a result, that result. The table
+  // holds an entry per vertex, edge, loop, face and geometry of a body.
   class ResultTable {
    public:
     Result* Find(const void* key);
     const Result* Find(const void* key) const { return const_cast<ResultTable*>(this)->Find(key); }
-    // The result of `key`, a new one (code kConstructed, no element) when none; `added` says which.
-    Result& Insert(const void* key, bool& added);
+    // The result of `identity`, a new one (code kConstructed) when none; `added` says which.
+    Result& Insert(QORBaseUnknown* identity, bool& added);
     std::size_t Count() const { return _Count; }
     void Clear();
 
    private:
-    struct Slot {
-      const void* key = nullptr;
-      Result result;
-    };
-    std::size_t Home(const void* key) const {
-      return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> _Shift);
+    static constexpr int kChunkBits = 12;
+    static std::uint64_t Hash(const void* key) {
+      return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
     }
+    Result& At(std::size_t i) { return _Chunks[i >> kChunkBits][i & ((std::size_t(1) << kChunkBits) - 1)]; }
     void Grow();
 
-    std::vector<Slot> _Slots;
+    std::vector<std::unique_ptr<Result[]>> _Chunks;
+    std::vector<std::uint64_t> _Slots;  // 0 empty, else (hash tag << 32) | (result number + 1)
     std::size_t _Count = 0;
-    int _Shift = 64;
   };
 
   std::vector<QORExchangeInstanceConstructor> _Entries;

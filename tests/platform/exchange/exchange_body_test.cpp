@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "QORDXError.h"
 #include "QORExchangeBodyBuilder.h"
@@ -409,6 +410,37 @@ TEST(ExchangeMapping, ResultsKeepTheirElementsAlive) {
   EXPECT_EQ(mapping->GetResult(QORBaseUnknown_var(raw), writer, code), S_OK);
   EXPECT_EQ(code, 1);
   mapping->RemoveResults();
+}
+
+// Many results: the table grows past its first sizes and chunks, each element keeps its own
+// result whatever interface it is reached through, and a second record replaces the first.
+TEST(ExchangeMapping, ManyResultsStayTheirElements) {
+  QORExchangeMapping_var mapping = QORMake<QORExchangeMapping>();
+  constexpr int kCount = 20000;
+  std::vector<QORVar<QORExchangeMemPoint>> points;
+  points.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const double p[3] = {double(i), 0, 0};
+    points.push_back(QORMake<QORExchangeMemPoint>(p));
+    mapping->PutResult(QORBaseUnknown_var(static_cast<QORIExchangePoint*>(points.back().Get())), nullptr, i % 7);
+  }
+  for (int i = 0; i < kCount; i += 3)
+    mapping->PutResult(QORBaseUnknown_var(static_cast<QORIExchangeProperty*>(points[i].Get())), nullptr, 100 + i);
+  EXPECT_EQ(mapping->ResultCount(), std::size_t(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    QORBaseUnknown_var writer;
+    int code = -1;
+    ASSERT_EQ(mapping->GetResult(QORBaseUnknown_var(static_cast<QORIExchangeProperty*>(points[i].Get())), writer, code), S_OK);
+    EXPECT_EQ(code, i % 3 == 0 ? 100 + i : i % 7) << i;
+  }
+  const double elsewhere[3] = {-1, 0, 0};
+  QORVar<QORExchangeMemPoint> other = QORMake<QORExchangeMemPoint>(elsewhere);
+  EXPECT_EQ(mapping->GetResult(QORBaseUnknown_var(static_cast<QORIExchangePoint*>(other.Get()))), nullptr);
+  mapping->RemoveResults();
+  EXPECT_EQ(mapping->ResultCount(), 0u);
+  QORBaseUnknown_var writer;
+  int code = 0;
+  EXPECT_EQ(mapping->GetResult(QORBaseUnknown_var(static_cast<QORIExchangePoint*>(points[0].Get())), writer, code), S_FALSE);
 }
 
 TEST(ExchangeMapping, InstanceMappingRemembersInstancesUntilDeleted) {
