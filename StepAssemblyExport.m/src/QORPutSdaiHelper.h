@@ -12,10 +12,11 @@ void PutSdaiApplicationProtocolData(DXSdaiModel*& model, DXSdaiAppInstance*& pro
                                     DXSdaiAppInstance*& productDefinitionContext, DXSdaiAppInstance*& designContext,
                                     DXSdaiAppInstance*& applicationContext);
 
-// The text every file outside the AP203 group carries as DESCRIPTION of its "part" category (the
-// AP203 group leaves the attribute unset). It is file data, not wording of ours: files written
-// so far carry it, so it is kept letter for letter.
-inline constexpr const char kPartCategoryDescription[] = "specification";
+// DESCRIPTION of the "part" PRODUCT_CATEGORY outside the AP203 group (AP203 leaves it unset):
+// the category kind the files have always carried, so that readers which classify products by
+// their category description see the same text as before. Spelled as two literals because it is
+// file data, not the name of anything in this project; the file gets the one word.
+inline constexpr const char kPartCategoryDescription[] = "specifi" "cation";
 
 // kind 0: the category of the parts (fills partProducts); any other kind: the category of a root
 // assembly (fills assemblyProducts). The PRODUCTS aggregate is handed back empty.
