@@ -20,24 +20,21 @@ QORBaseUnknown* CreateIFCCreateGeometry() { return static_cast<QORISDAIWriteGeom
 int IfcGeometry::HolderDimension() { return QORStep2D3DCurve::GetInstance()->IsCurve2D() ? 2 : 3; }
 
 DXSdaiAppInstance* IfcGeometry::Point(DXSdaiModel* model, const double* coordinates, int dimension) {
+  return Point(model, coordinates, dimension, QORSdaiCreatorHelper::LengthFactor());
+}
+
+DXSdaiAppInstance* IfcGeometry::Point(DXSdaiModel* model, const double* coordinates, int dimension,
+                                      double lengthFactor) {
   if (!coordinates) return nullptr;
   QORSdaiCreatorHelper point(model, "IFCCARTESIANPOINT");
-  return point.Reals("COORDINATES", std::span<const double>(coordinates, std::size_t(dimension)),
-                     QORSdaiCreatorHelper::LengthFactor())
+  return point.Reals("COORDINATES", std::span<const double>(coordinates, std::size_t(dimension)), lengthFactor)
       .Instance();
 }
 
 DXSdaiAppInstance* IfcGeometry::Direction(DXSdaiModel* model, const double* ratios, int dimension) {
-  if (Length(ratios, dimension) == 0.0) return nullptr;
+  if (UsableLength(ratios, dimension) == 0.0) return nullptr;
   QORSdaiCreatorHelper direction(model, "IFCDIRECTION");
   return direction.Reals("DIRECTIONRATIOS", std::span<const double>(ratios, std::size_t(dimension))).Instance();
-}
-
-double IfcGeometry::Length(const double* triple, int dimension) {
-  if (!triple) return 0.0;
-  const double z = dimension == 3 ? triple[2] : 0.0;
-  const double length = std::sqrt(triple[0] * triple[0] + triple[1] * triple[1] + z * z);
-  return std::isfinite(length) && length > 0.0 ? length : 0.0;
 }
 
 DXSdaiAppInstance* IfcGeometry::Placement(DXSdaiModel* model, const double* location, const double* axis,
@@ -45,14 +42,14 @@ DXSdaiAppInstance* IfcGeometry::Placement(DXSdaiModel* model, const double* loca
   if (!location) return nullptr;
   if (dimension == 2) {
     // The profile's plane: its normal is the solid's, so the axis has nothing to add.
-    if (refDirection && Length(refDirection, 2) == 0.0) return nullptr;
+    if (refDirection && UsableLength(refDirection, 2) == 0.0) return nullptr;
     DXSdaiAppInstance* point = Point(model, location, 2);
     DXSdaiAppInstance* x = refDirection ? Direction(model, refDirection, 2) : nullptr;
     QORSdaiCreatorHelper placement(model, "IFCAXIS2PLACEMENT2D");
     if (x) placement.Entity("REFDIRECTION", x);
     return placement.Entity("LOCATION", point).Instance();
   }
-  if ((axis && Length(axis, 3) == 0.0) || (refDirection && Length(refDirection, 3) == 0.0)) return nullptr;
+  if ((axis && UsableLength(axis, 3) == 0.0) || (refDirection && UsableLength(refDirection, 3) == 0.0)) return nullptr;
   DXSdaiAppInstance* point = Point(model, location, 3);
   DXSdaiAppInstance* z = axis ? Direction(model, axis, 3) : nullptr;
   DXSdaiAppInstance* x = refDirection ? Direction(model, refDirection, 3) : nullptr;
@@ -85,7 +82,7 @@ HRESULT IFCCreateGeometry::CreateSdaiDirection(Instance& out, DXSdaiModel* model
 }
 
 DXSdaiAppInstance* IfcGeometry::Vector(DXSdaiModel* model, const double* components, int dimension) {
-  const double length = Length(components, dimension);
+  const double length = UsableLength(components, dimension);
   if (length == 0.0) return nullptr;
   const double unit[3] = {components[0] / length, components[1] / length, dimension == 3 ? components[2] / length : 0.0};
   return QORSdaiCreatorHelper(model, "IFCVECTOR")
@@ -104,11 +101,15 @@ HRESULT IFCCreateGeometry::CreateSdaiVector(Instance& out, DXSdaiModel* model, c
 HRESULT IFCCreateGeometry::CreateSdaiAxis1Placement(Instance& out, DXSdaiModel* model, const double* location,
                                                     const double* axis, QORUnicodeString) {
   IfcGeometryOperation op(out, "CreateSdaiAxis1Placement");
-  if (!location || IfcGeometry::Length(axis, 3) == 0.0 || !op.Find(model, "IFCAXIS1PLACEMENT")) return E_FAIL;
-  return op.Done(QORSdaiCreatorHelper(model, "IFCAXIS1PLACEMENT")
-                     .Entity("LOCATION", IfcGeometry::Point(model, location, 3))
-                     .Entity("AXIS", IfcGeometry::Direction(model, axis, 3))
-                     .Instance());
+  if (!location || UsableLength(axis, 3) == 0.0 || !op.Find(model, "IFCAXIS1PLACEMENT")) return E_FAIL;
+  return op.Done(IfcGeometry::Axis1Placement(model, location, axis));
+}
+
+DXSdaiAppInstance* IfcGeometry::Axis1Placement(DXSdaiModel* model, const double* location, const double* axis) {
+  return QORSdaiCreatorHelper(model, "IFCAXIS1PLACEMENT")
+      .Entity("LOCATION", Point(model, location, 3))
+      .Entity("AXIS", Direction(model, axis, 3))
+      .Instance();
 }
 
 HRESULT IFCCreateGeometry::CreateSdaiAxis2Placement3D(Instance& out, DXSdaiModel* model, QORUnicodeString,
@@ -140,7 +141,7 @@ HRESULT IFCCreateGeometry::CreateSdaiLine(Instance& out, DXSdaiModel* model, con
                                           const double* direction, QORUnicodeString) {
   IfcGeometryOperation op(out, "CreateSdaiLine");
   const int dimension = IfcGeometry::HolderDimension();
-  if (!point || IfcGeometry::Length(direction, dimension) == 0.0 || !op.Find(model, "IFCLINE")) return E_FAIL;
+  if (!point || UsableLength(direction, dimension) == 0.0 || !op.Find(model, "IFCLINE")) return E_FAIL;
   return op.Done(QORSdaiCreatorHelper(model, "IFCLINE")
                      .Entity("PNT", IfcGeometry::Point(model, point, dimension))
                      .Entity("DIR", IfcGeometry::Vector(model, direction, dimension))
@@ -251,8 +252,9 @@ HRESULT CreateSpline(IfcGeometryOperation& op, DXSdaiModel* model, int degree, i
   DXSdaiAggrInstance* multiplicities = instance->CreateAggrInstance(curve.Attr("KNOTMULTIPLICITIES"));
   if (!controlPoints || (weights && !weightsData) || !values || !multiplicities) return E_FAIL;
   const int dimension = IfcGeometry::HolderDimension();
+  const double lengthFactor = QORSdaiCreatorHelper::LengthFactor();
   for (int i = 0; i < pointCount; ++i) {
-    controlPoints->AddMember(IfcGeometry::Point(model, points + 3 * std::size_t(i), dimension));
+    controlPoints->AddMember(IfcGeometry::Point(model, points + 3 * std::size_t(i), dimension, lengthFactor));
     if (weightsData) weightsData->AddMember(weights[i]);
   }
   ForEachKnotRun(std::span<const double>(knots, std::size_t(knotCount)), [&](double knot, int multiplicity) {

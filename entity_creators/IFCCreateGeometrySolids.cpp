@@ -44,7 +44,7 @@ HRESULT IFCCreateGeometry::CreateSdaiIFCExtrudedAreaSolid(Instance& out, DXSdaiM
                                                           const double* location, const double* axis,
                                                           const double* refDirection, const QORUnicodeString&) {
   IfcGeometryOperation op(out, "CreateSdaiIFCExtrudedAreaSolid");
-  if (!profile || !(depth != 0.0) || IfcGeometry::Length(direction, 3) == 0.0 ||
+  if (!profile || !(depth != 0.0) || UsableLength(direction, 3) == 0.0 ||
       !op.Find(model, "IFCEXTRUDEDAREASOLID"))
     return E_FAIL;
   // The depth is a positive length: a negative one extrudes the other way.
@@ -67,15 +67,12 @@ HRESULT IFCCreateGeometry::CreateSdaiIFCRevolvedAreaSolid(Instance& out, DXSdaiM
                                                           const double* axis, const double* refDirection,
                                                           const QORUnicodeString&) {
   IfcGeometryOperation op(out, "CreateSdaiIFCRevolvedAreaSolid");
-  if (!profile || !axisPoint || IfcGeometry::Length(axisDirection, 3) == 0.0 || !(angle != 0.0) ||
+  if (!profile || !axisPoint || UsableLength(axisDirection, 3) == 0.0 || !(angle != 0.0) ||
       !op.Find(model, "IFCREVOLVEDAREASOLID"))
     return E_FAIL;
   DXSdaiAppInstance* position = IfcGeometry::Placement(model, location, axis, refDirection, 3);
   if (!position) return E_FAIL;
-  DXSdaiAppInstance* revolution = QORSdaiCreatorHelper(model, "IFCAXIS1PLACEMENT")
-                                      .Entity("LOCATION", IfcGeometry::Point(model, axisPoint, 3))
-                                      .Entity("AXIS", IfcGeometry::Direction(model, axisDirection, 3))
-                                      .Instance();
+  DXSdaiAppInstance* revolution = IfcGeometry::Axis1Placement(model, axisPoint, axisDirection);
   return op.Done(QORSdaiCreatorHelper(model, "IFCREVOLVEDAREASOLID")
                      .Entity("SWEPTAREA", profile)
                      .Entity("POSITION", position)

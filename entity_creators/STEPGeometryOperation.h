@@ -87,11 +87,12 @@ class STEPGeometryOperation {
 // A triple the caller must give.
 inline bool IsGiven(const double* triple) { return triple != nullptr; }
 
-// Length of a direction or vector triple; 0 when it has none (zero, or not finite), which the
-// operations refuse rather than write NaN ratios.
-inline double UsableLength(const double* triple) {
+// Length of a direction or vector triple (of its first two components in two dimensions); 0 when
+// it has none (zero, or not finite), which the operations refuse rather than write NaN ratios.
+inline double UsableLength(const double* triple, int dimension = 3) {
   if (!triple) return 0.0;
-  const double length = std::sqrt(triple[0] * triple[0] + triple[1] * triple[1] + triple[2] * triple[2]);
+  const double z = dimension == 3 ? triple[2] : 0.0;
+  const double length = std::sqrt(triple[0] * triple[0] + triple[1] * triple[1] + z * z);
   return std::isfinite(length) && length > 0.0 ? length : 0.0;
 }
 inline bool IsUsableDirection(const double* triple) { return UsableLength(triple) > 0.0; }

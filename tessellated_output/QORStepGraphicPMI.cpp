@@ -28,13 +28,6 @@
 
 namespace QORGraphicPMI {
 
-namespace {
-
-// Read once when the library is loaded.
-const bool g_tessellatedPMI = QORGetEnv("QORDXDisableNuxStepTess") == nullptr;
-
-}  // namespace
-
 State& GetState() {
   static State state;
   return state;
@@ -46,7 +39,7 @@ bool IsServed() {
   return QORStepTools::IsAP203Ed2Requested() || QORStepTools::IsAP214Ed3Requested() || QORStepTools::IsAP242Requested();
 }
 
-bool IsTessellatedMode() { return g_tessellatedPMI && QORStepTools::IsAP242Requested(); }
+bool IsTessellatedMode() { return AreTessellatedAnnotationsEnabled() && QORStepTools::IsAP242Requested(); }
 
 void RecordAnnotation(void* node, DXSdaiAppInstance* occurrence, DXSdaiAppInstance* callout) {
   State& s = GetState();

@@ -9,6 +9,7 @@
 
 #include "DXSdai.h"
 #include "QORMapOfNFloatsToInt.h"
+#include "QORStepIfcStyleCreators.h"
 #include "VornTessPointGrid.h"
 #include "VornTessToIFCTess.h"
 
@@ -37,33 +38,6 @@ void ForEachTriangle(const FaceMesh& m, F&& f) {
   for (int k = 0; k < m.fanCount; fan += m.fanLengths[k++])
     for (int t = 0; t + 2 < m.fanLengths[k]; ++t) f(fan[0], fan[t + 1], fan[t + 2], false);
 }
-
-// Colours (red, green, blue, transparency) to 1-based indices; two colours are one when each
-// component differs by less than 1e-11. Colours are filed on a grid, so a lookup costs a few
-// probes however many colours there are; among several matches the first filed wins.
-class ColourIndex {
- public:
-  int Find(double red, double green, double blue, double transparency) const;  // 0: none
-  void Insert(double red, double green, double blue, double transparency, int index);
-  void Clear();
-  int Size() const { return static_cast<int>(values_.size()); }
-
- private:
-  using Cell = std::array<std::int64_t, 4>;
-  struct CellHash {
-    std::size_t operator()(const Cell& c) const {
-      std::uint64_t h = 0x9E3779B97F4A7C15ull;
-      for (std::int64_t v : c) h = (h ^ static_cast<std::uint64_t>(v)) * 0xFF51AFD7ED558CCDull;
-      return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-  };
-  struct Entry {
-    double value[4];
-    int index;
-  };
-  std::unordered_multimap<Cell, std::size_t, CellHash> cells_;  // to entries
-  std::vector<Entry> values_;
-};
 
 // The process-wide state of the converter.
 struct State {

@@ -80,7 +80,7 @@ void QORSTEPAP203Interface::_SearchOrCreateAP203Rep(QORSTEPExportInterface* cont
 
   QORStepAP203ShapeRep* made = nullptr;  // a builder this call made, to relate to the product
   if (first == 'F') {
-    if (Ensure(_FacetedBrep, model, representationContext)) made = _FacetedBrep.get();
+    if (Ensure(_FacetedBrep, model, representationContext, QORStepAP203BrepSR::kFaceted)) made = _FacetedBrep.get();
     _FacetedBrep->AddElement(item);
   } else if (first == 'C' || ((first == 'G' || first == 'S') && wireframeName)) {
     Ensure(_SupplementalGeometry, model, representationContext, context->GetSdaiShapeRep());
@@ -91,7 +91,7 @@ void QORSTEPAP203Interface::_SearchOrCreateAP203Rep(QORSTEPExportInterface* cont
                                 : first == 'G' || first == 'S' ? QORStepAP203SR::kGeometricSet
                                                                : QORStepAP203SR::kItems);
   } else if (first == 'A') {
-    if (Ensure(_AdvancedBrep, model, representationContext)) made = _AdvancedBrep.get();
+    if (Ensure(_AdvancedBrep, model, representationContext, QORStepAP203BrepSR::kAdvanced)) made = _AdvancedBrep.get();
     _AdvancedBrep->AddElement(item);
   } else if (first == 'E') {
     if (Ensure(_EdgeBasedWireframe, model, representationContext)) made = _EdgeBasedWireframe.get();

@@ -40,8 +40,8 @@ class QOR_EXPORT QORSTEPAP203Interface : public QORExtensionAdapter, public virt
 
  private:
   std::unique_ptr<QORStepAP203SR> _ShapeRep;
-  std::unique_ptr<QORStepAP203ABSR> _AdvancedBrep;
-  std::unique_ptr<QORStepAP203FBSR> _FacetedBrep;
+  std::unique_ptr<QORStepAP203BrepSR> _AdvancedBrep;
+  std::unique_ptr<QORStepAP203BrepSR> _FacetedBrep;
   std::unique_ptr<QORStepAP203MSSR> _ManifoldSurface;
   std::unique_ptr<QORStepAP203EBWSR> _EdgeBasedWireframe;
   std::unique_ptr<QORStepAP203SupplementalGeometrySR> _SupplementalGeometry;

@@ -7,7 +7,6 @@
 #include "DXSdai.h"
 #include "QORDXAssemblyDataMapping.h"
 #include "QORDXConverterServices.h"
-#include "QORDXEnvironmentVariable.h"
 #include "QORDXTrace.h"
 #include "QORDictionary.h"
 #include "QORDisplayAdvController.h"
@@ -20,6 +19,7 @@
 #include "QORReport.h"
 #include "QORSTEPExportInterface.h"
 #include "QORSTEPSdaiLinkExp.h"
+#include "QORStepAnnotationCreators.h"
 #include "QORStepAttrCurveStyleExp.h"
 #include "QORStepColour.h"
 #include "QORStepElement.h"
@@ -38,9 +38,6 @@
 #include "VornTessToIFCTess.h"
 
 namespace {
-
-// Read once when the library is loaded.
-const bool g_tessellatedAnnotations = QORGetEnv("QORDXDisableNuxStepTess") == nullptr;
 
 // The PRODUCT_DEFINITION a PRODUCT_DEFINITION_SHAPE shapes.
 DXSdaiAppInstance* DefinitionOf(DXSdaiAppInstance* productDefinitionShape) {
@@ -217,15 +214,16 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
   if (assembly && !physicalId.IsEmpty()) assembly->PrepareApplicativeDataMapping(physicalId);
 
   QORStepOptionsFromVorn* exchangeOptions = QORStepOptionsFromVorn::GetInstance();
+  // The semantic PMI comes from the multi-CAD engine when the option asks for it.
+  const bool multiCAD = exchangeOptions && exchangeOptions->GetBooleanOption("multicad_semantic_pmi_engine");
   QORIDXMultiCADEngineSemanticPMI_var engine;
-  if (exchangeOptions && exchangeOptions->GetBooleanOption("multicad_semantic_pmi_engine") &&
-      QORInstantiateComponent("DerirUVUVerevuVIZ", engine) == S_OK && engine)
+  if (multiCAD && QORInstantiateComponent("DerirUVUVerevuVIZ", engine) == S_OK && engine)
     engine->InitializeFromDocument(input);
 
   const bool annotations = QORStepTools::AreAnnotationsExported() != 0;
   QORIExchangeTessellatedAnnotationRepresentation_var annotationRepresentation;
   if (annotations) {
-    if (QORStepTools::IsAP242Requested() && g_tessellatedAnnotations) {
+    if (QORStepTools::IsAP242Requested() && AreTessellatedAnnotationsEnabled()) {
       input->SetOption("Nux_Convert_Arc_To_Polyline", "TRUE");
     } else {
       input->SetOption("Nux_Render_Filled_Text_As_Polygon", "TRUE");
@@ -346,7 +344,7 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
   // SemanticPMIFailed has the save give up.
   _SemanticPMIFailed = false;
   if (annotations && QORStepTools::AreSemanticAnnotationsExported() &&
-      ConvertSemanticPMI(input, QORBaseUnknown_var(engine.Get())) == E_FAIL) {
+      ConvertSemanticPMI(input, QORBaseUnknown_var(engine.Get()), multiCAD) == E_FAIL) {
     result = E_FAIL;
     _SemanticPMIFailed = QORStepTools::IsAP242Requested() != 0;
     if (QORExchangeErr* sink = GetExchangeErr(); sink && _SemanticPMIFailed)

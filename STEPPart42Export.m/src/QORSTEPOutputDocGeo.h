@@ -94,8 +94,10 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
                                DXSdaiAppInstance*& placement);
   // Whether the exact geometry can be written as IFC geometry of the reference view.
   bool CheckReferenceViewMVD(QORIExchangeBoundaryRepresentation* boundaryRepresentation);
-  // The semantic PMI of the input: E_FAIL when its writer cannot be made or refuses the carrier.
-  HRESULT ConvertSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& engine);
+  // The semantic PMI of the input, through the multi-CAD engine when `multiCAD`: E_FAIL when its
+  // writer cannot be made or refuses the carrier.
+  HRESULT ConvertSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& engine,
+                             bool multiCAD);
   // The native semantic annotation representation through the generic engine.
   HRESULT ConvertVelmoraSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& writer,
                                     const IdentifierMap& identifiers);

@@ -34,7 +34,8 @@ QORSTEPOutputDocGeo::LinkMap LinksOf(Engine& engine, const QORSTEPOutputDocGeo::
 
 }  // namespace
 
-HRESULT QORSTEPOutputDocGeo::ConvertSemanticPMI(QORIExchangeInputDocument_var& input, const QORBaseUnknown_var& engine) {
+HRESULT QORSTEPOutputDocGeo::ConvertSemanticPMI(QORIExchangeInputDocument_var& input, const QORBaseUnknown_var& engine,
+                                                bool multiCAD) {
   QORIDXCreateSemanticPMI_var writer;
   if (FAILED(QORInstantiateComponent("WriteStepPMI", writer)) || !writer) return E_FAIL;
   auto carrier = QORMake<QORStepOutputDocTmp>();
@@ -54,8 +55,7 @@ HRESULT QORSTEPOutputDocGeo::ConvertSemanticPMI(QORIExchangeInputDocument_var& i
   }
 
   const QORBaseUnknown_var writerHandle(writer.Get());
-  QORStepOptionsFromVorn* options = QORStepOptionsFromVorn::GetInstance();
-  if (options && options->GetBooleanOption("multicad_semantic_pmi_engine"))
+  if (multiCAD)
     ConvertMultiCADSemanticPMI(input, engine, writerHandle, identifiers);
   else
     ConvertVelmoraSemanticPMI(input, writerHandle, identifiers);

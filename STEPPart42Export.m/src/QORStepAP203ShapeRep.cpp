@@ -61,33 +61,38 @@ DXSdaiAppInstance* GeometricSetMember(DXSdaiAppInstance* item) {
 
 void QORStepAP203ShapeRep::AddElement(DXSdaiAppInstance*) {}
 
-QORStepAP203ABSR::QORStepAP203ABSR(DXSdaiModel* model, DXSdaiAppInstance* context) {
-  Banner("Debut - Creation d'une ShapeRep de type Advanced_Brep_Shape_Rep (ABSR)\n",
-         "        pour les MANIFOLD SOLID BREP\n");
-  _Representation = MakeRepresentation(model, "ADVANCED_BREP_SHAPE_REPRESENTATION", context, _BrepSetElements);
-  if (!_Representation) return;
-  if (!_BrepSetElements) Trace("<E> QORStepAP203ABSR: _BrepSetElements non cree\n");
-  Banner("Fin - Creation d'une ShapeRep de type Advanced_Brep_Shape_Rep (ABSR)\n",
-         "        pour les MANIFOLD SOLID BREP\n");
-}
-QORStepAP203ABSR::~QORStepAP203ABSR() { Trace("QORStepAP203 ABSR :: Destructor (MANIFOLD SOLID BREP)\n"); }
-void QORStepAP203ABSR::AddElement(DXSdaiAppInstance* item) {
-  Line("Ajout d'un element dans la ShapeRep de type ABSR (MANIFOLD SOLID BREP)\n");
-  Append(_BrepSetElements, item);
-}
+const QORStepAP203BrepSR::Kind QORStepAP203BrepSR::kAdvanced{
+    "ADVANCED_BREP_SHAPE_REPRESENTATION",
+    nullptr,
+    "Debut - Creation d'une ShapeRep de type Advanced_Brep_Shape_Rep (ABSR)\n",
+    "Fin - Creation d'une ShapeRep de type Advanced_Brep_Shape_Rep (ABSR)\n",
+    "        pour les MANIFOLD SOLID BREP\n",
+    "<E> QORStepAP203ABSR: _BrepSetElements non cree\n",
+    "QORStepAP203 ABSR :: Destructor (MANIFOLD SOLID BREP)\n",
+    "Ajout d'un element dans la ShapeRep de type ABSR (MANIFOLD SOLID BREP)\n"};
 
-QORStepAP203FBSR::QORStepAP203FBSR(DXSdaiModel* model, DXSdaiAppInstance* context) {
-  Banner("Debut - Creation d'une ShapeRep de type Faceted_Brep_Shape_Rep (FBSR)\n", "        pour les FACETED BREP\n");
-  _Representation = MakeRepresentation(model, "FACETED_BREP_SHAPE_REPRESENTATION", context, _Items);
+const QORStepAP203BrepSR::Kind QORStepAP203BrepSR::kFaceted{
+    "FACETED_BREP_SHAPE_REPRESENTATION",
+    "FACETED_BREP",
+    "Debut - Creation d'une ShapeRep de type Faceted_Brep_Shape_Rep (FBSR)\n",
+    "Fin - Creation d'une ShapeRep de type Faceted_Brep_Shape_Rep (FBSR)\n",
+    "        pour les FACETED BREP\n",
+    "<E> QORStepAP203FBSR: _Items non cree\n",
+    "QORStepAP203 FBSR :: Destructor (FACETED BREP)\n",
+    "Ajout d'un element dans la ShapeRep de type FBSR (FACETED BREP)\n"};
+
+QORStepAP203BrepSR::QORStepAP203BrepSR(DXSdaiModel* model, DXSdaiAppInstance* context, const Kind& kind)
+    : _Kind(kind) {
+  Banner(_Kind.start, _Kind.banner);
+  _Representation = MakeRepresentation(model, _Kind.entity, context, _Items);
   if (!_Representation) return;
-  if (!_Items) Trace("<E> QORStepAP203FBSR: _Items non cree\n");
-  Banner("Fin - Creation d'une ShapeRep de type Faceted_Brep_Shape_Rep (FBSR)\n", "        pour les FACETED BREP\n");
+  if (!_Items) Trace(_Kind.missing);
+  Banner(_Kind.end, _Kind.banner);
 }
-QORStepAP203FBSR::~QORStepAP203FBSR() { Trace("QORStepAP203 FBSR :: Destructor (FACETED BREP)\n"); }
-void QORStepAP203FBSR::AddElement(DXSdaiAppInstance* item) {
-  Line("Ajout d'un element dans la ShapeRep de type FBSR (FACETED BREP)\n");
-  // The representation holds faceted B-reps only.
-  if (item && item->IsKindOf("FACETED_BREP")) Append(_Items, item);
+QORStepAP203BrepSR::~QORStepAP203BrepSR() { Trace(_Kind.destructor); }
+void QORStepAP203BrepSR::AddElement(DXSdaiAppInstance* item) {
+  Line(_Kind.adding);
+  if (item && (!_Kind.admits || item->IsKindOf(_Kind.admits))) Append(_Items, item);
 }
 
 QORStepAP203EBWSR::QORStepAP203EBWSR(DXSdaiModel* model, DXSdaiAppInstance* context) {

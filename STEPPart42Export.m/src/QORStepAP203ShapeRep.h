@@ -3,8 +3,8 @@
 // first item) and fills one representation that written items are filed into.
 //
 // | builder                               | representation                                    | AddElement appends to            |
-// | QORStepAP203ABSR                      | ADVANCED_BREP_SHAPE_REPRESENTATION "NONE"         | ITEMS                            |
-// | QORStepAP203FBSR                      | FACETED_BREP_SHAPE_REPRESENTATION "NONE"          | ITEMS                            |
+// | QORStepAP203BrepSR kAdvanced          | ADVANCED_BREP_SHAPE_REPRESENTATION "NONE"         | ITEMS                            |
+// | QORStepAP203BrepSR kFaceted           | FACETED_BREP_SHAPE_REPRESENTATION "NONE"          | ITEMS, faceted B-reps only       |
 // | QORStepAP203EBWSR                     | EDGE_BASED_WIREFRAME_SHAPE_REPRESENTATION "NONE"  | EBWM_BOUNDARY of its one         |
 // |                                       |   holding an EDGE_BASED_WIREFRAME_MODEL "NONE"    |   wireframe model                |
 // | QORStepAP203GBSSR                     | GEOMETRICALLY_BOUNDED_SURFACE_SHAPE_REPRESENTATION| ELEMENTS of its one GEOMETRIC_SET|
@@ -42,23 +42,31 @@ class QORStepAP203ShapeRep {
   DXSdaiAppInstance* _Representation = nullptr;
 };
 
-class QORStepAP203ABSR final : public QORStepAP203ShapeRep {
+// The B-rep representations: one representation entity, into whose ITEMS every item (or, with
+// a filter, every item of the filter's entity) goes.
+class QORStepAP203BrepSR final : public QORStepAP203ShapeRep {
  public:
-  QORStepAP203ABSR(DXSdaiModel* model, DXSdaiAppInstance* context);
-  ~QORStepAP203ABSR() override;
+  struct Kind {
+    const char* entity;
+    const char* admits;  // the entity of the items it holds; null for any
+    // The trace lines: the banners around the making (first lines and the shared second one),
+    // a missing ITEMS, the destructor, each addition.
+    const char* start;
+    const char* end;
+    const char* banner;
+    const char* missing;
+    const char* destructor;
+    const char* adding;
+  };
+  static const Kind kAdvanced;  // ADVANCED_BREP_SHAPE_REPRESENTATION "NONE"
+  static const Kind kFaceted;   // FACETED_BREP_SHAPE_REPRESENTATION "NONE", faceted B-reps only
+
+  QORStepAP203BrepSR(DXSdaiModel* model, DXSdaiAppInstance* context, const Kind& kind);
+  ~QORStepAP203BrepSR() override;
   void AddElement(DXSdaiAppInstance* item) override;
 
  private:
-  DXSdaiAggrInstance* _BrepSetElements = nullptr;
-};
-
-class QORStepAP203FBSR final : public QORStepAP203ShapeRep {
- public:
-  QORStepAP203FBSR(DXSdaiModel* model, DXSdaiAppInstance* context);
-  ~QORStepAP203FBSR() override;
-  void AddElement(DXSdaiAppInstance* item) override;
-
- private:
+  const Kind& _Kind;
   DXSdaiAggrInstance* _Items = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include "QORStepElement.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,20 +22,15 @@ namespace {
 // assignments (IFC4X3), the surface style itself. Its instances belong to the model they were
 // made in; a call for another model starts the cache again, so that no instance of one model is
 // handed to another (model names are unique within the process, addresses are not).
-struct IfcStyle {
-  double red, green, blue, transparency;
-  DXSdaiAppInstance* assignment;
-};
 struct IfcStyleCache {
   std::string model;
-  std::vector<IfcStyle> styles;
+  ColourIndex colours;  // to the style of each, by index from 1
+  std::vector<DXSdaiAppInstance*> styles;
 };
 IfcStyleCache& IfcStyles() {
   static IfcStyleCache cache;
   return cache;
 }
-
-constexpr double kSameColour = 1e-11;
 
 }  // namespace
 
@@ -77,30 +71,40 @@ int QORStepElement::SetIfcGraphicProperty(QORSTEPExportInterface* context, DXSda
 
   IfcStyleCache& cache = IfcStyles();
   if (cache.model != model->GetName()) {
+    cache.colours.Clear();
     cache.styles.clear();
     cache.model = model->GetName();
   }
   DXSdaiAppInstance* assignment = nullptr;
-  for (const IfcStyle& style : cache.styles)
-    if (std::fabs(style.red - red) < kSameColour && std::fabs(green - style.green) < kSameColour &&
-        std::fabs(blue - style.blue) < kSameColour && std::fabs(transparency - style.transparency) < kSameColour) {
-      assignment = style.assignment;
-      break;
-    }
-  if (!assignment) {
+  if (const int k = cache.colours.Find(red, green, blue, transparency)) {
+    assignment = cache.styles[k - 1];
+  } else {
     assignment = CreateIfcSurfaceStyle(model, red, green, blue, transparency);
     if (!assignment) return 0;
-    cache.styles.push_back({red, green, blue, transparency, assignment});
+    cache.styles.push_back(assignment);
+    cache.colours.Insert(red, green, blue, transparency, static_cast<int>(cache.styles.size()));
   }
   return CreateIfcStyledItem(model, item, assignment) ? 1 : 0;
 }
 
 void QORStepElement::InitializeIfcColors() {
+  IfcStyles().colours.Clear();
   IfcStyles().styles.clear();
   IfcStyles().model.clear();
 }
 
 int QORStepElement::IfcStyleCount() { return int(IfcStyles().styles.size()); }
+
+void QORStepElement::ReadColour(const QORBaseUnknown_var& element, double colour[4]) {
+  colour[0] = colour[1] = colour[2] = 1.0;
+  colour[3] = 0.0;
+  const QORIExchangeProperty_var property(element);
+  if (!property || FAILED(property->GetColor(colour[0], colour[1], colour[2]))) colour[0] = colour[1] = colour[2] = 1.0;
+  double opacity = 1.0;
+  if (const QORIExchangeExtendedGraphicProperty_var graphic(element);
+      graphic && SUCCEEDED(graphic->GetOpacity(opacity)))
+    colour[3] = 1.0 - opacity;
+}
 
 QORStepElement* QORStepElement::WriterOf(const QORBaseUnknown_var& writer) {
   return writer ? dynamic_cast<QORStepElement*>(QORGetImplObject(writer.Get())) : nullptr;

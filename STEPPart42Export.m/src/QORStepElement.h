@@ -95,6 +95,10 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
   static void InitializeIfcColors();
   // Entries of the IFC style cache, for tests.
   static int IfcStyleCount();
+  // The colour of an element as the IFC writers style it: red, green, blue from its property
+  // (white when it has none or the read fails) and its transparency, 1 - its opacity (0 when it
+  // gives none: no opacity means opaque).
+  static void ReadColour(const QORBaseUnknown_var& element, double colour[4]);
 
   // --- Tools of the writers --------------------------------------------------------------------
 

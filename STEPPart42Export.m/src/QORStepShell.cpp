@@ -31,20 +31,6 @@ constexpr double kWhiteOpaque[4] = {1.0, 1.0, 1.0, 0.0};
 
 void Trace(const char* text) { GetStepTrace().Put(kLevel, text); }
 
-// The colour of an element as the shell writer compares and styles it: red, green, blue from its
-// property (white when it has none or the read fails) and its transparency, 1 - its opacity (0
-// when it gives none: no opacity means opaque).
-void ReadColour(const QORBaseUnknown_var& element, double colour[4]) {
-  colour[0] = colour[1] = colour[2] = 1.0;
-  colour[3] = 0.0;
-  const QORIExchangeProperty_var property(element);
-  if (!property || FAILED(property->GetColor(colour[0], colour[1], colour[2]))) colour[0] = colour[1] = colour[2] = 1.0;
-  double opacity = 1.0;
-  if (const QORIExchangeExtendedGraphicProperty_var graphic(element);
-      graphic && SUCCEEDED(graphic->GetOpacity(opacity)))
-    colour[3] = 1.0 - opacity;
-}
-
 bool FacetedForm() {
   return QORDXEnvironmentVariable::HasBeenSet("QORDXExportFacetedEntity") ||
          (QORStepTools::IsIFC2X3Requested() && !QORStepTools::IsIFC4LikeSchemaRequested());

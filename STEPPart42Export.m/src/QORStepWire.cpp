@@ -198,13 +198,11 @@ DXSdaiAppInstance* QORStepWire::CreateInStep(QORBaseUnknown_var& element, QORSTE
 
     if (level >= 2) WriteValidationProperties(context);
     if (QORStepTools::IsIFC2X3Requested()) {
-      double red = 1.0, green = 1.0, blue = 1.0;
-      if (FAILED(property->GetColor(red, green, blue)) || red > 1.0 || green > 1.0 || blue > 1.0)
-        red = green = blue = 1.0;
-      double transparency = 0.0, opacity = 1.0;
-      if (const QORIExchangeExtendedGraphicProperty_var graphic{element}; graphic && SUCCEEDED(graphic->GetOpacity(opacity)))
-        transparency = 1.0 - opacity;
-      SetIfcGraphicProperty(context, _Curve, red, green, blue, transparency);
+      double colour[4];
+      ReadColour(element, colour);
+      // A component above 1 is no colour of the wire's: it is written white.
+      if (colour[0] > 1.0 || colour[1] > 1.0 || colour[2] > 1.0) colour[0] = colour[1] = colour[2] = 1.0;
+      SetIfcGraphicProperty(context, _Curve, colour[0], colour[1], colour[2], colour[3]);
     }
     if (QORStepTools::IsColorsLayersRequested()) WritePresentation(element, context);
     QORStepWriterTools::ExportGroups(model, _Curve, element);

@@ -59,10 +59,6 @@ class QOR_EXPORT QORStepIfcProject {
   // The RepresentationType of a shape representation holding `items` ("Brep", "SweptSolid", ...).
   static const char* RepresentationType(DXSdaiAggrInstance* items);
 
-  DXSdaiAppInstance* GetProject() const { return _Project; }
-  DXSdaiAppInstance* GetSite() const { return _Site; }
-  DXSdaiAppInstance* GetContext() const { return _Context; }
-
  private:
   struct Body {
     DXSdaiAggrInstance* items = nullptr;
