@@ -30,8 +30,7 @@ class LoadedWithCompleteTableSwitch : public pmitest::PmiExport {
 TEST_F(LoadedWithCompleteTableSwitch, ARefusedTableRequestsTheCompleteApplicativeTable) {
   ASSERT_NE(std::getenv("QORDXSTEPNux_AlwaysCreateMappingTable_OnlyDebug"), nullptr)
       << "this executable must be started with the switch set";
-  std::ifstream in(pmitest::DesignPath("annotated-part"));
-  const std::string accepted = nlohmann::ordered_json::parse(in).dump();
+  const std::string accepted = pmitest::AnnotatedPart().dump();
   const struct {
     const char* name;
     std::string design;
@@ -51,8 +50,7 @@ TEST_F(LoadedWithCompleteTableSwitch, ARefusedTableRequestsTheCompleteApplicativ
     const std::string name = "case" + std::to_string(++n) + ".stp";
     ASSERT_EQ(ExportText(c.design, name), S_OK) << Messages();
     EXPECT_EQ(CompleteTableRequested(), c.requested);
-    const stepcheck::PmiReport pmi = stepcheck::ReadPmi(Read(name));
-    EXPECT_TRUE(pmi.problems.empty()) << pmi.ProblemText();
+    const stepcheck::PmiReport pmi = ReadPmi(name).pmi;
     EXPECT_EQ(pmi.annotations.size(), 4u);
     ASSERT_NE(pmi.Find("Flatness.1"), nullptr);
     EXPECT_EQ(pmi.Find("Flatness.1")->semanticType, "FLATNESS_TOLERANCE");

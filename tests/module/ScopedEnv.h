@@ -1,26 +1,28 @@
 #pragma once
-// An environment variable set (to "1") or unset for the life of the guard, as it was afterwards.
+// An environment variable set (to "1" or a value of its own) or unset for the life of the guard,
+// as it was afterwards.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace testenv {
 
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, bool set) : name_(name), had_(std::getenv(name) != nullptr) {
-    if (had_) old_ = std::getenv(name);
-    if (set) ::setenv(name, "1", 1); else ::unsetenv(name);
+  ScopedEnv(const char* name, bool set) : ScopedEnv(name, set ? std::optional<std::string>("1") : std::nullopt) {}
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) ::setenv(name_, old_.c_str(), 1); else ::unsetenv(name_);
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
   const char* name_;
-  bool had_;
-  std::string old_;
+  std::optional<std::string> old_;
 };
 
 }  // namespace testenv

@@ -10,6 +10,8 @@
 
 #include "QORExchangeDesignFile.h"
 #include "QORModule.h"
+#include "checks/PmiRead.h"
+#include "checks/StepCheck.h"
 #include "module/FileReadBack.h"
 #include "module/part42/Part42TestSupport.h"
 
@@ -21,13 +23,18 @@ inline fs::path DesignPath(const std::string& name) {
   return fs::path(__FILE__).parent_path() / "../../../examples/designs" / (name + ".json");
 }
 
+// The shipped annotated part, parsed: for designs made from it.
+inline nlohmann::ordered_json AnnotatedPart() {
+  std::ifstream in(DesignPath("annotated-part"));
+  return nlohmann::ordered_json::parse(in);
+}
+
 // The annotated part's block with two annotation sets: a flatness on the top face and a datum
 // with its target on the front face, shown in an annotation plane and a capture; then a second
 // set whose dimension a second capture shows (that capture also lists the flatness of the first
 // set). Semantic annotations: the flatness and the datum.
 inline std::string TwoSetDesign() {
-  std::ifstream in(DesignPath("annotated-part"));
-  nlohmann::ordered_json design = nlohmann::ordered_json::parse(in);
+  nlohmann::ordered_json design = AnnotatedPart();
   nlohmann::ordered_json& reps = design["products"][0]["representations"];
   const nlohmann::ordered_json plane = {{"origin", {0, 0, 10}}, {"first", {1, 0, 0}}, {"second", {0, 1, 0}}};
   const nlohmann::ordered_json front = {{"origin", {0, 0, 0}}, {"first", {1, 0, 0}}, {"second", {0, 0, 1}}};
@@ -72,20 +79,23 @@ inline std::string TwoSetDesign() {
 // or "3dSemanticAnnotationRepresentation") hands out an empty identifier mapping table, which the
 // platform does not accept.
 inline std::string WithEmptyMappingTable(std::string_view type) {
-  std::ifstream in(DesignPath("annotated-part"));
-  nlohmann::ordered_json design = nlohmann::ordered_json::parse(in);
+  nlohmann::ordered_json design = AnnotatedPart();
   for (nlohmann::ordered_json& rep : design["products"][0]["representations"])
     if (rep["type"] == type) rep["mapping"] = nlohmann::ordered_json::array();
   return design.dump();
 }
 
+// A written file read back: the schema check's reading and the PMI our reader found in it.
+struct PmiFile {
+  stepcheck::File file;
+  stepcheck::PmiReport pmi;
+};
+
 class PmiExport : public part42test::Part42Export {
  protected:
   void SetUp() override {
     Part42Export::SetUp();
-    std::string error;
-    components_ = QORLoadModule(STEPEXPORT_HOST_COMPONENTS_PATH, &error);
-    ASSERT_TRUE(components_) << error;
+    LoadComponents();
   }
   void TearDown() override {
     UnloadComponents();
@@ -106,41 +116,45 @@ class PmiExport : public part42test::Part42Export {
     UnloadComponents();
     replacements_.reset();  // before the next rows are registered: their names are taken till then
     replacements_ = std::make_unique<QORModule>("pmi-test-components", rows);
-    std::string error;
-    components_ = QORLoadModule(STEPEXPORT_HOST_COMPONENTS_PATH, &error);
-    ASSERT_TRUE(components_) << error;
+    LoadComponents();
+  }
+  // A host with its usual components again, none of the test's own.
+  void ReloadComponents() {
+    UnloadComponents();
+    replacements_.reset();
+    LoadComponents();
   }
 
-  // Exchange options handed to the export task (key, value), such as the host's engine choice.
-  using Options = std::vector<std::pair<std::string, std::string>>;
-
-  HRESULT ExportDesign(const QORDXDesign& design, const std::string& name, const Options& options = {}) {
-    QORBaseUnknown_var document(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(document, none, {}, Path(name).string().c_str());
-    QORListValQORUnicodeString keys, values;
-    for (const auto& [key, value] : options) {
-      keys.Append(QORUnicodeString(key));
-      values.Append(QORUnicodeString(value));
-    }
-    if (!options.empty()) task->AddConversionOptions(keys, values);
-    return task->PerformDXTask();
-  }
   HRESULT ExportText(std::string_view text, const std::string& name, const Options& options = {}) {
     std::string error;
     const QORDXDesign design = ReadDesignText(text, error);
     EXPECT_TRUE(design) << error;
-    return design ? ExportDesign(design, name, options) : E_FAIL;
+    return design ? Export(design, name, options) : E_FAIL;
   }
   HRESULT ExportFile(const std::string& design, const std::string& name, const Options& options = {}) {
     std::string error;
     const QORDXDesign loaded = LoadDesignFile(DesignPath(design).string(), error);
     EXPECT_TRUE(loaded) << error;
-    return loaded ? ExportDesign(loaded, name, options) : E_FAIL;
+    return loaded ? Export(loaded, name, options) : E_FAIL;
+  }
+  // Reads a written file back (the schema check finding no fault) with its PMI, in which our
+  // reader finds no problem.
+  PmiFile ReadPmi(const std::string& name) const {
+    PmiFile read{Read(name), {}};
+    read.pmi = stepcheck::ReadPmi(read.file);
+    EXPECT_TRUE(read.pmi.problems.empty()) << name << ": " << read.pmi.ProblemText();
+    return read;
   }
 
   void* components_ = nullptr;
   std::unique_ptr<QORModule> replacements_;
+
+ private:
+  void LoadComponents() {
+    std::string error;
+    components_ = QORLoadModule(STEPEXPORT_HOST_COMPONENTS_PATH, &error);
+    ASSERT_TRUE(components_) << error;
+  }
 };
 
 }  // namespace pmitest

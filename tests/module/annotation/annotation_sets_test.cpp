@@ -50,10 +50,8 @@ TEST_P(AnnotationSets, AnAssemblyWithAnnotationSetsExportsAndReadsBack) {
   for (const auto& entry : fs::directory_iterator(dir_)) {
     if (entry.path().extension() != ".stp") continue;
     ++files;
-    const stepcheck::File file = Read(entry.path().filename().string());
     // The assembly's note is written once, into the root's file, with its geometry.
-    const stepcheck::PmiReport pmi = stepcheck::ReadPmi(file);
-    EXPECT_TRUE(pmi.problems.empty()) << pmi.ProblemText();
+    const stepcheck::PmiReport pmi = ReadPmi(entry.path().filename().string()).pmi;
     if (ap242 && entry.path().filename() == "asm.stp") {
       ASSERT_EQ(pmi.annotations.size(), 1u);
       EXPECT_EQ(pmi.annotations[0].name, "Assembly note");

@@ -3,8 +3,8 @@
 // curve styles, its annotation planes, its saved views with their cameras and the faces it is
 // about; OpenCASCADE reads the presentations and views it supports. The annotated part is written
 // for every protocol that takes graphic PMI, and a design with two annotation sets, three views
-// and semantic annotations on two faces shows that the state of one set, representation or export
-// is never left to the next.
+// and semantic annotations on two faces (semantic PMI off and on) shows that the state of one
+// set, representation or export is never left to the next.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +13,9 @@
 #include "QORDXApplicativeDataMapping.h"
 #include "QORReport.h"
 #include "checks/OcctCheck.h"
-#include "module/ScopedEnv.h"
 #include "checks/PmiRead.h"
+#include "module/ExampleHost.h"
+#include "module/ScopedEnv.h"
 #include "module/annotation/PmiTestSupport.h"
 
 namespace {
@@ -51,10 +52,7 @@ class GraphicPmi : public pmitest::PmiExport {
   PmiReport ExportAnnotatedPart(const std::string& protocol, const std::string& name) {
     Set("protocol", protocol);
     EXPECT_EQ(ExportFile("annotated-part", name), S_OK) << Messages();
-    const stepcheck::File file = Read(name);
-    PmiReport pmi = stepcheck::ReadPmi(file);
-    EXPECT_TRUE(pmi.problems.empty()) << pmi.ProblemText();
-    return pmi;
+    return ReadPmi(name).pmi;
   }
 };
 
@@ -208,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Protocols, AnnotatedPart,
 TEST_F(GraphicPmi, OpenCascadeReadsThePresentationsAndViews) {
   for (const char* protocol : {"AP242E1", "AP242E4"}) {
     const std::string out = Path(std::string(protocol) + ".stp").string();
-    const std::string command = "QORDXDisableNuxStepTess=1 ASAN_OPTIONS=detect_leaks=0 " STEPEXPORT_HOST
-                                " --set protocol=" + std::string(protocol) + " " + pmitest::DesignPath("annotated-part").string() +
-                                " " + out + " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const hosttest::HostRun run =
+        hosttest::RunHost("QORDXDisableNuxStepTess=1 ASAN_OPTIONS=detect_leaks=0",
+                          std::string("--set protocol=") + protocol + " " + pmitest::DesignPath("annotated-part").string() + " " + out);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     Read(std::string(protocol) + ".stp");
     const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(out);
     ASSERT_EQ(occt.read, "done");
@@ -242,42 +240,57 @@ TEST_F(GraphicPmi, OpenCascadeReadsThePresentationsAndViews) {
   }
 }
 
-// Two annotation sets and three views: a capture shows the annotations of its own set only (one
-// listed twice once), the default saved view those of both sets, and the datum's relationship to
-// its target is written once, not again after the second set.
+// Two annotation sets and three views, with semantic PMI off and on: a capture shows the
+// annotations of its own set only (one listed twice once), the default saved view those of both
+// sets, and the datum's relationship to its target is written once, not again after the second
+// set; with semantic PMI on, the semantic PMI on the two faces is linked to its callouts.
 TEST_F(GraphicPmi, TwoAnnotationSetsAndThreeViews) {
-  for (const char* protocol : {"AP242E4", "AP242E1", "AP214E3"}) {
-    Reset();
-    Set("protocol", protocol);
-    const std::string name = std::string(protocol) + ".stp";
-    ASSERT_EQ(ExportText(pmitest::TwoSetDesign(), name), S_OK) << Messages();
-    const stepcheck::File file = Read(name);
-    const PmiReport pmi = stepcheck::ReadPmi(file);
-    EXPECT_TRUE(pmi.problems.empty()) << pmi.ProblemText();
-    ASSERT_EQ(pmi.annotations.size(), 4u) << protocol;
-    const PmiAnnotation* flatness = pmi.Find("Flatness.9");
-    const PmiAnnotation* datum = pmi.Find("Datum.B");
-    const PmiAnnotation* target = pmi.Find("Datum target.B1");
-    const PmiAnnotation* size = pmi.Find("Linear dimension.9");
-    ASSERT_TRUE(flatness && datum && target && size);
-    const PmiView* one = pmi.View("Capture one");
-    const PmiView* two = pmi.View("Capture two");
-    ASSERT_TRUE(one && two);
-    EXPECT_EQ(one->shown.size(), 2u) << protocol;
-    EXPECT_EQ(two->shown.size(), 1u) << protocol;
-    EXPECT_FALSE(Contains(flatness->views, "Capture two")) << protocol;
-    EXPECT_TRUE(Contains(size->views, "Capture two")) << protocol;
-    EXPECT_EQ(flatness->planes, Strings{"Top plane"});
-    EXPECT_EQ(pmi.validation.at("number of annotations"), 4);
-    EXPECT_EQ(pmi.validation.at("number of views"), 2);
-    const bool ap242 = std::string_view(protocol).starts_with("AP242");
-    if (const PmiView* byDefault = pmi.View("default saved view"))
-      EXPECT_EQ(byDefault->shown.size(), 2u) << protocol;  // the flatness and the dimension
-    if (!ap242) continue;
-    EXPECT_EQ(datum->related, std::vector<std::uint64_t>{target->callout});
-    stepcheck::Navigator nav(file);
-    EXPECT_EQ(nav.OfType("DRAUGHTING_CALLOUT_RELATIONSHIP").size(), 1u) << protocol;
-  }
+  for (const bool semantic : {false, true})
+    for (const char* protocol : {"AP242E4", "AP242E1", "AP214E3"}) {
+      SCOPED_TRACE(std::string(protocol) + (semantic ? " with" : " without") + " semantic PMI");
+      Reset();
+      Set("protocol", protocol);
+      if (semantic) Set("semantic_annotations", "1");
+      const std::string name = std::string(protocol) + (semantic ? "-semantic" : "") + ".stp";
+      ASSERT_EQ(ExportText(pmitest::TwoSetDesign(), name), S_OK) << Messages();
+      const auto [file, pmi] = ReadPmi(name);
+      ASSERT_EQ(pmi.annotations.size(), 4u) << protocol;
+      const PmiAnnotation* flatness = pmi.Find("Flatness.9");
+      const PmiAnnotation* datum = pmi.Find("Datum.B");
+      const PmiAnnotation* target = pmi.Find("Datum target.B1");
+      const PmiAnnotation* size = pmi.Find("Linear dimension.9");
+      ASSERT_TRUE(flatness && datum && target && size);
+      const PmiView* one = pmi.View("Capture one");
+      const PmiView* two = pmi.View("Capture two");
+      ASSERT_TRUE(one && two);
+      EXPECT_EQ(one->shown.size(), 2u) << protocol;
+      EXPECT_EQ(two->shown.size(), 1u) << protocol;  // not the flatness of the first set
+      EXPECT_FALSE(Contains(flatness->views, "Capture two")) << protocol;
+      EXPECT_TRUE(Contains(size->views, "Capture two")) << protocol;
+      EXPECT_EQ(flatness->planes, Strings{"Top plane"});
+      EXPECT_EQ(pmi.validation.at("number of annotations"), 4);
+      EXPECT_EQ(pmi.validation.at("number of views"), 2);
+      const bool ap242 = std::string_view(protocol).starts_with("AP242");
+      if (const PmiView* byDefault = pmi.View("default saved view"))
+        EXPECT_EQ(byDefault->shown.size(), 2u) << protocol;  // the flatness and the dimension
+      if (!ap242) {
+        if (semantic) {
+          EXPECT_EQ(flatness->semanticType, "") << protocol;
+        }
+        continue;
+      }
+      // One relationship, not one more after the second set.
+      EXPECT_EQ(datum->related, std::vector<std::uint64_t>{target->callout});
+      stepcheck::Navigator nav(file);
+      EXPECT_EQ(nav.OfType("DRAUGHTING_CALLOUT_RELATIONSHIP").size(), 1u) << protocol;
+      if (!semantic) continue;
+      EXPECT_EQ(flatness->semanticType, "FLATNESS_TOLERANCE");
+      EXPECT_EQ(flatness->semanticFaces, Strings{"top"});
+      EXPECT_EQ(datum->semanticType, "DATUM_FEATURE");
+      EXPECT_EQ(datum->semanticFaces, Strings{"front"});
+      EXPECT_EQ(size->semanticType, "");
+      EXPECT_EQ(pmi.validation.at("number of PMI presentation elements"), 2);
+    }
 }
 
 // With "QORDXSTEPNux_UnicodeString" set when the annotations are written, each annotation's

@@ -1,10 +1,8 @@
 // Semantic PMI written by the host's semantic-PMI writer on the faces its annotations name and
 // linked to the graphic PMI: our own reader follows each callout to its semantic counterpart and
 // the faces that applies to, OpenCASCADE reads the tolerances, datums and dimensions with their
-// values and faces, and the schema check passes. A design with two annotation sets and three
-// views shows each set's annotations, views and datum relationships written once.
-#include <sys/wait.h>
-
+// values and faces, and the schema check passes. (The design with two annotation sets and
+// three views is exported with semantic PMI on beside the graphic PMI tests.)
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +15,7 @@
 
 #include "checks/OcctCheck.h"
 #include "checks/PmiRead.h"
+#include "module/ExampleHost.h"
 #include "module/annotation/PmiTestSupport.h"
 
 namespace {
@@ -27,21 +26,13 @@ using stepcheck::PmiAnnotation;
 using stepcheck::PmiReport;
 using Strings = std::vector<std::string>;
 
-class SemanticPmi : public pmitest::PmiExport, public ::testing::WithParamInterface<const char*> {
- protected:
-  PmiReport ExportRead(const std::string& name) {
-    const stepcheck::File file = Read(name);
-    PmiReport pmi = stepcheck::ReadPmi(file);
-    EXPECT_TRUE(pmi.problems.empty()) << pmi.ProblemText();
-    return pmi;
-  }
-};
+class SemanticPmi : public pmitest::PmiExport, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SemanticPmi, EachCalloutLeadsToItsSemanticPmiAndItsFaces) {
   Set("protocol", GetParam());
   Set("semantic_annotations", "1");
   ASSERT_EQ(ExportFile("annotated-part", "part.stp"), S_OK) << Messages();
-  const PmiReport pmi = ExportRead("part.stp");
+  const PmiReport pmi = ReadPmi("part.stp").pmi;
   const PmiAnnotation* flatness = pmi.Find("Flatness.1");
   const PmiAnnotation* datum = pmi.Find("Datum.A");
   const PmiAnnotation* target = pmi.Find("Datum target.A1");
@@ -93,49 +84,6 @@ TEST_P(SemanticPmi, EachCalloutLeadsToItsSemanticPmiAndItsFaces) {
 INSTANTIATE_TEST_SUITE_P(Editions, SemanticPmi, ::testing::Values("AP242E1", "AP242E2", "AP242E3", "AP242E4"),
                          [](const auto& info) { return std::string(info.param); });
 
-// Two annotation sets and three views: each view shows the annotations of its own set only (an
-// annotation listed twice once), the datum's relationship to its target is written once, and the
-// semantic PMI on the two faces is linked to its callouts.
-TEST_F(SemanticPmi, TwoSetsThreeViewsAndSemanticAnnotationsOnTwoFaces) {
-  for (const char* protocol : {"AP242E4", "AP242E1", "AP214E3"}) {
-    Reset();
-    Set("protocol", protocol);
-    Set("semantic_annotations", "1");
-    const std::string name = std::string(protocol) + ".stp";
-    ASSERT_EQ(ExportText(pmitest::TwoSetDesign(), name), S_OK) << Messages();
-    const PmiReport pmi = ExportRead(name);
-    const bool ap242 = std::string_view(protocol).starts_with("AP242");
-    ASSERT_EQ(pmi.annotations.size(), 4u) << protocol;
-    const PmiAnnotation* flatness = pmi.Find("Flatness.9");
-    const PmiAnnotation* datum = pmi.Find("Datum.B");
-    const PmiAnnotation* size = pmi.Find("Linear dimension.9");
-    ASSERT_TRUE(flatness && datum && size);
-    const auto* one = pmi.View("Capture one");
-    const auto* two = pmi.View("Capture two");
-    ASSERT_TRUE(one && two);
-    EXPECT_EQ(one->shown.size(), 2u) << protocol;
-    EXPECT_EQ(two->shown.size(), 1u) << protocol;  // not the flatness of the first set
-    EXPECT_EQ(flatness->planes, Strings{"Top plane"});
-    EXPECT_EQ(pmi.validation.at("number of annotations"), 4);
-    EXPECT_EQ(pmi.validation.at("number of views"), 2);
-    if (!ap242) {
-      EXPECT_EQ(flatness->semanticType, "") << protocol;
-      continue;
-    }
-    // One relationship, not one more after the second set.
-    EXPECT_EQ(datum->related.size(), 1u) << protocol;
-    const stepcheck::File file = stepcheck::ReadFile(Path(name).string());
-    stepcheck::Navigator nav(file);
-    EXPECT_EQ(nav.OfType("DRAUGHTING_CALLOUT_RELATIONSHIP").size(), 1u) << protocol;
-    EXPECT_EQ(flatness->semanticType, "FLATNESS_TOLERANCE");
-    EXPECT_EQ(flatness->semanticFaces, Strings{"top"});
-    EXPECT_EQ(datum->semanticType, "DATUM_FEATURE");
-    EXPECT_EQ(datum->semanticFaces, Strings{"front"});
-    EXPECT_EQ(size->semanticType, "");
-    EXPECT_EQ(pmi.validation.at("number of PMI presentation elements"), 2);
-  }
-}
-
 // Semantic PMI is asked for but not graphic PMI, or the document has no semantic annotations:
 // nothing is linked and no link count is written; the export still succeeds.
 TEST_F(SemanticPmi, NothingToLinkWritesNoLinkCount) {
@@ -146,15 +94,14 @@ TEST_F(SemanticPmi, NothingToLinkWritesNoLinkCount) {
   EXPECT_EQ(readback::ReadAll(Path("off.stp")).find("number of PMI presentation elements"), std::string::npos);
   EXPECT_EQ(readback::ReadAll(Path("off.stp")).find("FLATNESS_TOLERANCE"), std::string::npos);
 
-  std::ifstream in(pmitest::DesignPath("annotated-part"));
-  nlohmann::ordered_json design = nlohmann::ordered_json::parse(in);
+  nlohmann::ordered_json design = pmitest::AnnotatedPart();
   nlohmann::ordered_json& reps = design["products"][0]["representations"];
   reps.erase(std::remove_if(reps.begin(), reps.end(),
                             [](const nlohmann::ordered_json& r) { return r["type"] == "3dSemanticAnnotationRepresentation"; }),
              reps.end());
   Set("annotations", "1");
   ASSERT_EQ(ExportText(design.dump(), "graphic.stp"), S_OK);
-  const PmiReport pmi = ExportRead("graphic.stp");
+  const PmiReport pmi = ReadPmi("graphic.stp").pmi;
   EXPECT_EQ(pmi.annotations.size(), 4u);
   EXPECT_EQ(pmi.validation.count("number of PMI presentation elements"), 0u);
 }
@@ -190,7 +137,7 @@ TEST_F(SemanticPmi, TheMultiCadOptionPicksTheMultiCadEngine) {
     const std::string name = "case" + std::to_string(++n) + ".stp";
     const Options options = {{"multicad_semantic_pmi_engine", c.multiCAD ? "True" : "False"}};
     ASSERT_EQ(ExportFile("annotated-part", name, options), S_OK) << Messages();
-    const PmiReport pmi = ExportRead(name);
+    const PmiReport pmi = ReadPmi(name).pmi;
     ASSERT_EQ(pmi.annotations.size(), 4u);
     const PmiAnnotation* flatness = pmi.Find("Flatness.1");
     const PmiAnnotation* size = pmi.Find("Linear dimension.1");
@@ -245,8 +192,7 @@ TEST_F(SemanticPmi, AWriterMissingOrRefusingFailsTheSaveAndLeavesTheTargetAlone)
     const char* name;
     std::span<const QORRegistrationFunction> rows;
   } writers[] = {{"missing", kMissingWriter}, {"refusing", kRefusingWriter}};
-  std::ifstream in(pmitest::DesignPath("annotated-part"));
-  const std::string part = nlohmann::ordered_json::parse(in).dump();
+  const std::string part = pmitest::AnnotatedPart().dump();
   // Annotation sets of the document's own, which the host's exporter writes into the root
   // through a representation document of theirs; its one product has no geometry.
   const std::string notes = R"({"name": "notes", "representations": [
@@ -298,11 +244,7 @@ TEST_F(SemanticPmi, AWriterMissingOrRefusingFailsTheSaveAndLeavesTheTargetAlone)
     }
 
   // The host's own writer: the same saves succeed.
-  UnloadComponents();
-  replacements_.reset();
-  std::string error;
-  components_ = QORLoadModule(STEPEXPORT_HOST_COMPONENTS_PATH, &error);
-  ASSERT_TRUE(components_) << error;
+  ReloadComponents();
   for (const auto& save : saves) {
     SCOPED_TRACE(save.name);
     Reset();
@@ -311,7 +253,7 @@ TEST_F(SemanticPmi, AWriterMissingOrRefusingFailsTheSaveAndLeavesTheTargetAlone)
     Set("assembly_mode", save.mode);
     const std::string name = std::string(save.name) + "-" + save.target;
     ASSERT_EQ(ExportText(save.design, name), S_OK) << Messages();
-    const PmiReport pmi = ExportRead(name);
+    const PmiReport pmi = ReadPmi(name).pmi;
     ASSERT_FALSE(pmi.annotations.empty());
     if (&save.design == &part) EXPECT_EQ(pmi.Find("Flatness.1")->semanticType, "FLATNESS_TOLERANCE");
   }
@@ -328,7 +270,7 @@ TEST_F(SemanticPmi, AWriterMissingOrRefusingFailsTheSaveAndLeavesTheTargetAlone)
     const std::string name = std::string(protocol) + "-" + target;
     ASSERT_EQ(ExportText(part, name), S_OK) << Messages();
     EXPECT_EQ(Messages().find("semantic PMI"), std::string::npos) << Messages();
-    if (std::string_view(protocol) == "AP214E3") EXPECT_EQ(ExportRead(name).annotations.size(), 4u);
+    if (std::string_view(protocol) == "AP214E3") EXPECT_EQ(ReadPmi(name).pmi.annotations.size(), 4u);
   }
 }
 
@@ -337,15 +279,13 @@ TEST_F(SemanticPmi, AWriterMissingOrRefusingFailsTheSaveAndLeavesTheTargetAlone)
 TEST_F(SemanticPmi, TheExampleHostReportsTheMissingWriterAndExitsNonZero) {
   const fs::path folder = Path("host");
   fs::create_directories(folder);
-  const std::string command = "STEPEXPORT_HOST_COMPONENTS=" + Path("none.so").string() +
-                              " ASAN_OPTIONS=detect_leaks=0 " STEPEXPORT_HOST
-                              " --set protocol=AP242E4 --set semantic_annotations=1 " +
-                              pmitest::DesignPath("annotated-part").string() + " " + (folder / "part.stp").string() +
-                              " 2>" + Path("stderr.txt").string();
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << command;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << command;
-  const std::string err = readback::ReadAll(Path("stderr.txt"));
+  const hosttest::HostRun run =
+      hosttest::RunHost("STEPEXPORT_HOST_COMPONENTS=" + Path("none.so").string() + " ASAN_OPTIONS=detect_leaks=0",
+                        "--set protocol=AP242E4 --set semantic_annotations=1 " +
+                            pmitest::DesignPath("annotated-part").string() + " " + (folder / "part.stp").string());
+  ASSERT_LT(run.exitCode, 128) << "ended by a signal: " << run.output;
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  const std::string& err = run.output;
   EXPECT_NE(err.find("The semantic PMI of representation annotated-block could not be written"), std::string::npos)
       << err;
   EXPECT_NE(err.find("nothing saved"), std::string::npos) << err;

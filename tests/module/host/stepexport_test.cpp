@@ -1,12 +1,10 @@
 // The example host as a user runs it: bad arguments, unreadable designs and unknown settings end
 // with a message and a non-zero exit, never a crash.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,8 +15,12 @@
 #include "checks/IfcCheck.h"
 #include "checks/OcctCheck.h"
 #include "checks/StepCheck.h"
+#include "module/ExampleHost.h"
 
 namespace {
+
+using hosttest::HostRun;
+using hosttest::RunHost;
 
 // The demo's solids: a drum casing and a shaft placed twice, with their volumes.
 constexpr double kCasingVolume = M_PI * 45 * 45 * 30, kShaftVolume = M_PI * 6 * 6 * 100;
@@ -28,24 +30,6 @@ std::multiset<long> Rounded(std::initializer_list<double> volumes) {
   std::multiset<long> out;
   for (double v : volumes) out.insert(std::lround(v));
   return out;
-}
-
-struct HostRun {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
-
-// `shell` goes before the host on the command line (limits of the shell, say).
-HostRun RunHost(const std::string& args, const std::string& shell = "") {
-  HostRun run;
-  const std::string command = shell + STEPEXPORT_HOST + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buf;
-  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), pipe)) > 0;) run.output.append(buf.data(), n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
 }
 
 // What OpenCASCADE fails on beyond the one thing its reader lacks: value items of user-defined
@@ -93,7 +77,7 @@ TEST(ExampleHost, RefusesWhatItCannotUse) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args);
-    const HostRun run = RunHost(r.args);
+    const HostRun run = RunHost("", r.args);
     EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
     EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
   }
@@ -104,7 +88,7 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("stepexport_out_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  const HostRun run = RunHost("--set protocol=AP242E2 demo " + (dir / "").string());
+  const HostRun run = RunHost("", "--set protocol=AP242E2 demo " + (dir / "").string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
   for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name << "\n" << run.output;
@@ -140,7 +124,7 @@ TEST(ExampleHost, NamesTheCompressedFileItWrote) {
       std::filesystem::temp_directory_path() / ("stepexport_z_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const HostRun run = RunHost("--set compress=1 demo " + (dir / "demo.stp").string());
+  const HostRun run = RunHost("", "--set compress=1 demo " + (dir / "demo.stp").string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_FALSE(std::filesystem::exists(dir / "demo.stp"));
   ASSERT_TRUE(std::filesystem::exists(dir / "demo.stpZ")) << run.output;
@@ -158,7 +142,7 @@ TEST(ExampleHost, WithoutAProtocolIfcOutputIsIfc4) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   for (const char* name : {"one.ifc", "one.ifcZIP"}) {
-    const HostRun run = RunHost("demo " + (dir / name).string());
+    const HostRun run = RunHost("", "demo " + (dir / name).string());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   }
@@ -166,7 +150,7 @@ TEST(ExampleHost, WithoutAProtocolIfcOutputIsIfc4) {
   EXPECT_EQ(one.Schemas(), std::vector<std::string>{"IFC4"});
   EXPECT_TRUE(stepcheck::Check(one).empty());
 
-  const HostRun run = RunHost("demo " + (dir / "all" / "").string());
+  const HostRun run = RunHost("", "demo " + (dir / "all" / "").string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
   for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa", "demo.ifc", "demo.ifcZIP"})
     EXPECT_TRUE(std::filesystem::exists(dir / "all" / name)) << name << "\n" << run.output;
@@ -208,7 +192,7 @@ TEST(ExampleHost, AssemblyValidationPropertiesOfTheDemo) {
   for (const auto& [protocol, mode] : cases) {
     SCOPED_TRACE(std::string(protocol) + " mode " + mode);
     const std::string path = (dir / (std::string(protocol) + "_" + mode + ".stp")).string();
-    const HostRun run = RunHost(std::string("--set protocol=") + protocol + " --set assembly_mode=" + mode +
+    const HostRun run = RunHost("", std::string("--set protocol=") + protocol + " --set assembly_mode=" + mode +
                                 " --set assembly_properties=1 demo " + path);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const stepcheck::File file = stepcheck::ReadFile(path);
@@ -248,7 +232,7 @@ TEST(ExampleHost, EveryMaterialOfAProductIsWritten) {
   for (const char* protocol : {"AP214", "AP242E2"}) {
     SCOPED_TRACE(protocol);
     const std::string path = (dir / (std::string(protocol) + ".stp")).string();
-    const HostRun run = RunHost(std::string("--set protocol=") + protocol + " --set materials=1 " +
+    const HostRun run = RunHost("", std::string("--set protocol=") + protocol + " --set materials=1 " +
                                 (dir / "materials.json").string() + " " + path);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const stepcheck::File file = stepcheck::ReadFile(path);
@@ -303,7 +287,7 @@ TEST(ExampleHost, RefusesBadValuesAndOutputs) {
   const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args);
-    const HostRun run = RunHost(r.args);
+    const HostRun run = RunHost("", r.args);
     EXPECT_EQ(run.exitCode, 2) << run.output;
     EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
   }
@@ -341,7 +325,7 @@ TEST(ExampleHost, AFailedSaveSaysWhy) {
     for (const char* extension : {".stp", ".stpZ", ".stpa"}) {
       const std::string output = (r.folder / (std::string("out") + extension)).string();
       SCOPED_TRACE(output + " " + r.prefix);
-      const HostRun run = RunHost("demo '" + output + "'", r.prefix);
+      const HostRun run = RunHost(r.prefix, "demo '" + output + "'");
       EXPECT_EQ(run.exitCode, 1) << run.output;
       const std::size_t end = run.output.find("': nothing saved");
       ASSERT_NE(end, std::string::npos) << run.output;

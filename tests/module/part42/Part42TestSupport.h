@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QORBrylToStep.h"
 #include "QORExchangeBodyBuilder.h"
@@ -24,6 +26,19 @@
 namespace part42test {
 
 namespace fs = std::filesystem;
+
+// The messages of the exchange error sink, rendered, one a line.
+inline std::string Messages() {
+  std::string text;
+  for (const QORExchangeErr::Message& m : QORExchangeErr::CreateInstance()->GetMessages()) text += m.Render().ToUTF8() + "\n";
+  return text;
+}
+
+// The style a styled item gives first (the first style of its first presentation style
+// assignment): a curve's CURVE_STYLE.
+inline const stepcheck::Instance* StyleOf(const stepcheck::Navigator& nav, const stepcheck::Instance& styled) {
+  return nav.Refs(*nav.Refs(styled, "STYLES").at(0), "STYLES").at(0);
+}
 
 class Part42Export : public ::testing::Test {
  protected:
@@ -53,12 +68,25 @@ class Part42Export : public ::testing::Test {
     ASSERT_EQ(QORStepSettings::Instance().Set(key, value.c_str()), S_OK) << key << "=" << value;
   }
 
+  // Exchange options handed to the export task (key, value), such as the host's engine choice.
+  using Options = std::vector<std::pair<std::string, std::string>>;
+
   // Exports the design into `name` of the test's folder; the task's answer.
-  HRESULT Export(QORExchangeDesignBuilder& design, const std::string& name) { return Export(design.Build(), name); }
-  HRESULT Export(const QORIExchangeInputDocument_var& input, const std::string& name) {
+  HRESULT Export(QORExchangeDesignBuilder& design, const std::string& name, const Options& options = {}) {
+    return Export(design.Build(), name, options);
+  }
+  HRESULT Export(const QORIExchangeInputDocument_var& input, const std::string& name, const Options& options = {}) {
     QORBaseUnknown_var document(input.Get()), none;
     auto task = QORMake<QORBrylToStep>();
     task->Initialize(document, none, {}, (dir_ / name).string().c_str());
+    if (!options.empty()) {
+      QORListValQORUnicodeString keys, values;
+      for (const auto& [key, value] : options) {
+        keys.Append(QORUnicodeString(key));
+        values.Append(QORUnicodeString(value));
+      }
+      task->AddConversionOptions(keys, values);
+    }
     return task->PerformDXTask();
   }
   // Reads a written file back and expects the schema check to find no fault.
@@ -69,12 +97,7 @@ class Part42Export : public ::testing::Test {
   }
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // The messages of the sink, rendered.
-  static std::string Messages() {
-    std::string text;
-    for (const QORExchangeErr::Message& m : QORExchangeErr::CreateInstance()->GetMessages()) text += m.Render().ToUTF8() + "\n";
-    return text;
-  }
+  static std::string Messages() { return part42test::Messages(); }
 
   fs::path dir_;
 };

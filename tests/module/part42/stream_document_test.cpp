@@ -27,6 +27,7 @@
 #include "checks/OcctCheck.h"
 #include "module/FileReadBack.h"
 #include "module/OutputFolderCheck.h"
+#include "module/ScopedEnv.h"
 #include "module/part42/Part42TestSupport.h"
 
 namespace {
@@ -35,30 +36,9 @@ namespace fs = std::filesystem;
 using part42test::Part42Export;
 using readback::Gunzip;
 using readback::ReadAll;
+using testenv::ScopedEnv;
 
 const fs::path kCube = fs::path(__FILE__).parent_path() / "../../../examples/designs/cube.json";
-
-// An environment variable set (or unset) for the life of the holder.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A stored stream of type "stpZ" whose write gives a zip archive of one member, under a folder
 // of the archive and a name of its own.

@@ -3,17 +3,15 @@
 // length under every protocol; with "QORDXNoExportWire" set (read when the module is loaded, so
 // in a host process of its own) the lonely edges become connected edge sets instead. Axis
 // systems exported with a part land in its supplemental geometry.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "QORExchangeDesignFile.h"
 #include "checks/OcctCheck.h"
+#include "module/ExampleHost.h"
 #include "module/creators/CreatorTestSupport.h"
 #include "module/part42/Part42TestSupport.h"
 
@@ -82,7 +80,7 @@ TEST_F(WiresExport, TheRouteIsAStyledCompositeCurveReadBackAsAWireOfItsLength) {
     if (!creatortest::IsAP203(protocol)) {
       const auto styled = nav.Users(route, "STYLED_ITEM", "ITEM");
       ASSERT_EQ(styled.size(), 1u);
-      const Instance* style = nav.Refs(*nav.Refs(*styled[0], "STYLES").at(0), "STYLES").at(0);
+      const Instance* style = part42test::StyleOf(nav, *styled[0]);
       EXPECT_EQ(Text(nav.Attr(*nav.Ref(*style, "CURVE_FONT"), "NAME")), "dashed");
       EXPECT_DOUBLE_EQ(stepcheck::Number(nav.Attr(*style, "CURVE_WIDTH")), 0.5);
       const Instance* colour = nav.Ref(*style, "CURVE_COLOUR");
@@ -112,31 +110,14 @@ TEST_F(WiresExport, TheRouteIsAStyledCompositeCurveReadBackAsAWireOfItsLength) {
   }
 }
 
-struct HostRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-// The example host on the design, with `environment` before it on the command line.
-HostRun RunHost(const std::string& environment, const std::string& args) {
-  HostRun run;
-  const std::string command = environment + " " + STEPEXPORT_HOST + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 // The switch is read once, when the module is loaded: a host process with and one without it.
 TEST_F(WiresExport, WithQORDXNoExportWireTheLonelyEdgesAreConnectedEdgeSets) {
   for (const bool noWire : {true, false}) {
     SCOPED_TRACE(noWire);
     const std::string name = noWire ? "edges.stp" : "wires.stp";
-    const HostRun run = RunHost(noWire ? "QORDXNoExportWire=1" : "env -u QORDXNoExportWire",
-                                stepcheck::ShellQuote(kDesign.string()) + " " + stepcheck::ShellQuote(Path(name).string()));
+    const hosttest::HostRun run =
+        hosttest::RunHost(noWire ? "QORDXNoExportWire=1" : "env -u QORDXNoExportWire",
+                          stepcheck::ShellQuote(kDesign.string()) + " " + stepcheck::ShellQuote(Path(name).string()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const stepcheck::File file = Read(name);
     const Navigator nav(file);

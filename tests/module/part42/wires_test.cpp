@@ -12,6 +12,7 @@
 #include "QORStepCoordinateSystem.h"
 #include "QORStepWire.h"
 #include "module/part42/BodyTestSupport.h"
+#include "module/part42/Part42TestSupport.h"
 
 namespace bodytest {
 namespace {
@@ -20,6 +21,8 @@ using stepcheck::Instance;
 using stepcheck::Navigator;
 using stepcheck::Number;
 using stepcheck::Text;
+using part42test::Messages;
+using part42test::StyleOf;
 
 class Wires : public BodyTest {
  protected:
@@ -60,20 +63,13 @@ class Wires : public BodyTest {
     QORIExchangeInterface_var exchangeInterface(export_.Get());
     writer->Create(handle, exchangeInterface);
   }
-
-  static std::string Messages() {
-    std::string text;
-    for (const QORExchangeErr::Message& m : QORExchangeErr::CreateInstance()->GetMessages())
-      text += m.Render().ToUTF8() + "\n";
-    return text;
-  }
 };
 
 // The curve style of an item: its font name and width; "" and 0 when the item is not styled.
 std::pair<std::string, double> CurveStyleOf(const Navigator& nav, const Instance& item) {
   const auto styled = nav.Users(item, "STYLED_ITEM", "ITEM");
   if (styled.empty()) return {"", 0.0};
-  const Instance* style = nav.Refs(*nav.Refs(*styled[0], "STYLES").at(0), "STYLES").at(0);
+  const Instance* style = StyleOf(nav, *styled[0]);
   return {Text(nav.Attr(*nav.Ref(*style, "CURVE_FONT"), "NAME")), Number(nav.Attr(*style, "CURVE_WIDTH"))};
 }
 
@@ -134,6 +130,9 @@ TEST_F(Wires, LineTypeWidthColourLayerAndVisibility) {
       {"type 7", 7, 1.0, false, "chain", 1.0},
       {"type 5", 5, 1.0, false, "chain double dash", 1.0},
       {"type 0, width 0", 0, 0.0, false, "continuous", 0.13},
+      {"type 1", 1, 1.0, false, "continuous", 1.0},
+      {"type 4", 4, 1.0, false, "chain", 1.0},
+      {"type -3", -3, 1.0, false, "continuous", 1.0},
       {"type 8", 8, 1.0, false, "", 0},
       {"type 8, hidden", 8, 1.0, true, "", 0},
       {"hidden", 2, 0.25, true, "dotted", 0.25},
@@ -157,8 +156,7 @@ TEST_F(Wires, LineTypeWidthColourLayerAndVisibility) {
     EXPECT_EQ(font, c.font);
     EXPECT_DOUBLE_EQ(width, c.writtenWidth);
     if (*c.font) {
-      const Instance* style =
-          nav.Refs(*nav.Refs(*nav.Users(*curves[0], "STYLED_ITEM", "ITEM")[0], "STYLES").at(0), "STYLES").at(0);
+      const Instance* style = StyleOf(nav, *nav.Users(*curves[0], "STYLED_ITEM", "ITEM")[0]);
       EXPECT_EQ(nav.Ref(*style, "CURVE_FONT")->Name(), "DRAUGHTING_PRE_DEFINED_CURVE_FONT");
       const Instance* colour = nav.Ref(*style, "CURVE_COLOUR");
       ASSERT_EQ(colour->Name(), "COLOUR_RGB");

@@ -13,6 +13,7 @@
 
 #include "QORDXTvp.h"
 #include "QORExchangeDesign.h"
+#include "module/ExampleHost.h"
 #include "module/tessellation/TessExportSupport.h"
 
 namespace {
@@ -445,6 +446,11 @@ TEST_F(TessWriter, TheReportBlockAndTheHostsAccumulatorHoldTheTotals) {
   EXPECT_EQ(report->GetCount("NODE WITH POSITION", 1), 1);
 }
 
+// The example host's arguments that write the tessellated part to `out` in AP242E4, tessellated.
+std::string TessPartArgs(const std::string& out) {
+  return "--set protocol=AP242E4 --set tess_mode=2 " + (kDesigns / "tessellated-part.json").string() + " " + out;
+}
+
 // With the edge-length trace on (read when the library loads: the example host runs with it),
 // the export logs the summed lengths of its edges; both sides of every connecting edge measure
 // the edges read back.
@@ -452,13 +458,10 @@ TEST_F(TessWriter, TheEdgeLengthTraceLogsTheLengthsOfTheEdges) {
   for (const bool traced : {true, false}) {
     SCOPED_TRACE(traced);
     const std::string out = Path(traced ? "traced.stp" : "untraced.stp").string();
-    const std::string log = out + ".log";
-    const std::string command = std::string(traced ? "QORDXGPEdgeInSTEPTess_Validation=1 " : "") + STEPEXPORT_HOST +
-                                " --set protocol=AP242E4 --set tess_mode=2 " +
-                                (kDesigns / "tessellated-part.json").string() + " " + out + " >/dev/null 2>" + log;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const hosttest::HostRun run = hosttest::RunHost(traced ? "QORDXGPEdgeInSTEPTess_Validation=1" : "",
+                                                    TessPartArgs(out));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& text = run.output;
     const auto value = [&text](const std::string& label) -> double {
       const std::size_t at = text.find(label);
       return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
@@ -487,11 +490,8 @@ TEST_F(TessWriter, TheCanonicalLinkCanBeSwitchedOffWhenTheModuleLoads) {
   for (const bool off : {false, true}) {
     SCOPED_TRACE(off);
     const std::string name = off ? "unlinked.stp" : "linked.stp";
-    const std::string command = std::string(off ? "QORDXNoCanonicalInfo=1 " : "") + STEPEXPORT_HOST +
-                                " --set protocol=AP242E4 --set tess_mode=2 " +
-                                (kDesigns / "tessellated-part.json").string() + " " + Path(name).string() +
-                                " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const hosttest::HostRun run = hosttest::RunHost(off ? "QORDXNoCanonicalInfo=1" : "", TessPartArgs(Path(name).string()));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     file_ = Read(name);
     const Navigator nav(file_);
     std::size_t linked = 0;
@@ -574,10 +574,9 @@ TEST_F(TessWriter, HostDataThatDoesNotHoldTogetherIsLeftOut) {
 // with it), every face carries a list of its own points, and the solids still close.
 TEST_F(TessWriter, WithoutSharedPointsEveryFaceHasItsOwnPoints) {
   const std::string out = Path("own_points.stp").string();
-  const std::string command = "QORDXSTEPTessNoWatertightWithSharePoint=1 " + std::string(STEPEXPORT_HOST) +
-                              " --set protocol=AP242E4 --set tess_mode=2 --set validation_level=2 " +
-                              (kDesigns / "tessellated-part.json").string() + " " + out + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const hosttest::HostRun run =
+      hosttest::RunHost("QORDXSTEPTessNoWatertightWithSharePoint=1", "--set validation_level=2 " + TessPartArgs(out));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
   file_ = Read("own_points.stp");
   const TessReport r = stepcheck::ReadTessellated(file_);
   EXPECT_TRUE(r.problems.empty()) << r.ProblemText();
