@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OcctSolid.h"
 #include "RunProgram.h"
 
 namespace stepcheck {
@@ -19,13 +20,6 @@ struct OcctMessage {
   int entity = 0;       // instance id in the file, 0 for global messages
   std::string type;     // OpenCASCADE class of the entity
   std::string message;
-};
-
-struct OcctSolid {
-  double volume = 0, area = 0;
-  std::array<double, 3> centroid{};
-  bool valid = false;  // BRepCheck of the solid alone
-  int shells = 0, faces = 0, edges = 0, vertices = 0;
 };
 
 struct OcctProduct {

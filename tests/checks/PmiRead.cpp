@@ -13,25 +13,6 @@
 namespace stepcheck {
 namespace {
 
-struct Frame {
-  PmiPoint origin{0, 0, 0}, x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
-  PmiPoint At(const PmiPoint& p) const {
-    PmiPoint r;
-    for (int i = 0; i < 3; ++i) r[i] = origin[i] + p[0] * x[i] + p[1] * y[i] + p[2] * z[i];
-    return r;
-  }
-};
-
-PmiPoint Cross(const PmiPoint& a, const PmiPoint& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const PmiPoint& a, const PmiPoint& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-PmiPoint Unit(PmiPoint a) {
-  const double n = std::sqrt(Dot(a, a));
-  if (n > 0)
-    for (double& c : a) c /= n;
-  return a;
-}
 double Distance(const PmiPoint& a, const PmiPoint& b) {
   return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
@@ -90,22 +71,6 @@ class Reader {
     for (std::size_t i = 0; i < 3 && i < c.size(); ++i) p[i] = c[i];
     return p;
   }
-  PmiPoint Direction(const Instance* direction, PmiPoint fallback) const {
-    if (!direction) return fallback;
-    const std::vector<double> c = Numbers(nav_.Attr(*direction, "DIRECTION_RATIOS"));
-    return Unit({c.size() > 0 ? c[0] : 0, c.size() > 1 ? c[1] : 0, c.size() > 2 ? c[2] : 0});
-  }
-  Frame FrameOf(const Instance* placement) const {
-    Frame f;
-    if (!placement) return f;
-    f.origin = Point(RefOf(*placement, "LOCATION"));
-    f.z = Direction(RefOf(*placement, "AXIS"), {0, 0, 1});
-    const PmiPoint ref = Direction(RefOf(*placement, "REF_DIRECTION"), {1, 0, 0});
-    const double d = Dot(ref, f.z);
-    f.x = Unit({ref[0] - d * f.z[0], ref[1] - d * f.z[1], ref[2] - d * f.z[2]});
-    f.y = Cross(f.z, f.x);
-    return f;
-  }
   std::vector<PmiPoint> Coordinates(const Instance* list) const {
     std::vector<PmiPoint> points;
     if (!list) return points;
@@ -123,15 +88,11 @@ class Reader {
         if (const Value* width = Find(*curve, "CURVE_WIDTH")) style.width = Number(*width);
         if (const Instance* colour = RefOf(*curve, "CURVE_COLOUR")) {
           if (nav_.IsKindOf(*colour, "COLOUR_RGB")) {
-            style.rgb = {Number(nav_.Attr(*colour, "RED")), Number(nav_.Attr(*colour, "GREEN")),
-                         Number(nav_.Attr(*colour, "BLUE"))};
+            style.rgb = RgbOf(nav_, *colour);
+          } else if (const Vec3* rgb = PreDefinedColour(NameOf(*colour))) {
+            style.rgb = *rgb;
           } else {
-            static const std::map<std::string, PmiPoint> kNamed = {
-                {"black", {0, 0, 0}}, {"white", {1, 1, 1}}, {"red", {1, 0, 0}},   {"green", {0, 1, 0}},
-                {"blue", {0, 0, 1}},  {"yellow", {1, 1, 0}}, {"magenta", {1, 0, 1}}, {"cyan", {0, 1, 1}}};
-            const auto it = kNamed.find(NameOf(*colour));
-            if (it != kNamed.end()) style.rgb = it->second;
-            else problems_.push_back("#" + std::to_string(colour->id) + ": unknown colour");
+            problems_.push_back("#" + std::to_string(colour->id) + ": unknown colour");
           }
         }
       }
@@ -139,19 +100,11 @@ class Reader {
   }
 
   // --- geometry -----------------------------------------------------------------------------
-  void ReadGeometry(const Instance& item, const Frame& frame, std::vector<PmiGeometry>& out) {
+  void ReadGeometry(const Instance& item, const Placement& frame, std::vector<PmiGeometry>& out) {
     const std::string type = item.Name();
     if (nav_.IsKindOf(item, "TESSELLATED_GEOMETRIC_SET") || nav_.IsKindOf(item, "GEOMETRIC_CURVE_SET")) {
-      Frame inner = frame;
-      if (const Instance* location = RefOf(item, "LOCATION")) {
-        const Frame local = FrameOf(location);
-        inner.origin = frame.At(local.origin);
-        for (int i = 0; i < 3; ++i) {
-          inner.x[i] = local.x[0] * frame.x[i] + local.x[1] * frame.y[i] + local.x[2] * frame.z[i];
-          inner.y[i] = local.y[0] * frame.x[i] + local.y[1] * frame.y[i] + local.y[2] * frame.z[i];
-          inner.z[i] = local.z[0] * frame.x[i] + local.z[1] * frame.y[i] + local.z[2] * frame.z[i];
-        }
-      }
+      Placement inner = frame;
+      if (const Instance* location = RefOf(item, "LOCATION")) inner = Compose(frame, PlacementOf(nav_, location));
       const char* members = nav_.IsKindOf(item, "TESSELLATED_GEOMETRIC_SET") ? "CHILDREN" : "ELEMENTS";
       for (const Instance* child : RefsOf(item, members)) ReadGeometry(*child, inner, out);
       return;
@@ -168,7 +121,7 @@ class Reader {
             problems_.push_back("#" + std::to_string(item.id) + ": line strip index out of range");
             continue;
           }
-          line.push_back(frame.At(points[std::size_t(i - 1)]));
+          line.push_back(Apply(frame, points[std::size_t(i - 1)]));
         }
         g.polylines.push_back(line);
       }
@@ -181,10 +134,9 @@ class Reader {
             problems_.push_back("#" + std::to_string(item.id) + ": triangle index out of range");
             return;
           }
-        const PmiPoint p = frame.At(points[std::size_t(a - 1)]), q = frame.At(points[std::size_t(b - 1)]),
-                       r = frame.At(points[std::size_t(c - 1)]);
-        const PmiPoint n = Cross({q[0] - p[0], q[1] - p[1], q[2] - p[2]}, {r[0] - p[0], r[1] - p[1], r[2] - p[2]});
-        const double area = std::sqrt(Dot(n, n)) / 2;
+        const PmiPoint p = Apply(frame, points[std::size_t(a - 1)]), q = Apply(frame, points[std::size_t(b - 1)]),
+                       r = Apply(frame, points[std::size_t(c - 1)]);
+        const double area = Norm(Cross(Sub(q, p), Sub(r, p))) / 2;
         g.area += area;
         for (int k = 0; k < 3; ++k) weighted[k] += area * (p[k] + q[k] + r[k]) / 3;
         ++g.triangles;
@@ -200,7 +152,7 @@ class Reader {
       for (int k = 0; g.area > 0 && k < 3; ++k) g.areaCentre[k] = weighted[k] / g.area;
     } else if (nav_.IsKindOf(item, "POLYLINE")) {
       std::vector<PmiPoint> line;
-      for (const Instance* p : RefsOf(item, "POINTS")) line.push_back(frame.At(Point(p)));
+      for (const Instance* p : RefsOf(item, "POINTS")) line.push_back(Apply(frame, Point(p)));
       g.polylines.push_back(line);
     } else if (nav_.IsKindOf(item, "TRIMMED_CURVE")) {
       const Instance* basis = RefOf(item, "BASIS_CURVE");
@@ -210,14 +162,14 @@ class Reader {
         return 0.0;
       };
       if (basis && nav_.IsKindOf(*basis, "CIRCLE")) {
-        const Frame circle = FrameOf(RefOf(*basis, "POSITION"));
+        const Placement circle = PlacementOf(nav_, RefOf(*basis, "POSITION"));
         const double radius = Number(nav_.Attr(*basis, "RADIUS"));
         double a = parameter("TRIM_1"), b = parameter("TRIM_2");
         while (b < a) b += 2 * std::numbers::pi;
         std::vector<PmiPoint> line;
         for (int i = 0; i <= 32; ++i) {
           const double t = a + (b - a) * i / 32;
-          line.push_back(frame.At(circle.At({radius * std::cos(t), radius * std::sin(t), 0})));
+          line.push_back(Apply(frame, Apply(circle, {radius * std::cos(t), radius * std::sin(t), 0})));
         }
         g.polylines.push_back(line);
       } else {
@@ -282,9 +234,9 @@ class Reader {
       p.id = plane->id;
       p.name = NameOf(*plane);
       if (const Instance* surface = RefOf(*plane, "ITEM"); surface && nav_.IsKindOf(*surface, "PLANE")) {
-        const Frame f = FrameOf(RefOf(*surface, "POSITION"));
-        p.origin = f.origin;
-        p.normal = f.z;
+        const Placement f = PlacementOf(nav_, RefOf(*surface, "POSITION"));
+        p.origin = OriginOf(f);
+        p.normal = AxisOf(f);
       } else {
         problems_.push_back("#" + std::to_string(plane->id) + ": annotation plane without PLANE");
       }
@@ -344,7 +296,7 @@ class Reader {
           a.style = StyleOf(*occurrence);
           if (const Instance* set = RefOf(*occurrence, "ITEM")) a.typeName = NameOf(*set);
         }
-        if (const Instance* set = RefOf(*occurrence, "ITEM")) ReadGeometry(*set, Frame(), a.geometry);
+        if (const Instance* set = RefOf(*occurrence, "ITEM")) ReadGeometry(*set, kIdentityPlacement, a.geometry);
         // The over-riding styles of its components name the occurrence they over-ride.
         for (const Instance* other : nav_.Users(*occurrence, "OVER_RIDING_STYLED_ITEM", "OVER_RIDDEN_STYLE"))
           if (std::find(occurrences.begin(), occurrences.end(), other) == occurrences.end())
@@ -435,9 +387,9 @@ class Reader {
         if (nav_.IsKindOf(*item, "CAMERA_MODEL_D3")) {
           v.camera = item->id;
           v.cameraType = item->Name();
-          const Frame f = FrameOf(RefOf(*item, "VIEW_REFERENCE_SYSTEM"));
-          v.eye = f.origin;
-          v.sight = f.z;
+          const Placement f = PlacementOf(nav_, RefOf(*item, "VIEW_REFERENCE_SYSTEM"));
+          v.eye = OriginOf(f);
+          v.sight = AxisOf(f);
           if (const Instance* volume = RefOf(*item, "PERSPECTIVE_OF_VOLUME"))
             v.projection = nav_.Attr(*volume, "PROJECTION_TYPE").As<Enum>().item;
           v.clipping = !RefsOf(*item, "SHAPE_CLIPPING").empty();

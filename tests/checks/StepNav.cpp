@@ -1,6 +1,7 @@
 // Reference navigation over a parsed exchange structure, with the dictionary of its schema.
 #include "StepNav.h"
 
+#include <map>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -154,6 +155,62 @@ std::vector<const Instance*> Navigator::Users(const Instance& target, std::strin
     if (seen.insert(u.user).second) out.push_back(u.user);
   }
   return out;
+}
+
+Vec3 Apply(const Placement& m, const Vec3& p) {
+  return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
+          m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
+}
+
+Placement Compose(const Placement& a, const Placement& b) {
+  Placement r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double v = j == 3 ? a[4 * i + 3] : 0;
+      for (int k = 0; k < 3; ++k) v += a[4 * i + k] * b[4 * k + j];
+      r[4 * i + j] = v;
+    }
+  return r;
+}
+
+namespace {
+// The coordinates an attribute's instance gives (a two-dimensional one at z = 0); `fallback`
+// when the entity has no such attribute, it is unset or holds no numbers.
+Vec3 Coordinates(const Navigator& nav, const Instance& inst, std::string_view attribute, std::string_view list,
+                 const Vec3& fallback) {
+  if (!nav.FindAttr(inst, attribute)) return fallback;
+  const Instance* of = nav.Ref(inst, attribute);
+  if (!of) return fallback;
+  const std::vector<double> c = Numbers(nav.Attr(*of, list));
+  if (c.empty()) return fallback;
+  Vec3 v{0, 0, 0};
+  for (std::size_t i = 0; i < 3 && i < c.size(); ++i) v[i] = c[i];
+  return v;
+}
+}  // namespace
+
+Placement PlacementOf(const Navigator& nav, const Instance* axis) {
+  if (!axis) return kIdentityPlacement;
+  const Vec3 origin = Coordinates(nav, *axis, "LOCATION", "COORDINATES", {0, 0, 0});
+  const Vec3 z = Normalized(Coordinates(nav, *axis, "AXIS", "DIRECTION_RATIOS", {0, 0, 1}));
+  Vec3 x = Coordinates(nav, *axis, "REF_DIRECTION", "DIRECTION_RATIOS", {1, 0, 0});
+  if (Norm(Cross(x, z)) < 1e-12) x = std::abs(z[0]) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
+  x = Normalized(Sub(x, Scale(z, Dot(x, z))));
+  const Vec3 y = Cross(z, x);
+  return {x[0], y[0], z[0], origin[0], x[1], y[1], z[1], origin[1], x[2], y[2], z[2], origin[2]};
+}
+
+Vec3 RgbOf(const Navigator& nav, const Instance& colourRgb) {
+  return {Number(nav.Attr(colourRgb, "RED")), Number(nav.Attr(colourRgb, "GREEN")), Number(nav.Attr(colourRgb, "BLUE"))};
+}
+
+const Vec3* PreDefinedColour(std::string_view name) {
+  static const std::map<std::string, Vec3, std::less<>> kColours = {
+      {"black", {0, 0, 0}},  {"red", {1, 0, 0}},     {"green", {0, 1, 0}}, {"blue", {0, 0, 1}},
+      {"yellow", {1, 1, 0}}, {"magenta", {1, 0, 1}}, {"cyan", {0, 1, 1}},  {"white", {1, 1, 1}},
+  };
+  const auto it = kColours.find(name);
+  return it == kColours.end() ? nullptr : &it->second;
 }
 
 }  // namespace stepcheck

@@ -7,6 +7,8 @@
 //   stepcheck::Navigator nav(file);
 //   for (const Instance* callout : nav.OfType("DRAUGHTING_CALLOUT"))
 //     for (const Instance* model : nav.Users(*callout, "DRAUGHTING_MODEL", "ITEMS")) ...
+#include <array>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -69,5 +71,36 @@ class Navigator {
   std::unordered_map<const Instance*, const sdai::dict::EntityDef*> entities_;
   std::unordered_map<std::uint64_t, std::vector<Use>> uses_;
 };
+
+// Vectors of three coordinates and rigid placements as the readers of geometry rebuild them.
+using Vec3 = std::array<double, 3>;
+inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+inline Vec3 Scale(const Vec3& a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
+inline Vec3 Normalized(const Vec3& a) {
+  const double n = Norm(a);
+  return n > 0 ? Scale(a, 1 / n) : a;
+}
+
+// A rigid placement, row-major 3x4: the axes as columns, then the origin.
+using Placement = std::array<double, 12>;
+inline constexpr Placement kIdentityPlacement = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+Vec3 Apply(const Placement& m, const Vec3& p);
+Placement Compose(const Placement& a, const Placement& b);  // a after b
+inline Vec3 OriginOf(const Placement& m) { return {m[3], m[7], m[11]}; }
+inline Vec3 AxisOf(const Placement& m) { return {m[2], m[6], m[10]}; }  // the placed z
+// The placement an AXIS2_PLACEMENT_3D (or _2D, in its plane) gives: its location, its axis
+// (z when unset), its reference direction made normal to the axis (x when unset or along the
+// axis); the identity for null.
+Placement PlacementOf(const Navigator& nav, const Instance* axis);
+
+// The colour of a COLOUR_RGB, and that of a pre-defined colour by its name (null when the name
+// is none of them).
+Vec3 RgbOf(const Navigator& nav, const Instance& colourRgb);
+const Vec3* PreDefinedColour(std::string_view name);
 
 }  // namespace stepcheck

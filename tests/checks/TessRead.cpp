@@ -14,51 +14,16 @@
 namespace stepcheck {
 namespace {
 
-using Matrix = std::array<double, 12>;  // row-major 3x4
+using Matrix = Placement;  // row-major 3x4
 using Triangle = std::array<TessPoint, 3>;
 
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-
-TessPoint Apply(const Matrix& m, const TessPoint& p) {
-  return {m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3], m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7],
-          m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11]};
-}
-
-Matrix Compose(const Matrix& a, const Matrix& b) {  // a after b
-  Matrix r{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      double v = j == 3 ? a[4 * i + 3] : 0;
-      for (int k = 0; k < 3; ++k) v += a[4 * i + k] * b[4 * k + j];
-      r[4 * i + j] = v;
-    }
-  }
-  return r;
-}
-
-TessPoint Sub(const TessPoint& a, const TessPoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-TessPoint Cross(const TessPoint& a, const TessPoint& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const TessPoint& a, const TessPoint& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double Norm(const TessPoint& a) { return std::sqrt(Dot(a, a)); }
-TessPoint Scale(const TessPoint& a, double f) { return {a[0] * f, a[1] * f, a[2] * f}; }
-TessPoint Normalized(const TessPoint& a) {
-  double n = Norm(a);
-  return n > 0 ? Scale(a, 1 / n) : a;
-}
+constexpr const Matrix& kIdentity = kIdentityPlacement;
 
 // A unit as metres raised to `exponent` times `factor`, in millimetres: mm, mm2, mm3.
 struct UnitValue {
   double factor = 1;
   int exponent = 0;
   bool known = false;
-};
-
-// Colours of DRAUGHTING_PRE_DEFINED_COLOUR by name.
-const std::map<std::string, TessPoint, std::less<>> kPreDefinedColours = {
-    {"black", {0, 0, 0}}, {"red", {1, 0, 0}},     {"green", {0, 1, 0}}, {"blue", {0, 0, 1}},
-    {"yellow", {1, 1, 0}}, {"magenta", {1, 0, 1}}, {"cyan", {0, 1, 1}},  {"white", {1, 1, 1}},
 };
 
 const std::map<std::string, double, std::less<>> kPrefixes = {
@@ -182,18 +147,17 @@ class Reader {
   bool Colour(const Instance* colour, TessStyle& s) {
     if (!colour) return false;
     if (Kind(*colour, "COLOUR_RGB")) {
-      s.rgb = {Number(nav_.Attr(*colour, "RED")), Number(nav_.Attr(*colour, "GREEN")),
-               Number(nav_.Attr(*colour, "BLUE"))};
+      s.rgb = RgbOf(nav_, *colour);
       return s.hasColour = true;
     }
     if (Kind(*colour, "PRE_DEFINED_COLOUR")) {
       s.colourName = Text(nav_.Attr(*colour, "NAME"));
-      auto it = kPreDefinedColours.find(s.colourName);
-      if (it == kPreDefinedColours.end()) {
+      const Vec3* rgb = PreDefinedColour(s.colourName);
+      if (!rgb) {
         Problem(*colour, "unknown pre-defined colour '" + s.colourName + "'");
         return false;
       }
-      s.rgb = it->second;
+      s.rgb = *rgb;
       return s.hasColour = true;
     }
     Problem(*colour, "colour not understood");
@@ -293,24 +257,12 @@ class Reader {
     return points;
   }
 
-  TessPoint Vector3(const Instance* direction, const char* attribute, TessPoint fallback) {
-    if (!direction) return fallback;
-    std::vector<double> v = Numbers(nav_.Attr(*direction, attribute));
-    return v.size() == 3 ? TessPoint{v[0], v[1], v[2]} : fallback;
-  }
-
   Matrix Placement(const Instance& axis) {
     if (!Kind(axis, "AXIS2_PLACEMENT_3D")) {
       Problem(axis, "placement not understood");
       return kIdentity;
     }
-    TessPoint origin = Vector3(nav_.Ref(axis, "LOCATION"), "COORDINATES", {0, 0, 0});
-    TessPoint z = Normalized(Vector3(nav_.Ref(axis, "AXIS"), "DIRECTION_RATIOS", {0, 0, 1}));
-    TessPoint x = Vector3(nav_.Ref(axis, "REF_DIRECTION"), "DIRECTION_RATIOS", {1, 0, 0});
-    if (Norm(Cross(x, z)) < 1e-12) x = std::abs(z[0]) < 0.9 ? TessPoint{1, 0, 0} : TessPoint{0, 0, 1};
-    x = Normalized(Sub(x, Scale(z, Dot(x, z))));
-    TessPoint y = Cross(z, x);
-    return {x[0], y[0], z[0], origin[0], x[1], y[1], z[1], origin[1], x[2], y[2], z[2], origin[2]};
+    return PlacementOf(nav_, &axis);
   }
 
   // A point of the file's coordinates, placed, in mm.

@@ -77,6 +77,8 @@
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 
+#include "OcctSolidFigures.h"
+
 using nlohmann::json;
 
 namespace {
@@ -162,29 +164,12 @@ const char* ShapeTypeName(TopAbs_ShapeEnum type) {
 
 json Point(const gp_Pnt& p) { return {p.X(), p.Y(), p.Z()}; }
 
-int CountOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
-  TopTools_IndexedMapOfShape map;
-  TopExp::MapShapes(shape, kind, map);
-  return map.Extent();
-}
-
-// Volume, area, centre of mass, validity and unique shells, faces, edges and vertices of each
-// solid of the shape, in the order of TopExp::MapShapes. The mass properties are integrated
-// adaptively to 1e-9 of their value: the fixed Gauss rule of the plain calls is off by 1e-5 and
-// more on B-spline and offset faces.
+// The figures of each solid of the shape (OcctSolidFigures.h), as the report gives them.
 json SolidProperties(const TopoDS_Shape& shape) {
   json solids = json::array();
-  TopTools_IndexedMapOfShape map;
-  TopExp::MapShapes(shape, TopAbs_SOLID, map);
-  for (int i = 1; i <= map.Extent(); ++i) {
-    GProp_GProps volume, area;
-    BRepGProp::VolumeProperties(map(i), volume, 1e-9);
-    BRepGProp::SurfaceProperties(map(i), area, 1e-9);
-    solids.push_back({{"volume", volume.Mass()}, {"area", area.Mass()}, {"centroid", Point(volume.CentreOfMass())},
-                      {"valid", static_cast<bool>(BRepCheck_Analyzer(map(i)).IsValid())},
-                      {"shells", CountOf(map(i), TopAbs_SHELL)}, {"faces", CountOf(map(i), TopAbs_FACE)},
-                      {"edges", CountOf(map(i), TopAbs_EDGE)}, {"vertices", CountOf(map(i), TopAbs_VERTEX)}});
-  }
+  for (const stepcheck::OcctSolid& s : stepcheck::SolidFigures(shape))
+    solids.push_back({{"volume", s.volume}, {"area", s.area}, {"centroid", s.centroid}, {"valid", s.valid},
+                      {"shells", s.shells}, {"faces", s.faces}, {"edges", s.edges}, {"vertices", s.vertices}});
   return solids;
 }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "QORExchangeBodyBuilder.h"
 #include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
 #include "QORExchangeMemBody.h"
@@ -324,6 +325,20 @@ inline QORDXDesign FacetedDesign(const std::filesystem::path& file, int segments
       AddFacets(*brep, segments);
   }
   return design;
+}
+
+// A design whose one product "Skin" is a surface body: the open shell of the box
+// [0, 10] x [0, 20] x [0, 30] (area 2200), with its faceted form.
+inline QORDXDesign SkinDesign() {
+  QORExchangeDesignBuilder design("skin");
+  auto& part = design.AddProduct("skin", "A", "Skin");
+  QORExchangeBodyBuilder b(part, "skin");
+  QORExchangeMemBody& solid = b.Box({0, 0, 0}, {10, 20, 30});
+  QORExchangeMemBody& surface = b.Body();
+  surface.AddOpenShell(*solid.Volumes()[0]->Shells()[0]);
+  b.AddItem(surface);
+  AddFacets(b.Representation());
+  return design.Build();
 }
 
 }  // namespace designfacets

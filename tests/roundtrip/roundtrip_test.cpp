@@ -72,7 +72,9 @@
 #include <gp_Trsf.hxx>
 
 #include "checks/OcctCheck.h"
+#include "checks/OcctSolidFigures.h"
 #include "checks/StepCheck.h"
+#include "module/FileReadBack.h"
 
 // OpenCASCADE keeps its caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libTK\n"; }
@@ -90,29 +92,6 @@ double ModelSize(const TopoDS_Shape& shape) {
   Bnd_Box box;
   BRepBndLib::Add(shape, box, false);
   return box.IsVoid() ? 1.0 : std::sqrt(box.SquareExtent());
-}
-
-int CountOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind) {
-  TopTools_IndexedMapOfShape map;
-  TopExp::MapShapes(shape, kind, map);
-  return map.Extent();
-}
-
-// Each solid of the shape as the reader reports one, in the order of TopExp::MapShapes.
-std::vector<OcctSolid> SolidsOf(const TopoDS_Shape& shape) {
-  std::vector<OcctSolid> solids;
-  TopTools_IndexedMapOfShape map;
-  TopExp::MapShapes(shape, TopAbs_SOLID, map);
-  for (int i = 1; i <= map.Extent(); ++i) {
-    GProp_GProps volume, area;
-    BRepGProp::VolumeProperties(map(i), volume, 1e-9);  // adaptive, as the reader's side
-    BRepGProp::SurfaceProperties(map(i), area, 1e-9);
-    const gp_Pnt c = volume.CentreOfMass();
-    solids.push_back({volume.Mass(), area.Mass(), {c.X(), c.Y(), c.Z()}, BRepCheck_Analyzer(map(i)).IsValid(),
-                      CountOf(map(i), TopAbs_SHELL), CountOf(map(i), TopAbs_FACE), CountOf(map(i), TopAbs_EDGE),
-                      CountOf(map(i), TopAbs_VERTEX)});
-  }
-  return solids;
 }
 
 // The solids read back against the source's: valid, the same counts, the same mass properties.
@@ -324,13 +303,6 @@ const std::string kProtocols[] = {"AP203", "AP214", "AP242E4"};
 // ---------------------------------------------------------------------------------------------
 // The road: shape2design, the example host, the reader
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class RoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -356,7 +328,7 @@ class RoundTrip : public ::testing::Test {
     command += " >" + stepcheck::ShellQuote(log.string()) + " 2>&1";
     const int status = std::system(command.c_str());
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ASSERT_EQ(exitCode, 0) << command << "\n" << Slurp(log);
+    ASSERT_EQ(exitCode, 0) << command << "\n" << readback::ReadAll(log);
   }
 
   // The model through shape2design and the example host, and the file read back: it passes the
@@ -390,7 +362,7 @@ class Solids : public RoundTrip, public ::testing::WithParamInterface<std::tuple
 TEST_P(Solids, ComeBackAsTheyWere) {
   const auto& [model, protocol] = GetParam();
   const TopoDS_Shape shape = model.make();
-  const std::vector<OcctSolid> source = SolidsOf(shape);
+  const std::vector<OcctSolid> source = stepcheck::SolidFigures(shape);
   ASSERT_FALSE(source.empty());
   const std::string path = Path(std::string(model.name) + ".brep");
   ASSERT_TRUE(BRepTools::Write(shape, path.c_str()));
@@ -422,7 +394,7 @@ TEST_F(RoundTrip, OtherUnitsComeBackInMillimetres) {
     const OcctReport read = Export(path, "AP242E4", row.settings);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_EQ(read.lengthUnit, row.fileUnit);
-    ExpectSameSolids(read.solidProperties, SolidsOf(shape), ModelSize(shape));
+    ExpectSameSolids(read.solidProperties, stepcheck::SolidFigures(shape), ModelSize(shape));
   }
 }
 
@@ -550,7 +522,7 @@ TEST_P(Assembly, ComesBackWithItsNamesAndPlacements) {
       ASSERT_NE(p, model.parts.end()) << "a product that was not built";
       ++parts;
       EXPECT_FALSE(product.assembly);
-      ExpectSameSolids(product.solids, SolidsOf(p->second), ModelSize(p->second));
+      ExpectSameSolids(product.solids, stepcheck::SolidFigures(p->second), ModelSize(p->second));
     }
   }
   EXPECT_EQ(assemblies, kBays + 1);

@@ -19,6 +19,14 @@ class GeometryTest : public creatortest::CreatorTest {
     EXPECT_EQ(QORStepTools::DeleteWriteGeometryService(), S_OK);
     CreatorTest::TearDown();
   }
+  // A new model of `schema` with the geometry writer service the STEP tools hand out for it (the
+  // service is made for the schema of the settings).
+  DXSdaiModel*& OpenWithService(const char* schema) {
+    QORStepTools::DeleteWriteGeometryService();
+    DXSdaiModel*& m = Open(schema);
+    EXPECT_EQ(QORStepTools::CreateWriteGeometryService(), S_OK);
+    return m;
+  }
   // The length unit of the settings, and the factor lengths in millimetres get: 0 millimetre (1),
   // 1 inch (1/25.4), 3 centimetre (0.1), 4 metre (0.001), 5 micrometre (1000).
   static void SetUnit(const char* unit) { ASSERT_EQ(QORStepSettings::Instance().Set("unit", unit), S_OK); }

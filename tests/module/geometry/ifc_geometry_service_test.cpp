@@ -15,19 +15,11 @@ constexpr double kOrigin[3] = {0, 0, 0};
 constexpr double kZ[3] = {0, 0, 1};
 constexpr double kX[3] = {1, 0, 0};
 
-class IfcGeometryService : public creatortest::CreatorTest {
+class IfcGeometryService : public GeometryTest {
  protected:
-  // A model of `schema` and the service the STEP tools hand out for it.
-  DXSdaiModel* OpenIfc(const char* schema) {
-    QORStepTools::DeleteWriteGeometryService();
-    DXSdaiModel* m = Open(schema);
-    EXPECT_EQ(QORStepTools::CreateWriteGeometryService(), S_OK);
-    return m;
-  }
   void TearDown() override {
     QORStep2D3DCurve::GetInstance()->SetCurveDim(3);
-    QORStepTools::DeleteWriteGeometryService();
-    CreatorTest::TearDown();
+    GeometryTest::TearDown();
   }
   // The instance as written, its references followed one level.
   static std::string Text(const stepcheck::File& file, const DXSdaiAppInstance* instance) {
@@ -40,7 +32,7 @@ class IfcGeometryService : public creatortest::CreatorTest {
 
 // Points, placements and curves in three dimensions, lengths in metres.
 TEST_F(IfcGeometryService, ThreeDimensionalEntitiesInTheUnitOfTheSettings) {
-  DXSdaiModel* m = OpenIfc("IFC4");
+  DXSdaiModel* m = OpenWithService("IFC4");
   ASSERT_EQ(QORStepSettings::Instance().Set("unit", "4"), S_OK);
   const double p[3] = {1000, 2000, -3000};
   const double d[3] = {0, 2, 0};
@@ -99,7 +91,7 @@ TEST_F(IfcGeometryService, ThreeDimensionalEntitiesInTheUnitOfTheSettings) {
 TEST_F(IfcGeometryService, TwoDimensionsWhileTheHolderSaysSo) {
   for (const char* schema : {"IFC2X3", "IFC4", "IFC4X3_ADD2"}) {
     SCOPED_TRACE(schema);
-    DXSdaiModel* m = OpenIfc(schema);
+    DXSdaiModel* m = OpenWithService(schema);
     QORStep2D3DCurve::GetInstance()->SetCurveDim(2);
     const double p[3] = {1, 2, 3};
     DXSdaiAppInstance* point = CreateSdaiCartesianPoint(m, "p", p);
@@ -140,7 +132,7 @@ TEST_F(IfcGeometryService, ProfilesSolidsAndWhatEachSchemaLacks) {
   for (const char* schema : {"IFC2X3", "IFC4", "IFC4X3_ADD2"}) {
     SCOPED_TRACE(schema);
     const bool ifc4 = std::string_view(schema) != "IFC2X3";
-    DXSdaiModel* m = OpenIfc(schema);
+    DXSdaiModel* m = OpenWithService(schema);
     QORStep2D3DCurve::GetInstance()->SetCurveDim(2);
     DXSdaiAppInstance* outer = CreateSdaiCircle(m, "c", 10.0, kOrigin, kZ, kX);
     DXSdaiAppInstance* inner = CreateSdaiCircle(m, "c", 4.0, kOrigin, kZ, kX);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "DXSdai.h"
@@ -46,6 +47,14 @@ class IfcExport : public part42test::Part42Export {
     return report;
   }
 };
+
+// The distinct points the polyloops of a written IFC2X3 shell refer to.
+inline std::size_t LoopPoints(const stepcheck::Navigator& nav) {
+  std::set<std::uint64_t> ids;
+  for (const stepcheck::Instance* loop : nav.OfType("IFCPOLYLOOP"))
+    for (const stepcheck::Instance* point : nav.Refs(*loop, "POLYGON")) ids.insert(point->id);
+  return ids.size();
+}
 
 // The schemas the IFC tests run under; a table entry names one.
 inline constexpr const char* kIfcSchemas[] = {"IFC2X3", "IFC4", "IFC4X1", "IFC4X2", "IFC4X3_ADD2"};

@@ -168,17 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Designs, IfcSolids,
 // exact B-rep of ours, so faceted shells make no other solid); the shell of a surface body made of
 // a box's shell is a faceted IFCOPENSHELL by the schema (IFC2X3) or by the variable.
 TEST_F(IfcExport, FacetedFormsByTheSchemaAndTheVariablesGiveTheDesignsVolume) {
-  const auto box = [] {
-    QORExchangeDesignBuilder design("skin");
-    auto& part = design.AddProduct("skin", "A", "Skin");
-    QORExchangeBodyBuilder b(part, "skin");
-    QORExchangeMemBody& solid = b.Box({0, 0, 0}, {10, 20, 30});
-    QORExchangeMemBody& surface = b.Body();
-    surface.AddOpenShell(*solid.Volumes()[0]->Shells()[0]);
-    b.AddItem(surface);
-    designfacets::AddFacets(b.Representation());
-    return design.Build();
-  };
   const auto plate = [] { return designfacets::FacetedDesign(kDesigns / "plate-with-hole.json"); };
   constexpr double kPlate = 60000.0 - M_PI * 1000;
   struct Form {
@@ -189,23 +178,14 @@ TEST_F(IfcExport, FacetedFormsByTheSchemaAndTheVariablesGiveTheDesignsVolume) {
     const char* product;
     double volume;
   };
-  const Form forms[] = {
-      {"IFC2X3", false, false, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC2X3", true, false, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC2X3", false, true, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC2X3", true, true, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4", false, false, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4", true, false, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4", false, true, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4", true, true, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4X3_ADD2", false, false, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4X3_ADD2", true, false, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4X3_ADD2", false, true, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC4X3_ADD2", true, true, false, "IFCFACETEDBREP", "Plate", kPlate},
-      {"IFC2X3", false, false, true, "IFCOPENSHELL", "Skin", 6000.0},
-      {"IFC4", false, true, true, "IFCOPENSHELL", "Skin", 6000.0},
-      {"IFC4X3_ADD2", false, true, true, "IFCOPENSHELL", "Skin", 6000.0},
-  };
+  std::vector<Form> forms;
+  for (const char* schema : {"IFC2X3", "IFC4", "IFC4X3_ADD2"})
+    for (const bool facetedEntity : {false, true})
+      for (const bool facetedBrep : {false, true})
+        forms.push_back({schema, facetedBrep, facetedEntity, false, "IFCFACETEDBREP", "Plate", kPlate});
+  forms.push_back({"IFC2X3", false, false, true, "IFCOPENSHELL", "Skin", 6000.0});
+  forms.push_back({"IFC4", false, true, true, "IFCOPENSHELL", "Skin", 6000.0});
+  forms.push_back({"IFC4X3_ADD2", false, true, true, "IFCOPENSHELL", "Skin", 6000.0});
   for (const Form& f : forms) {
     const std::string name = std::string(f.schema) + (f.shell ? "_shell" : "_volume") + (f.facetedBrep ? "_brep" : "") +
                              (f.facetedEntity ? "_entity" : "") + ".ifc";
@@ -215,7 +195,7 @@ TEST_F(IfcExport, FacetedFormsByTheSchemaAndTheVariablesGiveTheDesignsVolume) {
     Set("ifc_design_transfer_view", "1");
     const ScopedEnv brep("QORDXExportFacetedBrep", f.facetedBrep);
     const ScopedEnv entity("QORDXExportFacetedEntity", f.facetedEntity);
-    ExportIfc(f.shell ? box() : plate(), name);
+    ExportIfc(f.shell ? designfacets::SkinDesign() : plate(), name);
     EXPECT_EQ(Messages(), "");
     const stepcheck::File file = ReadIfc(name);
     if (f.shell) {

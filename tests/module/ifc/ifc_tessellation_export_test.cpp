@@ -2,104 +2,37 @@
 // reads each file back and web-ifc finds the design's triangles, area, volume and colours (the
 // shipped tessellated part, a coloured tessellated part and a closed mesh of 10,000 triangles);
 // an exact body that fails is written as its tessellation, with the message that says so.
-#include <array>
 #include <cmath>
-#include <fstream>
-#include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 
 #include "IfcTestSupport.h"
 #include "QORExchangeDesignFile.h"
 #include "QORExchangeMemTessellation.h"
+#include "module/tessellation/TessExportSupport.h"
 
 namespace ifctest {
 namespace {
 
-namespace fs = std::filesystem;
-using nlohmann::json;
-using V3 = std::array<double, 3>;
-
 bool Near(double a, double b, double relative = 1e-6) { return std::fabs(a - b) <= relative * std::max(1.0, std::fabs(b)); }
 
-V3 Sub(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-V3 Cross(const V3& a, const V3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// What a design's tessellation holds, placed: its triangles, their area, and the signed volume
-// of its solid items.
+// What a design's tessellation holds, placed: its triangles, their area, and the volume of its
+// solid items, from the in-memory representation.
 struct Figures {
   int triangles = 0;
   double area = 0, volume = 0;
-  void Add(const V3& a, const V3& b, const V3& c, bool solid) {
-    ++triangles;
-    const V3 n = Cross(Sub(b, a), Sub(c, a));
-    area += std::sqrt(Dot(n, n)) / 2;
-    if (solid) volume += Dot(a, Cross(b, c)) / 6;
-  }
 };
-
-// A placement as the design gives it: the matrix column by column, then the translation.
-struct Placement {
-  std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  V3 t{0, 0, 0};
-  V3 Apply(const V3& p) const {
-    return {m[0] * p[0] + m[3] * p[1] + m[6] * p[2] + t[0], m[1] * p[0] + m[4] * p[1] + m[7] * p[2] + t[1],
-            m[2] * p[0] + m[5] * p[1] + m[8] * p[2] + t[2]};
-  }
-  Placement Then(const Placement& inner) const {  // this after inner
-    Placement r;
-    for (int c = 0; c < 3; ++c) {
-      const V3 column = {inner.m[3 * c], inner.m[3 * c + 1], inner.m[3 * c + 2]};
-      const V3 image = Sub(Apply(column), t);
-      for (int k = 0; k < 3; ++k) r.m[3 * c + k] = image[k];
-    }
-    r.t = Apply(inner.t);
-    return r;
-  }
-};
-
-// The figures of the design file's first tessellated representation, walked as the converter
-// walks it: containers place their children, item nodes hold faces.
-Figures FiguresOf(const json& representation) {
-  const json& nodes = representation["nodes"];
+Figures FiguresOf(const QORDXDesign& design) {
   Figures f;
-  std::function<void(const json&, const Placement&, bool)> walk = [&](const json& node, const Placement& at,
-                                                                       bool solid) {
-    const std::string kind = node["kind"];
-    if (kind == "face") {
-      std::vector<V3> v;
-      for (const json& p : node["vertices"]) v.push_back(at.Apply({p[0], p[1], p[2]}));
-      for (const json& t : node.value("triangles", json::array())) f.Add(v[t[0]], v[t[1]], v[t[2]], solid);
-      for (const json& s : node.value("strips", json::array()))
-        for (std::size_t k = 0; k + 2 < s.size(); ++k)
-          if (k % 2 == 0)
-            f.Add(v[s[k]], v[s[k + 1]], v[s[k + 2]], solid);
-          else
-            f.Add(v[s[k + 2]], v[s[k + 1]], v[s[k]], solid);
-      for (const json& fan : node.value("fans", json::array()))
-        for (std::size_t k = 1; k + 1 < fan.size(); ++k) f.Add(v[fan[0]], v[fan[k]], v[fan[k + 1]], solid);
-      return;
-    }
-    Placement here = at;
-    if (kind == "container" && node.contains("position")) {
-      Placement p;
-      const json& position = node["position"];
-      if (position.contains("matrix")) position["matrix"].get_to(p.m);
-      if (position.contains("translation")) position["translation"].get_to(p.t);
-      here = at.Then(p);
-    }
-    for (const json& child : node.value("children", json::array()))
-      walk(nodes[child.get<std::size_t>()], here, kind == "solid" || (solid && kind != "shell" && kind != "custom"));
-  };
-  for (const json& root : representation["roots"]) walk(nodes[root.get<std::size_t>()], Placement{}, false);
+  QORExchangeMemTessellatedRepresentation* rep = tesstest::TessellationOf(design);
+  EXPECT_NE(rep, nullptr);
+  if (!rep) return f;
+  for (const tesstest::DesignOccurrence& o : tesstest::Analyse(*rep).occurrences) {
+    f.triangles += o.item->triangles;
+    f.area += o.item->area;
+    if (o.item->node->Kind() == QORExchangeTess::kSolid) f.volume += o.item->volume;
+  }
   return f;
 }
-
-const fs::path kDesigns = fs::path(__FILE__).parent_path() / "../../../examples/designs";
 
 // The closed box [0, 30] x [0, 20] x [0, 38] of 10,000 triangles: each side one face primitive of
 // its own grid (30, 20 and 38 divisions along x, y and z), so that the sides meet only through
@@ -145,9 +78,9 @@ class IfcTessellation : public IfcExport, public ::testing::WithParamInterface<c
     IfcExport::SetUp();
     Set("protocol", GetParam());
   }
-  // The one element's report of web-ifc; null when the schema is one web-ifc does not read.
+  // The one element's report of web-ifc; null when the schema is one web-ifc does not read. The
+  // caller reads the file back with the schema check (ReadIfc).
   std::optional<stepcheck::IfcProduct> Element(const std::string& name) {
-    ReadIfc(name);
     if (!WebIfcReads(GetParam())) return std::nullopt;
     const stepcheck::IfcReport report = WebIfc(name);
     const auto elements = report.ProductsOfType("IFCBUILDINGELEMENTPROXY");
@@ -170,14 +103,10 @@ bool HasColour(const std::vector<stepcheck::IfcColor>& colours, double r, double
 // a transparent blue open shell; lines and points are not converted.
 TEST_P(IfcTessellation, TheTessellatedPart) {
   std::string error;
-  const QORDXDesign design = LoadDesignFile((kDesigns / "tessellated-part.json").string(), error);
+  const QORDXDesign design = LoadDesignFile((tesstest::kDesigns / "tessellated-part.json").string(), error);
   ASSERT_TRUE(design) << error;
-  QORBaseUnknown_var document(design.Get()), none;
-  auto task = QORMake<QORBrylToStep>();
-  task->Initialize(document, none, {}, Path("part.ifc").string().c_str());
-  ASSERT_EQ(task->PerformDXTask(), S_OK) << Messages();
-  std::ifstream in(kDesigns / "tessellated-part.json");
-  const Figures expected = FiguresOf(json::parse(in)["products"][0]["representations"][0]);
+  ExportIfc(design, "part.ifc");
+  const Figures expected = FiguresOf(design);
   ASSERT_EQ(expected.triangles, 72);
 
   const stepcheck::File file = ReadIfc("part.ifc");
@@ -236,6 +165,7 @@ TEST_P(IfcTessellation, AColouredTessellatedPart) {
   clear.SetColour(255, 255, 0).SetTransparency(153);
   t.AddRoot(t.Container({&own, &container, &blue, &clear}));
   ExportIfc(design, "coloured.ifc");
+  ReadIfc("coloured.ifc");
   const auto element = Element("coloured.ifc");
   if (!element) return;
   ASSERT_EQ(element->geometries.size(), 4u);
@@ -268,11 +198,7 @@ TEST_P(IfcTessellation, TenThousandTriangles) {
   const stepcheck::File file = ReadIfc("box.ifc");
   if (!FaceSets()) {
     // The grid's points on the box's surface, each written once.
-    const stepcheck::Navigator nav(file);
-    std::set<std::uint64_t> points;
-    for (const stepcheck::Instance* loop : nav.OfType("IFCPOLYLOOP"))
-      for (const stepcheck::Instance* p : nav.Refs(*loop, "POLYGON")) points.insert(p->id);
-    EXPECT_EQ(points.size(), std::size_t(31 * 21 * 39 - 29 * 19 * 37));
+    EXPECT_EQ(LoopPoints(stepcheck::Navigator(file)), std::size_t(31 * 21 * 39 - 29 * 19 * 37));
   }
   const auto element = Element("box.ifc");
   if (!element) return;
@@ -297,6 +223,7 @@ TEST_P(IfcTessellation, AFailedExactExportFallsBackToTheTessellation) {
   QORExchangeTessellationBuilder t(part, "fallback_mesh");
   t.AddRoot(GridBox(t));
   ExportIfc(design, "fallback.ifc");
+  ReadIfc("fallback.ifc");
   EXPECT_NE(Messages().find("The exact geometry could not be exported: its tessellated form is exported instead."),
             std::string::npos)
       << Messages();

@@ -15,10 +15,12 @@
 #include "VornTessToIFCTess.h"
 #include "checks/StepNav.h"
 #include "module/geometry/GeometryTestSupport.h"
+#include "module/ifc/IfcTestSupport.h"
 
 namespace {
 
 using stepcheck::Navigator;
+using ifctest::LoopPoints;
 
 // A tessellated representation whose answers a test can spoil: the face data of one primitive,
 // and the colour of every item node.
@@ -87,13 +89,6 @@ class TessToIfc : public geometrytest::GeometryTest {
     GeometryTest::TearDown();
   }
   void NewRepresentation() { rep_ = QORMake<SpoiltTessellation>(); }
-  // A new model of the IFC schema, with the geometry writer service of that schema.
-  DXSdaiModel*& Open(const char* schema) {
-    QORStepTools::DeleteWriteGeometryService();
-    DXSdaiModel*& m = GeometryTest::Open(schema);
-    EXPECT_EQ(QORStepTools::CreateWriteGeometryService(), S_OK);
-    return m;
-  }
   QORExchangeMemTessellatedRepresentation& T() { return *rep_.Get(); }
 
   // Converts the representation into the current model; the items aggregate.
@@ -117,13 +112,6 @@ class TessToIfc : public geometrytest::GeometryTest {
       faces.push_back(corners);
     }
     return faces;
-  }
-  // The distinct points the polyloops refer to.
-  static std::size_t LoopPoints(const Navigator& nav) {
-    std::set<std::uint64_t> ids;
-    for (const stepcheck::Instance* loop : nav.OfType("IFCPOLYLOOP"))
-      for (const stepcheck::Instance* point : nav.Refs(*loop, "POLYGON")) ids.insert(point->id);
-    return ids.size();
   }
   // The triangles of the one face set as point triples, and its vertex count.
   static std::vector<std::array<P3, 3>> FaceSetTriangles(const Navigator& nav, std::size_t* vertices = nullptr) {
@@ -176,7 +164,7 @@ bool SameCycle(const std::vector<P3>& a, const std::vector<P3>& b) {
 // Strips and fans keep one orientation; a collinear separate triangle gives no face, the same
 // corners inside a strip do.
 TEST_F(TessToIfc, StripsFansAndCollinearTrianglesAsFaces) {
-  Open("IFC2X3");
+  OpenWithService("IFC2X3");
   // P0..P4 of a strip, C and P1..P3 of a fan; the separate triangle's corners lie on a line.
   const std::vector<float> strip = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 2, 0};
   auto& s = T().Face(strip, {0, 0, 1}, {}, {{0, 1, 2, 3, 4}});
@@ -204,7 +192,7 @@ TEST_F(TessToIfc, StripsFansAndCollinearTrianglesAsFaces) {
 // In a face set, a strip of four vertices with one normal gives four vertices and the triangles
 // (1, 2, 3), (4, 3, 2); one point with two normals gives two vertices.
 TEST_F(TessToIfc, FaceSetVerticesAndTriangles) {
-  Open("IFC4");
+  OpenWithService("IFC4");
   auto& s = T().Face({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 0, 1}, {}, {{0, 1, 2, 3}});
   T().AddRoot(T().Item(QORExchangeTess::kSolid, {&s}));
   Convert();
@@ -218,7 +206,7 @@ TEST_F(TessToIfc, FaceSetVerticesAndTriangles) {
     EXPECT_EQ(stepcheck::NumberLists(nav.Attr(*nav.Ref(*sets[0], "COORDINATES"), "COORDLIST")).size(), 4u);
     EXPECT_EQ(stepcheck::NumberLists(nav.Attr(*sets[0], "NORMALS")).size(), 4u);
   }
-  Open("IFC4");
+  OpenWithService("IFC4");
   NewRepresentation();
   auto& a = T().Face({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 1}, {0, 1, 2});
   auto& b = T().Face({0, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0}, {0, 1, 2});
@@ -235,7 +223,7 @@ TEST_F(TessToIfc, FaceSetVerticesAndTriangles) {
 TEST_F(TessToIfc, ItemsPlacedByTheirContainers) {
   for (const char* schema : {"IFC2X3", "IFC4"}) {
     SCOPED_TRACE(schema);
-    Open(schema);
+    OpenWithService(schema);
     NewRepresentation();
     const std::array<float, 9> quarter = {0, 1, 0, -1, 0, 0, 0, 0, 1};  // x to y
     const std::array<float, 9> identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -274,7 +262,7 @@ TEST_F(TessToIfc, CloseCornersMergeWhateverTheirOrder) {
     for (const float offset : {5e-9f, 2e-8f})
       for (int order = 0; order < 4; ++order) {
         SCOPED_TRACE(std::string(schema) + " offset " + std::to_string(offset) + " order " + std::to_string(order));
-        Open(schema);
+        OpenWithService(schema);
         NewRepresentation();
         VornTessToIFCTess::InitializeIfcTessColors();
         const bool swapVertices = order & 1, swapPrimitives = order & 2;
@@ -378,7 +366,7 @@ TEST_F(TessToIfc, NoInstanceHandedToAnotherModel) {
     SCOPED_TRACE(schema);
     std::vector<std::size_t> points, styles;
     for (int run = 0; run < 2; ++run) {
-      Open(schema);
+      OpenWithService(schema);
       NewRepresentation();
       auto& solid = T().Item(QORExchangeTess::kSolid, {&Square(T()), &Square(T(), 1)});
       solid.SetColour(255, 0, 0);
@@ -424,7 +412,7 @@ TEST_F(TessToIfc, InconsistentFaceDataIsNotRead) {
   for (const char* schema : {"IFC2X3", "IFC4"})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(schema) + ": " + c.what);
-      Open(schema);
+      OpenWithService(schema);
       NewRepresentation();
       auto& bad = T().Face({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 0, 1}, {0, 1, 2, 0, 2, 3}, {{0, 1, 2, 3}},
                            {{0, 1, 2, 3}});
@@ -454,7 +442,7 @@ TEST_F(TessToIfc, InconsistentFaceDataIsNotRead) {
 TEST_F(TessToIfc, AModellerErrorEndsItsRootOnly) {
   for (const char* schema : {"IFC2X3", "IFC4"}) {
     SCOPED_TRACE(schema);
-    Open(schema);
+    OpenWithService(schema);
     NewRepresentation();
     auto& raising = Square(T());
     raising.SetRaise("QORIExchangeTessellatedRepresentation::GetFaceMesh");
@@ -493,7 +481,7 @@ TEST_F(TessToIfc, ColoursReadAsRedGreenBlueAndTransparency) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(schema) + ": " + std::to_string(c.values[0]) + " " + std::to_string(c.values[1]) +
                    " " + std::to_string(c.values[2]) + " " + std::to_string(c.values[3]));
-      Open(schema);
+      OpenWithService(schema);
       NewRepresentation();
       VornTessToIFCTess::InitializeIfcTessColors();
       T().AddRoot(T().Item(QORExchangeTess::kSolid, {&Square(T())}));
@@ -517,7 +505,7 @@ TEST_F(TessToIfc, ColoursReadAsRedGreenBlueAndTransparency) {
   // (IFC4 has no OPACITY there).
   for (const char* schema : {"IFC4", "IFC4X1", "IFC4X3_ADD2"}) {
     SCOPED_TRACE(schema);
-    Open(schema);
+    OpenWithService(schema);
     NewRepresentation();
     auto& red = Square(T());
     red.SetColour(255, 0, 0).SetTransparency(51);
@@ -543,7 +531,7 @@ TEST_F(TessToIfc, ColoursReadAsRedGreenBlueAndTransparency) {
 // on the item, else the colour of the nearest coloured container above it; emptying the cache
 // starts new chains.
 TEST_F(TessToIfc, OneStyleChainPerColour) {
-  Open("IFC2X3");
+  OpenWithService("IFC2X3");
   auto& a = T().Item(QORExchangeTess::kSolid, {&Square(T())});
   a.SetColour(255, 0, 0);
   auto& b = T().Item(QORExchangeTess::kSolid, {&Square(T(), 2)});

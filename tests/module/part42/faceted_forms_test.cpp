@@ -152,17 +152,9 @@ TEST_F(FacetedForms, AFacetedBrepGoesIntoAFacetedBrepShapeRepresentation) {
 // The open shell of a surface body, in faceted form: an OPEN_SHELL of the triangles inside a
 // SHELL_BASED_SURFACE_MODEL, with the shell's area.
 TEST_F(FacetedForms, AnOpenShellIsAShellOfTriangles) {
-  QORExchangeDesignBuilder design("skin");
-  auto& part = design.AddProduct("skin", "A", "Skin");
-  QORExchangeBodyBuilder b(part, "skin");
-  QORExchangeMemBody& solid = b.Box({0, 0, 0}, {10, 20, 30});
-  QORExchangeMemBody& surface = b.Body();
-  surface.AddOpenShell(*solid.Volumes()[0]->Shells()[0]);
-  b.AddItem(surface);
-  designfacets::AddFacets(b.Representation());
   Set("protocol", "AP214");
   const ScopedEnv variable("QORDXExportFacetedEntity", true);
-  ASSERT_EQ(Export(design, "skin.stp"), S_OK) << Messages();
+  ASSERT_EQ(Export(designfacets::SkinDesign(), "skin.stp"), S_OK) << Messages();
   const stepcheck::File file = Read("skin.stp");
   EXPECT_EQ(file.ByEntity("SHELL_BASED_SURFACE_MODEL").size(), 1u);
   EXPECT_EQ(file.ByEntity("OPEN_SHELL").size(), 1u);
