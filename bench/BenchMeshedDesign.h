@@ -1,16 +1,6 @@
 #pragma once
-// What the tessellation benchmarks share: the triangles of a grid of quads, and the timed loop of
-// whole exports of a design (export task, output document, save service, file), as a host runs
-// them.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
+// What the tessellation benchmarks share: the triangles of a grid of quads.
 #include <vector>
-
-#include "QORBrylToStep.h"
-#include "QORExchangeDesign.h"
 
 namespace bench {
 
@@ -27,24 +17,6 @@ inline void Grid(int k, double x0, double y0, double step, std::vector<float>& v
       const int a = j * (k + 1) + i, b = a + 1, c = a + k + 1, d = c + 1;
       triangles.insert(triangles.end(), {a, b, d, a, d, c});
     }
-}
-
-// Exports `design` to a file named `file` in a directory of its own, once per iteration, and
-// counts `triangles` per second; the settings are the caller's.
-inline void ExportEach(benchmark::State& state, const QORDXDesign& design, const char* file, int triangles) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / (std::string("bench_") + file + "_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / file).string();
-  for (auto _ : state) {
-    QORBaseUnknown_var document(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(document, none, {}, path.c_str());
-    if (task->PerformDXTask() != S_OK) state.SkipWithError("export failed");
-  }
-  state.counters["triangles_per_second"] =
-      benchmark::Counter(double(triangles) * state.iterations(), benchmark::Counter::kIsRate);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace bench

@@ -2,6 +2,7 @@
 // The rise of the process's peak resident memory over a span of work, taken the same way for
 // every writer a benchmark compares: freed heap memory goes back to the system first, then the
 // peak is reset to the current size (Linux 4.0 and later).
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdlib>
@@ -36,5 +37,31 @@ class PeakMemory {
  private:
   std::size_t base_ = 0;
 };
+
+// The peak memory of the last iteration's `write` and whether any failed.
+struct Peak {
+  std::size_t bytes = 0;
+  bool failed = false;
+};
+
+// Times `write` (true when it wrote what it should) once per iteration, after an untimed
+// `before`, and measures the memory it added.
+template <class Before, class Write>
+Peak MeasurePeak(benchmark::State& state, Before before, Write write) {
+  Peak peak;
+  PeakMemory memory;
+  for (auto _ : state) {
+    state.PauseTiming();
+    before();
+    memory.Start();
+    state.ResumeTiming();
+    const bool written = write();
+    state.PauseTiming();
+    peak.bytes = memory.Rise();
+    peak.failed = peak.failed || !written;
+    state.ResumeTiming();
+  }
+  return peak;
+}
 
 }  // namespace bench

@@ -30,20 +30,16 @@
 #include <tuple>
 #include <vector>
 
+#include "BenchExport.h"
+#include "BenchOcctModels.h"
 #include "BenchPeakMemory.h"
 #include "DesignFromShape.h"
-#include "QORBrylToStep.h"
-#include "QORExchangeDesign.h"
-#include "QORStepOptions.h"
-#include "QORStepSettings.h"
-#include "QORStepTools.h"
 #include "ShapeSource.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRep_Builder.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -58,8 +54,6 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TDataStd_Name.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -76,30 +70,12 @@ const char* const kProtocols[] = {"AP214", "AP242E4"};
 const char* const kOcctSchemas[] = {"AP214IS", "AP242DIS"};
 const int kSizes[] = {1000, 10000, 100000, 1000000};
 
-int EnvInt(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  return text && *text ? std::atoi(text) : fallback;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The models, made with OpenCASCADE
 
-TopoDS_Compound NewCompound() {
-  TopoDS_Compound compound;
-  BRep_Builder().MakeCompound(compound);
-  return compound;
-}
-
-int Side(int count) { return static_cast<int>(std::ceil(std::sqrt(count))); }
-
-TopoDS_Shape Boxes(int faces) {
-  TopoDS_Compound compound = NewCompound();
-  BRep_Builder builder;
-  const int boxes = faces / 6, side = Side(boxes);
-  for (int i = 0; i < boxes; ++i)
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(2.0 * (i % side), 2.0 * (i / side), 0), 1, 1, 1).Shape());
-  return compound;
-}
+using bench::Boxes;
+using bench::NewCompound;
+using bench::Side;
 
 // A plate of 1,000 faces: 994 holes on a 32 x 32 grid, its 4 sides, top and bottom.
 TopoDS_Shape Plate(double x, double y) {
@@ -183,20 +159,6 @@ Handle(TDocStd_Document) MakeDocument(Model model, int faces) {
   return document;
 }
 
-// The faces written: those of each part's geometry, once per part.
-int FaceCount(const Handle(TDocStd_Document)& document) {
-  TDF_LabelSequence labels;
-  XCAFDoc_DocumentTool::ShapeTool(document->Main())->GetShapes(labels);
-  int faces = 0;
-  for (const TDF_Label& label : labels) {
-    if (XCAFDoc_ShapeTool::IsAssembly(label)) continue;
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(XCAFDoc_ShapeTool::GetShape(label), TopAbs_FACE, map);
-    faces += map.Extent();
-  }
-  return faces;
-}
-
 // OpenCASCADE writes models up to this many faces; see main.
 int gOcctMaxFaces = 100000;
 
@@ -220,10 +182,10 @@ Prepared& Prepare(Model model, int size) {
   current->source = std::make_unique<ShapeSource>();
   current->source->name = kModelNames[model];
   current->source->document = MakeDocument(model, size);
-  current->faces = FaceCount(current->source->document);
   DesignSummary summary;
   std::string error;
   current->design = BuildDesign(*current->source, {}, summary, error);
+  current->faces = summary.faces;  // those of each part's geometry, once per part
   if (!current->design) std::fprintf(stderr, "bench_brep_export: %s\n", error.c_str());
   if (size > gOcctMaxFaces) current->source.reset();
   return *current;
@@ -249,31 +211,15 @@ fs::path OutputFile(const char* writer) {
 template <class Write>
 void TimeExport(benchmark::State& state, Model model, int size, int protocol, int writer, const fs::path& path,
                 int faces, Write write) {
-  bench::PeakMemory memory;
-  std::size_t peak = 0;
-  bool failed = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(path);
-    memory.Start();
-    state.ResumeTiming();
-    failed = !write() || !fs::exists(path);
-    state.PauseTiming();
-    peak = memory.Rise();
-    state.ResumeTiming();
-  }
+  const auto [peak, failed] =
+      bench::MeasurePeak(state, [&] { fs::remove(path); }, [&] { return write() && fs::exists(path); });
   if (failed) {
     state.SkipWithError("export failed");
     return;
   }
   const double bytes = double(fs::file_size(path));
-  // BENCH_KEEP_DIR keeps the files written, to compare them between builds.
-  if (const char* keep = std::getenv("BENCH_KEEP_DIR"); keep && *keep) {
-    fs::create_directories(keep);
-    fs::copy_file(path, fs::path(keep) / (std::string(writer == 0 ? "ours" : "occt") + "_" + kModelNames[model] + "_" +
-                                           kProtocols[protocol] + "_" + std::to_string(size) + ".stp"),
-                  fs::copy_options::overwrite_existing);
-  }
+  bench::Keep(path, std::string(writer == 0 ? "ours" : "occt") + "_" + kModelNames[model] + "_" + kProtocols[protocol] +
+                       "_" + std::to_string(size) + ".stp");
   fs::remove(path);
   state.counters["faces_per_second"] = benchmark::Counter(double(faces), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_bytes_per_face"] = double(peak) / faces;
@@ -287,18 +233,9 @@ void Ours(benchmark::State& state, Model model, int size, int protocol) {
     state.SkipWithError("no design");
     return;
   }
-  QORStepSettings::Instance().Reset();
-  QORStepOptions::DeleteCurrentOptions();
-  QORStepOptionsFromVorn::DeleteInstance();
-  QORStepTools::InitFlags(0);
-  QORStepSettings::Instance().Set("protocol", kProtocols[protocol]);
+  bench::ResetSettings(kProtocols[protocol]);
   const fs::path path = OutputFile("ours");
-  TimeExport(state, model, size, protocol, 0, path, p.faces, [&] {
-    QORBaseUnknown_var input(p.design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(input, none, {}, path.string().c_str());
-    return SUCCEEDED(task->PerformDXTask());
-  });
+  TimeExport(state, model, size, protocol, 0, path, p.faces, [&] { return bench::ExportOnce(p.design, path.string()); });
 }
 
 void Occt(benchmark::State& state, Model model, int size, int protocol) {
@@ -383,7 +320,8 @@ class TableReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const int maxFaces = EnvInt("BENCH_MAX_FACES", 1000000), occtMaxFaces = EnvInt("BENCH_OCCT_MAX_FACES", 100000);
+  const int maxFaces = bench::EnvInt("BENCH_MAX_FACES", 1000000),
+            occtMaxFaces = bench::EnvInt("BENCH_OCCT_MAX_FACES", 100000);
   gOcctMaxFaces = occtMaxFaces;
   // Grouped by model and size, so that each model is made once and freed before the next.
   for (int model = 0; model < 4; ++model)

@@ -4,19 +4,11 @@
 //   circles    N circles
 //   splines    N cubic B-spline curves of 8 control points
 //   patches    N bicubic B-spline surfaces of 8 x 8 control points
-// Counter: elements_per_second (written and saved). The design is built before the clock starts.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
-#include "QORBrylToStep.h"
+// Counters: elements_per_second (written and saved), file_bytes. The design is built before the
+// clock starts.
+#include "BenchExport.h"
 #include "QORExchangeBodyBuilder.h"
-#include "QORExchangeDesign.h"
 #include "QORStepSettings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,18 +47,7 @@ void BM_FreeGeometry(benchmark::State& state) {
   const int n = int(state.range(1));
   QORStepSettings::Instance().Reset();
   QORStepSettings::Instance().Set("protocol", "AP242E4");
-  const QORDXDesign design = MakeDesign(kind, n);
-  const fs::path dir = fs::temp_directory_path() / ("bench_free_geometry_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string path = (dir / "free.stp").string();
-  for (auto _ : state) {
-    QORBaseUnknown_var document(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(document, none, {}, path.c_str());
-    if (task->PerformDXTask() != S_OK) state.SkipWithError("export failed");
-  }
-  state.counters["elements_per_second"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
-  fs::remove_all(dir);
+  bench::ExportEach(state, MakeDesign(kind, n), "free.stp", "elements_per_second", n);
 }
 
 }  // namespace

@@ -4,18 +4,15 @@
 // the default view, and a capture per set showing its first ten. Written as AP242E4 (tessellated
 // sets in the annotation planes) and as AP214E3 (Part 42 polylines), with the PMI validation
 // properties, and saved.
-// Counter: annotations_per_second (written and saved). The design is built before the clock
-// starts.
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
+// Counters: annotations_per_second (written and saved), file_bytes. The design is built before
+// the clock starts.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "QORBrylToStep.h"
+#include "BenchExport.h"
 #include "QORExchangeDesignFile.h"
 #include "QORStepSettings.h"
 
@@ -79,19 +76,7 @@ void BM_GraphicPmi(benchmark::State& state) {
   settings.Set("protocol", ap242 ? "AP242E4" : "AP214E3");
   const QORDXDesign design = MakeDesign(n);
   if (!design) return state.SkipWithError("no design");
-  const fs::path dir = fs::temp_directory_path() / ("bench_graphic_pmi_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string path = (dir / "part.stp").string();
-  for (auto _ : state) {
-    QORBaseUnknown_var document(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(document, none, {}, path.c_str());
-    if (task->PerformDXTask() != S_OK) state.SkipWithError("export failed");
-  }
-  state.counters["annotations_per_second"] = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate);
-  std::error_code ec;
-  state.counters["file_bytes"] = double(fs::file_size(path, ec));
-  fs::remove_all(dir);
+  bench::ExportEach(state, design, "part.stp", "annotations_per_second", n);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 //   layout 0   one surfacic node: a sheet of N triangles over a square grid
 //   layout 1   one sheet of N / 2 triangles, then N / 2 triangles as sheets of 12 each (the
 //              per-node work of small nodes after a large one)
-// Counter: triangles_per_second (converted and saved). The design is built before the clock
-// starts.
+// Counters: triangles_per_second (converted and saved), file_bytes. The design is built before
+// the clock starts.
 #include <cmath>
 #include <vector>
 
+#include "BenchExport.h"
 #include "BenchMeshedDesign.h"
 #include "QORExchangeMemTessellation.h"
 #include "QORStepSettings.h"
@@ -43,7 +44,7 @@ void BM_IfcTessellation(benchmark::State& state) {
   const int n = int(state.range(2));
   QORStepSettings::Instance().Reset();
   QORStepSettings::Instance().Set("protocol", schema);
-  bench::ExportEach(state, MakeDesign(layout, n), "mesh.ifc", n);
+  bench::ExportEach(state, MakeDesign(layout, n), "mesh.ifc", "triangles_per_second", n);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 // both ran (medians of three runs up to N = 10^4, single runs beyond). OpenCASCADE runs up to
 // N = 10^5 unless BENCH_OCCT_MAX_N says otherwise, and writes N part files up to a tenth of that
 // (its time grows with the square of N there: 2 s for 10^3 files, 107 s for 10^4).
+// BENCH_KEEP_DIR, when set, names a directory where the files written are kept.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,13 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchExport.h"
 #include "BenchPeakMemory.h"
-#include "QORBrylToStep.h"
-#include "QORExchangeDesign.h"
 #include "QORMathTransformation.h"
-#include "QORStepOptions.h"
-#include "QORStepSettings.h"
-#include "QORStepTools.h"
 
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -57,15 +54,8 @@ namespace {
 enum Shape : int { kParts = 0, kShared = 1 };
 const char* const kProtocols[] = {"AP214", "AP242E4"};
 
-using bench::PeakMemory;
-
 fs::path Folder(const std::string& tag) {
   return fs::temp_directory_path() / ("bench_product_export_" + std::to_string(::getpid()) + "_" + tag);
-}
-
-// The files of the last export stay for a look when BENCH_KEEP_FILES is set.
-void RemoveOutput(const fs::path& folder) {
-  if (!std::getenv("BENCH_KEEP_FILES")) fs::remove_all(folder);
 }
 
 std::string Number(int i) { return std::to_string(i); }
@@ -96,26 +86,22 @@ void SetCounters(benchmark::State& state, int n, std::size_t peak) {
 }
 
 // Times `write` (true when it wrote its files), each run into an empty folder after `prepare`,
-// and keeps the peak memory it added.
+// and keeps the peak memory it added; the last run's folder goes to BENCH_KEEP_DIR, when set,
+// named after `tag` (the writer) and the case.
 template <class Prepare, class Write>
-void TimeExports(benchmark::State& state, int n, const fs::path& folder, Prepare prepare, Write write) {
-  std::size_t peak = 0;
-  bool failed = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    prepare();
-    PeakMemory memory;
-    memory.Start();
-    state.ResumeTiming();
-    const bool written = write();
-    state.PauseTiming();
-    peak = memory.Rise();
-    failed = failed || !written;
-    state.ResumeTiming();
-  }
-  RemoveOutput(folder);
+void TimeExports(benchmark::State& state, int n, const std::string& tag, const fs::path& folder, Prepare prepare,
+                 Write write) {
+  const auto [peak, failed] = bench::MeasurePeak(
+      state,
+      [&] {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        prepare();
+      },
+      write);
+  bench::Keep(folder, tag + (state.range(0) == kParts ? "_parts_" : "_shared_") + Number(n) + "_" +
+                          kProtocols[state.range(2)] + "_mode" + Number(int(state.range(3))));
+  fs::remove_all(folder);
   if (failed) state.SkipWithError("export failed");
   SetCounters(state, n, peak);
 }
@@ -128,18 +114,11 @@ void BM_ProductExport(benchmark::State& state) {
   const QORDXDesign design = BuildDesign(shape, n);
   const fs::path folder = Folder("ours");
   const auto prepare = [&] {
-    QORStepSettings::Instance().Reset();
-    QORStepOptions::DeleteCurrentOptions();
-    QORStepOptionsFromVorn::DeleteInstance();
-    QORStepTools::InitFlags(0);
-    QORStepSettings::Instance().Set("protocol", protocol);
+    bench::ResetSettings(protocol);
     QORStepSettings::Instance().Set("assembly_mode", std::to_string(mode));
   };
-  TimeExports(state, n, folder, prepare, [&] {
-    QORBaseUnknown_var input(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(input, none, {}, (folder / "root.stp").string().c_str());
-    return SUCCEEDED(task->PerformDXTask()) && fs::exists(folder / "root.stp");
+  TimeExports(state, n, "ours", folder, prepare, [&] {
+    return bench::ExportOnce(design, (folder / "root.stp").string()) && fs::exists(folder / "root.stp");
   });
 }
 
@@ -177,10 +156,7 @@ OcctDocument BuildOcctDocument(Shape shape, int n) {
   return d;
 }
 
-int OcctMaxN() {
-  const char* text = std::getenv("BENCH_OCCT_MAX_N");
-  return text ? std::atoi(text) : 100000;
-}
+int OcctMaxN() { return bench::EnvInt("BENCH_OCCT_MAX_N", 100000); }
 
 void BM_OcctXcafExport(benchmark::State& state) {
   const Shape shape = Shape(state.range(0));
@@ -199,7 +175,7 @@ void BM_OcctXcafExport(benchmark::State& state) {
   Interface_Static::SetCVal("write.step.schema", ap242 ? "AP242DIS" : "AP214IS");
   OcctDocument d = BuildOcctDocument(shape, n);
   const fs::path folder = Folder("occt");
-  TimeExports(state, n, folder, [] {}, [&] {
+  TimeExports(state, n, "occt", folder, [] {}, [&] {
     STEPCAFControl_Writer writer;
     // Mode 2's counterpart: one file per part, referred to from the root file.
     const std::string prefix = (folder / "part").string();

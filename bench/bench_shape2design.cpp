@@ -12,16 +12,14 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
-#include <BRep_Builder.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Compound.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
+#include "BenchOcctModels.h"
 #include "DesignFromShape.h"
 #include "QORExchangeDesignFile.h"
 #include "ShapeSource.h"
@@ -29,16 +27,6 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libTK\n"; }
 
 namespace {
-
-TopoDS_Shape Boxes(int faces) {
-  TopoDS_Compound compound;
-  BRep_Builder builder;
-  builder.MakeCompound(compound);
-  const int boxes = faces / 6, side = static_cast<int>(std::ceil(std::sqrt(boxes)));
-  for (int i = 0; i < boxes; ++i)
-    builder.Add(compound, BRepPrimAPI_MakeBox(gp_Pnt(2.0 * (i % side), 2.0 * (i / side), 0), 1, 1, 1).Shape());
-  return compound;
-}
 
 TopoDS_Shape Prism(int faces) {
   BRepBuilderAPI_MakePolygon polygon;
@@ -71,7 +59,7 @@ void BM_Convert(benchmark::State& state) {
   state.counters["json_bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_Convert<Boxes>)->Name("boxes")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert<bench::Boxes>)->Name("boxes")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert<Prism>)->Name("prism")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,10 +4,12 @@
 //   patches   N / 200 faces, each a 10 x 10 grid of quads, each with an edge to the face before
 //   sheet     one face of N triangles (a grid of quads) and a second face along one side, with the
 //             edge between them: the edge's points are looked up among the big face's vertices
-// Counter: triangles_per_second (written and saved). The design is built before the clock starts.
+// Counters: triangles_per_second (written and saved), file_bytes. The design is built before the
+// clock starts.
 #include <cmath>
 #include <vector>
 
+#include "BenchExport.h"
 #include "BenchMeshedDesign.h"
 #include "QORExchangeMemTessellation.h"
 #include "QORStepSettings.h"
@@ -58,7 +60,7 @@ void BM_Tessellated(benchmark::State& state) {
   settings.Set("protocol", "AP242E4");
   settings.Set("tess_mode", "2");
   settings.Set("validation_level", "2");
-  bench::ExportEach(state, MakeDesign(kind, n), "mesh.stp", n);
+  bench::ExportEach(state, MakeDesign(kind, n), "mesh.stp", "triangles_per_second", n);
 }
 
 }  // namespace

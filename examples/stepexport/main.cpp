@@ -66,7 +66,7 @@ std::string OutputRefusal(const std::string& output) {
   const std::string extension = fs::path(output).extension().string();
   const bool ifc = QORStepTools::IsIFC2X3Requested();
   const std::string protocol = QORStepTools::GetProtocolName().ToUTF8();
-  if (Holds(kIfcExtensions, extension) && !ifc && ProtocolNamed())
+  if (Holds(kIfcExtensions, extension) && !ifc)
     return "'" + output + "': an IFC file needs an IFC protocol (--set protocol=IFC2X3, IFC4, ...), not " + protocol;
   if (Holds(kStepExtensions, extension) && ifc)
     return "'" + output + "': a STEP file needs a STEP protocol (--set protocol=AP214, ...), not " + protocol;
@@ -224,6 +224,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const bool folder = !output.empty() && (fs::is_directory(output, ec) || output.back() == '/');
   if (!folder) {
+    // Without a protocol named, an IFC file goes out in the default IFC schema.
+    if (Holds(kIfcExtensions, fs::path(output).extension().string()) && !ProtocolNamed())
+      QORStepSettings::Instance().Set("protocol", kDefaultIfcSchema);
     if (fs::equivalent(design, output, ec)) {
       std::fprintf(stderr, "stepexport: '%s' is the design file: the output must be another file\n", output.c_str());
       return 2;
@@ -271,8 +274,6 @@ int main(int argc, char** argv) {
       }
     }
   } else {
-    if (Holds(kIfcExtensions, fs::path(output).extension().string()) && !QORStepTools::IsIFC2X3Requested())
-      QORStepSettings::Instance().Set("protocol", kDefaultIfcSchema);
     failures += RunExportTask(input, output);
   }
 
