@@ -149,10 +149,10 @@ QORReport* DetailReport() {
   return report && options && options->AnnotationsSetting() == 0 ? report : nullptr;
 }
 
-// A property the writer attaches to `definition`: one REPRESENTATION with an ITEMS aggregate
-// related to a PROPERTY_DEFINITION "pmi validation property". Null items when an entity is missing.
-DXSdaiAggrInstance* OpenValidationProperty(DXSdaiModel* model, DXSdaiAppInstance* context,
-                                           DXSdaiAppInstance* definition) {
+}  // namespace
+
+DXSdaiAggrInstance* QORGraphicPMI::OpenValidationProperty(DXSdaiModel* model, DXSdaiAppInstance* context,
+                                                          DXSdaiAppInstance* definition) {
   DXSdaiAggrInstance* items = nullptr;
   DXSdaiAppInstance* representation = CreateSdaiRepresentation(model, "", context, items);
   DXSdaiAppInstance* property = CreateSdaiPropertyDefinition(model, kValidationPropertyName, "", definition);
@@ -161,6 +161,8 @@ DXSdaiAggrInstance* OpenValidationProperty(DXSdaiModel* model, DXSdaiAppInstance
                                 : nullptr;
   return representation && property && link ? items : nullptr;
 }
+
+namespace {
 
 // An item into the open ITEMS, else into a property of its own: a PROPERTY_DEFINITION "pmi
 // validation property" described by `description`, a REPRESENTATION `representationName`
@@ -278,7 +280,6 @@ int ExportTessellatedAnnotationRepresentation(QORIExchangeTessellatedAnnotationR
   ResetAnnotationExportData();
   if (!representation) return 0;
 
-  s.model = model;
   s.planesWritten = s.emptyViews = s.savedViews = s.withoutVisualisation = 0;
   QORStepToolsPMI::ConstructShapeReptoConstructiveGeoRepMapping(model, s.shapeRepresentations);
 
@@ -333,7 +334,6 @@ void ResetAnnotationExportData() {
   s.firstOfNode.clear();
   s.nextOfNode.clear();
   s.count = s.setStart = 0;
-  s.model = nullptr;
   s.mainModel = nullptr;
   s.mainItems = nullptr;
   s.defaultViewList.clear();

@@ -14,6 +14,7 @@
 #include "QORStepGraphicPMI.h"
 #include "QORStepGraphicPMIState.h"
 #include "QORStepTessItems.h"
+#include "QORStepTessellatedWalk.h"
 #include "QORStepTools.h"
 
 using namespace QORGraphicPMI;
@@ -271,7 +272,7 @@ void ComputeTessellatedFacesArea(const float* points, int triangleCount, const i
                                  const int* fanSizes) {
   double area = 0.0, weighted[3] = {0.0, 0.0, 0.0};
   unsigned facets = 0;
-  auto add = [&](int a, int b, int c) {
+  auto add = [&](int a, int b, int c, bool) {
     const double p[3] = {points[a], points[a + 1], points[a + 2]};
     const double q[3] = {points[b], points[b + 1], points[b + 2]};
     const double r[3] = {points[c], points[c + 1], points[c + 2]};
@@ -281,13 +282,8 @@ void ComputeTessellatedFacesArea(const float* points, int triangleCount, const i
     for (int i = 0; i < 3; ++i) weighted[i] += a2 * (p[i] + q[i] + r[i]) / 3.0;
     ++facets;
   };
-  for (int t = 0; triangles && t < triangleCount; ++t) add(triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]);
-  int first = 0;
-  for (int k = 0; strips && stripSizes && k < stripCount; first += stripSizes[k++])
-    for (int i = 0; i + 2 < stripSizes[k]; ++i) add(strips[first + i], strips[first + i + 1], strips[first + i + 2]);
-  first = 0;
-  for (int k = 0; fans && fanSizes && k < fanCount; first += fanSizes[k++])
-    for (int i = 0; i + 2 < fanSizes[k]; ++i) add(fans[first], fans[first + i + 1], fans[first + i + 2]);
+  QORStepTess::ForEachTriangle(triangleCount, triangles, stripCount, strips, stripSizes, fanCount, fans, fanSizes,
+                               QORStepTess::StripWinding::AsListed, add);
   double centre[3] = {0.0, 0.0, 0.0};
   for (int i = 0; area > 0.0 && i < 3; ++i) centre[i] = weighted[i] / area;
   // The points are the set's own: in tessellated mode in plane coordinates.

@@ -86,9 +86,8 @@ CurveStyle QORGraphicPMI::NodeStyle(QORIExchangeTessellatedAnnotationRepresentat
   }
   unsigned short pattern = 0, factor = 0;
   if (inherited && representation->GetLinePattern(node, pattern, factor) != S_OK) {
-    static constexpr const char* kFonts[] = {"continuous", "dotted", "dashed", "chain", "chain double dash"};
-    const int type = int(inherited->lineType);
-    font = type >= 1 && type <= 5 ? kFonts[type - 1] : "continuous";
+    // The inherited line type is one LineTypeToInt gave, 1 to 5.
+    font = QORStepAttrCurveStyleExp::LineTypeName(int(inherited->lineType));
     style.lineType = inherited->lineType;
   } else {
     if (!inherited) representation->GetLinePattern(node, pattern, factor);

@@ -62,7 +62,6 @@ struct State {
   int count = 0;     // annotations written
   int setStart = 0;  // annotations written before the current set
 
-  DXSdaiModel* model = nullptr;
   DXSdaiAppInstance* mainModel = nullptr;
   DXSdaiAggrInstance* mainItems = nullptr;
   DXSdaiAppInstance* defaultSavedView = nullptr;
@@ -145,5 +144,9 @@ DXSdaiAppInstance* CreateContainer(DXSdaiModel* model, const QORUnicodeString& n
                                    DXSdaiAggrInstance*& aggregate);
 // Appends an instance to an aggregate unless either is null.
 void Append(DXSdaiAggrInstance* aggregate, DXSdaiAppInstance* instance);
+// A property the writer attaches to `definition`: one REPRESENTATION with an ITEMS aggregate
+// related to a PROPERTY_DEFINITION "pmi validation property". Null items when an entity is missing.
+DXSdaiAggrInstance* OpenValidationProperty(DXSdaiModel* model, DXSdaiAppInstance* context,
+                                           DXSdaiAppInstance* definition);
 
 }  // namespace QORGraphicPMI

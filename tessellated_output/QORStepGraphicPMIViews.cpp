@@ -44,17 +44,17 @@ DXSdaiAppInstance* NullStyle(DXSdaiModel* model) {
   return assignment.Instance();
 }
 
-// The annotations of the current set that the related handles name, each added once to
+// The annotations from the 1-based `from` on that the node handles name, each added once to
 // `items` as a view shows it; their number.
-int AddShownAnnotations(DXSdaiAggrInstance* items, int relatedCount, void* const* related) {
+int AddShownAnnotations(DXSdaiAggrInstance* items, int from, int nodeCount, void* const* nodes) {
   const State& s = GetState();
-  if (!items || !related) return 0;
+  if (!items || !nodes) return 0;
   std::unordered_set<DXSdaiAppInstance*> added;
   const int n = items->GetMemberCount();
   for (int i = 1; i <= n; ++i) added.insert(items->GetMember(i).GetInstance());
   int count = 0;
-  for (int r = 0; r < relatedCount; ++r)
-    ForEachAnnotationOf(related[r], s.setStart + 1, s.count, [&](int k) {
+  for (int r = 0; r < nodeCount; ++r)
+    ForEachAnnotationOf(nodes[r], from, s.count, [&](int k) {
       DXSdaiAppInstance* shown = ShownItemOf(k);
       if (shown && added.insert(shown).second) {
         items->AddMember(shown);
@@ -90,7 +90,7 @@ int QORGraphicPMI::WriteAnnotationPlane(QORIExchangeTessellatedAnnotationReprese
   DXSdaiAppInstance* nullStyle = NullStyle(model);
   if (!nullStyle) return 0;
   Append(styles, nullStyle);
-  if (asked && elements) AddShownAnnotations(elements, relatedCount, related);
+  if (asked && elements) AddShownAnnotations(elements, s.setStart + 1, relatedCount, related);
   return 1;
 }
 
@@ -138,7 +138,7 @@ int WriteAnnotationSavedViews(void* node, QORIExchangeTessellatedAnnotationRepre
     }
   }
 
-  const int annotations = AddShownAnnotations(items, relatedCount, related);
+  const int annotations = AddShownAnnotations(items, s.setStart + 1, relatedCount, related);
 
   int count = 0;
   int* identifiers = nullptr;
@@ -186,31 +186,17 @@ HRESULT CreateDefaultSavedViewAnnotations(DXSdaiModel*& model, DXSdaiAppInstance
   else
     items = QORDXSdaiHelper::Instance::GetAggregate(s.defaultSavedView, "ITEMS");
   if (!s.setFlag) return S_FALSE;
-  std::unordered_set<DXSdaiAppInstance*> added;
-  if (items)
-    for (int i = 1; i <= items->GetMemberCount(); ++i) added.insert(items->GetMember(i).GetInstance());
-  int count = 0;
-  if (!s.identifiers.empty())
-    for (void* node : s.defaultViewList)
-      ForEachAnnotationOf(node, 1, s.count, [&](int k) {
-        DXSdaiAppInstance* shown = ShownItemOf(k);
-        if (items && shown && added.insert(shown).second) {
-          items->AddMember(shown);
-          ++count;
-        }
-      });
+  const int count = s.identifiers.empty()
+                        ? 0
+                        : AddShownAnnotations(items, 1, int(s.defaultViewList.size()), s.defaultViewList.data());
   WriteSavedViewValidationProperties(model, context, s.defaultSavedView, count, 0.0, 0.0, false);
   return S_OK;
 }
 
 HRESULT WriteSavedViewValidationProperties(DXSdaiModel* model, DXSdaiAppInstance* context, DXSdaiAppInstance* viewModel,
                                            int annotations, double curveLength, double surfaceArea, bool withGeometry) {
-  DXSdaiAggrInstance* items = nullptr;
-  DXSdaiAppInstance* representation = CreateSdaiRepresentation(model, "", context, items);
-  DXSdaiAppInstance* property = CreateSdaiPropertyDefinition(model, kValidationPropertyName, "", viewModel);
-  DXSdaiAppInstance* link =
-      representation && property ? CreateSdaiPropertyDefinitionRepresentation(model, property, representation) : nullptr;
-  if (!representation || !property || !link || !items) return E_FAIL;
+  DXSdaiAggrInstance* items = OpenValidationProperty(model, context, viewModel);
+  if (!items) return E_FAIL;
   Append(items, CreateSdaiIntegerRepresentationItem(model, "number of annotations", annotations));
   if (withGeometry) {
     Append(items, CreateSdaiMeasureRepresentationItem(model, context, "visible geometry surface area", surfaceArea, 0));

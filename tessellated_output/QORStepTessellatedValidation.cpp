@@ -117,16 +117,11 @@ void ComputeTriangleSetAreaAndCentroid(const float* v, int triangleCount, const 
                                        const int* strips, const int* stripLengths, int fanCount, const int* fans,
                                        const int* fanLengths) {
   State& s = TheState();
-  for (int t = 0; t < triangleCount; ++t) AddTriangle(v, triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2]);
-  s.surfaceSums.count += triangleCount;
-  for (int r = 0, at = 0; r < stripCount; at += stripLengths[r++]) {
-    for (int k = 0; k + 2 < stripLengths[r]; ++k) AddTriangle(v, strips[at + k], strips[at + k + 1], strips[at + k + 2]);
-    s.surfaceSums.count += stripLengths[r] - 2;
-  }
-  for (int r = 0, at = 0; r < fanCount; at += fanLengths[r++]) {
-    for (int k = 0; k + 2 < fanLengths[r]; ++k) AddTriangle(v, fans[at], fans[at + k + 1], fans[at + k + 2]);
-    s.surfaceSums.count += fanLengths[r] - 2;
-  }
+  QORStepTess::ForEachTriangle(triangleCount, triangles, stripCount, strips, stripLengths, fanCount, fans, fanLengths,
+                               QORStepTess::StripWinding::AsListed, [&](int a, int b, int c, bool) {
+                                 AddTriangle(v, a, b, c);
+                                 ++s.surfaceSums.count;
+                               });
 }
 
 double ComputePolylineLength(const float* values, const int* positions, int count) {

@@ -99,6 +99,31 @@ struct FaceMesh {
 };
 QOR_EXPORT FaceMesh ReadFaceMesh(const Representation& representation, const QORBaseUnknown_var& node);
 
+// How ForEachTriangle hands out the triangles of a strip: as the strip lists them, or with every
+// other one turned so that all keep the strip's orientation.
+enum class StripWinding { AsListed, Turned };
+
+// Calls f(a, b, c, separate) for every triangle, as entries, in order: the separate triangles,
+// the strips, the fans about their first entry. `separate` tells the first kind from the others.
+// A missing array counts as no triangles of its kind.
+template <class F>
+void ForEachTriangle(int triangleCount, const int* triangles, int stripCount, const int* strips,
+                     const int* stripLengths, int fanCount, const int* fans, const int* fanLengths,
+                     StripWinding winding, F&& f) {
+  for (int t = 0; triangles && t < triangleCount; ++t)
+    f(triangles[3 * t], triangles[3 * t + 1], triangles[3 * t + 2], true);
+  const int* s = strips;
+  for (int k = 0; strips && stripLengths && k < stripCount; s += stripLengths[k++])
+    for (int t = 0; t + 2 < stripLengths[k]; ++t)
+      if (winding == StripWinding::Turned && t % 2 == 1)
+        f(s[t + 2], s[t + 1], s[t], false);
+      else
+        f(s[t], s[t + 1], s[t + 2], false);
+  const int* fan = fans;
+  for (int k = 0; fans && fanLengths && k < fanCount; fan += fanLengths[k++])
+    for (int t = 0; t + 2 < fanLengths[k]; ++t) f(fan[0], fan[t + 1], fan[t + 2], false);
+}
+
 // Points of a polyline or a point set, checked: a non-negative count backed by its array.
 struct PointList {
   HRESULT answer = E_FAIL;

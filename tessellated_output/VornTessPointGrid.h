@@ -25,7 +25,6 @@ class QOR_EXPORT VornTessPointGrid {
  public:
   explicit VornTessPointGrid(double tolerance = 1e-8);
 
-  double GetTolerance() const { return tolerance_; }
   int Size() const { return static_cast<int>(points_.size()); }
 
   // The value filed within the tolerance of `xyz`; -1 when there is none.

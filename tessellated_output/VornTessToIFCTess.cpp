@@ -76,19 +76,14 @@ int VornTessToIFCTess::Convert(QORIExchangeTessellatedRepresentation_var represe
       if (FAILED(r->GetRootNode(i, root)) || !root) continue;
       try {
         NodeStack stack;
-        QORMathTransformation position;
-        GetNodeOrientationMatrix(r, root, position);
-        stack.push_back({root, position});
         const Colour colour = ReadColour(r, root);
         const int kind = QORStepTess::NodeKind(r, root);
         if (kind == NOD_ContainerNode) {
-          unsigned children = 0;
-          if (SUCCEEDED(r->GetChildCount(root, children)))
-            for (unsigned c = 0; c < children; ++c) {
-              QORBaseUnknown_var child;
-              if (SUCCEEDED(r->GetChild(root, c, child)) && child) ProcessNode(r, child, model, items, stack, colour);
-            }
+          ProcessContainerNode(r, root, model, items, stack, colour);
         } else if (IsItemKind(kind)) {
+          QORMathTransformation position;
+          GetNodeOrientationMatrix(r, root, position);
+          stack.push_back({root, position});
           ProcessRepresentationNode(r, root, kind, model, items, stack, colour, Colour{});
         }
       } catch (const QORDXError&) {

@@ -87,8 +87,6 @@ class QOR_EXPORT VornTessToIFCTess {
   static int GetRealType(const QORStepTess::Representation& representation, const QORBaseUnknown_var& node);
 
  private:
-  friend struct VornTessToIFCTessAccess;  // the tests
-
   // The walk (the container colour is that of the innermost coloured container above).
   static HRESULT ProcessNode(const QORStepTess::Representation& representation, const QORBaseUnknown_var& node,
                              DXSdaiModel* model, DXSdaiAggrInstance* items, NodeStack& stack,

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <set>
 #include <stdexcept>
 
@@ -346,13 +345,16 @@ HRESULT QORExchangeMemAnnotationRepresentation::GetClosedLoops(void* node, float
   if (n->geometryKind == QORExchangeAnnotation::kFilledAreas) {
     std::vector<float> outline;
     std::vector<int> sizes;
+    int before = 0;  // the points of the loops already handed
     for (const std::vector<int>& loop : Outlines(*n)) {
       for (int i : loop) {
         if (i < 0 || std::size_t(2 * i + 1) >= n->points.size()) continue;
         outline.push_back(n->points[std::size_t(2 * i)]);
         outline.push_back(n->points[std::size_t(2 * i + 1)]);
       }
-      sizes.push_back(static_cast<int>(outline.size() / 2) - std::accumulate(sizes.begin(), sizes.end(), 0));
+      const int total = static_cast<int>(outline.size() / 2);
+      sizes.push_back(total - before);
+      before = total;
     }
     points = Handed(outline);
     loopCount = static_cast<int>(sizes.size());

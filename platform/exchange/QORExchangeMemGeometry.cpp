@@ -490,27 +490,6 @@ namespace {
 
 constexpr int kMaxGrid = 129;  // points a side of the finest interpolation grid
 
-// The n cubic B-spline basis functions of the clamped knots `knots` at t, into row (n values).
-void CubicBasisRow(const std::vector<double>& knots, int n, double t, double* row) {
-  std::fill(row, row + n, 0.0);
-  int span = 3;
-  while (span < n - 1 && t >= knots[static_cast<std::size_t>(span) + 1]) ++span;
-  double N[4] = {1, 0, 0, 0}, left[4], right[4];
-  for (int j = 1; j <= 3; ++j) {
-    left[j] = t - knots[static_cast<std::size_t>(span + 1 - j)];
-    right[j] = knots[static_cast<std::size_t>(span + j)] - t;
-    double saved = 0.0;
-    for (int r = 0; r < j; ++r) {
-      const double d = right[r + 1] + left[j - r];
-      const double temp = d != 0.0 ? N[r] / d : 0.0;
-      N[r] = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    N[j] = saved;
-  }
-  for (int r = 0; r <= 3; ++r) row[span - 3 + r] = N[r];
-}
-
 // LU factors of a square matrix with partial pivoting, to solve for several right-hand sides.
 struct LuFactors {
   int n = 0;
@@ -571,7 +550,7 @@ double CubicGridForm(const QORExchangeMemSurface& surface, const double box[4], 
   for (int dir = 0; dir < 2; ++dir) {
     const std::vector<double>& knots = dir == 0 ? form.uKnots : form.vKnots;
     std::vector<double> matrix(std::size_t(n) * std::size_t(n));
-    for (int i = 0; i < n; ++i) CubicBasisRow(knots, n, params[dir][std::size_t(i)], &matrix[std::size_t(i) * n]);
+    for (int i = 0; i < n; ++i) QORNurbsBasisRow(knots, 3, params[dir][std::size_t(i)], &matrix[std::size_t(i) * n]);
     LuFactors lu(std::move(matrix), n);
     for (int line = 0; line < n; ++line)
       for (int k = 0; k < 3; ++k) {

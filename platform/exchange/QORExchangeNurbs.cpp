@@ -80,6 +80,16 @@ void Cross(const double a[3], const double b[3], double out[3]) {
 
 }  // namespace
 
+void QORNurbsBasisRow(const std::vector<double>& knots, int degree, double t, double* row) {
+  const int n = static_cast<int>(knots.size()) - degree - 1;
+  if (n < 1 || degree < 0 || degree > kMaxDegree) return;
+  std::fill(row, row + n, 0.0);
+  const int span = FindSpan(n, degree, t, knots);
+  double ders[3][kMaxDegree + 1];
+  DersBasisFuns(span, t, degree, 0, knots, ders);
+  for (int j = 0; j <= degree; ++j) row[span - degree + j] = ders[0][j];
+}
+
 void QORNurbsCurve::Evaluate(double t, int order, double d[][3]) const {
   const int n = PoleCount(), p = degree;
   order = std::clamp(order, 0, 2);

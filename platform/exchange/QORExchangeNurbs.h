@@ -34,6 +34,10 @@ struct QOR_EXPORT QORNurbsSurface {
                 double duv[3]) const;
 };
 
+// The values at t of the basis functions of degree `degree` on `knots`, into row (one per pole,
+// knots.size() - degree - 1 values; those outside t's span zero).
+QOR_EXPORT void QORNurbsBasisRow(const std::vector<double>& knots, int degree, double t, double* row);
+
 // The reason a B-spline's data is not usable (knots, degree and poles disagree, knots decrease,
 // a weight is not positive, a value is not finite); empty when it is.
 QOR_EXPORT std::string QORNurbsCheck(int degree, std::size_t poleValues, std::size_t weights,

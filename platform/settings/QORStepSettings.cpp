@@ -216,20 +216,21 @@ HRESULT QORStepSettings::Set(std::string_view key, std::string_view value, std::
   return S_OK;
 }
 
-QORUnicodeString QORStepSettings::Value(std::string_view key) const {
-  const Key* k = FindKey(key);
-  if (!k) return {};
-  std::lock_guard lock(impl().mutex);
-  auto it = impl().values.find(key);
-  return it != impl().values.end() ? QORUnicodeString(it->second) : QORUnicodeString(k->defaultValue);
-}
-
-std::string QORStepSettings::Utf8Value(std::string_view key) const {
+template <class F>
+auto QORStepSettings::WithText(std::string_view key, F f) const -> decltype(f(std::string_view())) {
   const Key* k = FindKey(key);
   if (!k) return {};
   std::lock_guard lock(impl().mutex);
   const auto it = impl().values.find(key);
-  return it != impl().values.end() ? it->second : std::string(k->defaultValue);
+  return f(it != impl().values.end() ? std::string_view(it->second) : k->defaultValue);
+}
+
+QORUnicodeString QORStepSettings::Value(std::string_view key) const {
+  return WithText(key, [](std::string_view text) { return QORUnicodeString(text); });
+}
+
+std::string QORStepSettings::Utf8Value(std::string_view key) const {
+  return WithText(key, [](std::string_view text) { return std::string(text); });
 }
 
 // Numbers are read from the stored text itself: the writers ask for them per value (the unit per
@@ -241,21 +242,9 @@ static Number NumberOf(std::string_view text) {
   return v;
 }
 
-int QORStepSettings::IntValue(std::string_view key) const {
-  const Key* k = FindKey(key);
-  if (!k) return 0;
-  std::lock_guard lock(impl().mutex);
-  const auto it = impl().values.find(key);
-  return NumberOf<int>(it != impl().values.end() ? std::string_view(it->second) : k->defaultValue);
-}
+int QORStepSettings::IntValue(std::string_view key) const { return WithText(key, NumberOf<int>); }
 
-double QORStepSettings::RealValue(std::string_view key) const {
-  const Key* k = FindKey(key);
-  if (!k) return 0.0;
-  std::lock_guard lock(impl().mutex);
-  const auto it = impl().values.find(key);
-  return NumberOf<double>(it != impl().values.end() ? std::string_view(it->second) : k->defaultValue);
-}
+double QORStepSettings::RealValue(std::string_view key) const { return WithText(key, NumberOf<double>); }
 
 bool QORStepSettings::IsSet(std::string_view key) const {
   std::lock_guard lock(impl().mutex);

@@ -39,4 +39,8 @@ class QOR_EXPORT QORStepSettings {
   QORStepSettings() = default;
   struct Impl;
   Impl& impl() const;
+  // f(text) under the store's lock, with the text set for `key`, else its default; a value
+  // initialised result for an unknown key.
+  template <class F>
+  auto WithText(std::string_view key, F f) const -> decltype(f(std::string_view()));
 };
