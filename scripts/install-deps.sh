@@ -25,6 +25,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# A locale with a decimal comma, for the test that numbers are written whatever the process
+# locale says.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing the de_DE.UTF-8 locale; run as root:" >&2
+    echo "  localedef -i de_DE -f UTF-8 de_DE.UTF-8" >&2
+    exit 1
+  fi
+  echo "generating the de_DE.UTF-8 locale" >&2
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+
 # web-ifc: npm ci checks every package against the lockfile's integrity hash; no install
 # scripts run. Skipped when the installed versions already match the lockfile.
 ifc="$root/tests/checks/ifc"

@@ -6,6 +6,8 @@
 // path, whose extension picks the format, or a folder, into which the design is written once in
 // every format the module writes for the protocol of the settings. Without a protocol setting,
 // an IFC output is written in IFC4, and a folder gets the STEP formats (AP214) and the IFC ones.
+#include <dlfcn.h>
+#include <link.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -76,20 +78,23 @@ std::string OutputRefusal(const std::string& output) {
   return {};
 }
 
+// The usage goes to standard output when asked for (exit 0), to standard error after a wrong
+// call (exit 2).
 int Usage(const char* message) {
+  FILE* out = message ? stderr : stdout;
   if (message) std::fprintf(stderr, "stepexport: %s\n", message);
   std::string builtIns;
   for (std::string_view name : QORExchangeBuiltInDesignNames()) builtIns += (builtIns.empty() ? "" : ", ") + std::string(name);
-  std::fprintf(stderr,
+  std::fprintf(out,
                "usage: stepexport [--set KEY=VALUE ...] DESIGN OUTPUT\n"
                "  DESIGN  a built-in design (%s) or a design file (JSON)\n"
                "  OUTPUT  an output file (.stp, .stpZ, .stpa, .ifc, .ifcZIP, .stpx, .stpxZ, .stpA) or a folder\n"
                "settings (KEY=default: allowed):\n",
                builtIns.c_str());
   for (const auto& key : QORStepSettings::Keys())
-    std::fprintf(stderr, "  %.*s=%.*s: %.*s\n", int(key.name.size()), key.name.data(), int(key.defaultValue.size()),
+    std::fprintf(out, "  %.*s=%.*s: %.*s\n", int(key.name.size()), key.name.data(), int(key.defaultValue.size()),
                  key.defaultValue.data(), int(key.allowed.size()), key.allowed.data());
-  return 2;
+  return message ? 2 : 0;
 }
 
 // What keeps a file from being written into the output's folder, as far as the host can see by
@@ -187,15 +192,25 @@ int RunExportTask(const QORDXDesign& input, const std::string& output) {
   return 0;
 }
 
+// By default the module beside the platform library, in the build tree as under an install prefix.
 std::string ModulePath() {
   if (const char* env = std::getenv("STEPEXPORT_MODULE")) return env;
-  return STEPEXPORT_MODULE_PATH;
+  return "QORStepExport";
 }
 
 // The host's components the export creates by name (semantic PMI, annotation sets, composites).
 std::string HostComponentsPath() {
   if (const char* env = std::getenv("STEPEXPORT_HOST_COMPONENTS")) return env;
-  return STEPEXPORT_HOST_COMPONENTS_PATH;
+  return "QORHostComponents";
+}
+
+// The file a loaded module came from, for the user to see which one runs.
+std::string LoadedFrom(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return "?";
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(map->l_name, ec);
+  return ec ? map->l_name : file.string();
 }
 
 }  // namespace
@@ -204,7 +219,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage(nullptr), 0;
+    if (arg == "--help" || arg == "-h") return Usage(nullptr);
     if (arg == "--set") {
       if (i + 1 >= argc) return Usage("--set needs KEY=VALUE");
       const std::string kv = argv[++i];
@@ -251,7 +266,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "stepexport: module loaded in %.1f ms\n", ms);
+  std::fprintf(stderr, "stepexport: module %s loaded in %.1f ms\n", LoadedFrom(module).c_str(), ms);
   // Without them the export goes on as a host without those components does.
   void* components = QORLoadModule(HostComponentsPath().c_str(), &error);
   if (!components) std::fprintf(stderr, "stepexport: no host components: %s\n", error.c_str());

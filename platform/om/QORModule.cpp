@@ -37,6 +37,16 @@ const void* LibraryBase(const void* address) {
   return address && dladdr(address, &info) ? info.dli_fbase : nullptr;
 }
 
+// The folder of the platform library itself: modules are installed beside it, in the build tree
+// as under an install prefix.
+std::filesystem::path PlatformLibraryFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<const void*>(&PlatformLibraryFolder), &info) || !info.dli_fname) return {};
+  std::error_code ec;
+  const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
+  return ec ? std::filesystem::path(info.dli_fname).parent_path() : library.parent_path();
+}
+
 // Takes the last pending callback that `match` accepts off the list and runs it outside the
 // guard, so that a callback may register or run others. False when none is left.
 template <class Match>
@@ -127,13 +137,11 @@ void* QORLoadModule(const char* path, std::string* error) {
     return nullptr;
   }
   std::string file = path;
-#ifdef QOR_MODULE_DIR
   if (file.find('/') == std::string::npos) {
-    std::string candidate = std::string(QOR_MODULE_DIR) + "/lib" + file + ".so";
+    const std::filesystem::path candidate = PlatformLibraryFolder() / ("lib" + file + ".so");
     std::error_code ec;
-    if (std::filesystem::exists(candidate, ec)) file = std::move(candidate);
+    if (std::filesystem::exists(candidate, ec)) file = candidate.string();
   }
-#endif
   dlerror();
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle && error) {

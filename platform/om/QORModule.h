@@ -52,7 +52,7 @@ QOR_EXPORT std::size_t QORPendingExitCallbacks();
 
 // Loads a module with RTLD_NOW | RTLD_GLOBAL, running its static initialisers (and so its
 // registration table). A bare name ("QORStepExport") is looked for as lib<name>.so in the
-// platform's module folder first. Null on failure, with the loader's message in *error.
+// folder of the platform library first (modules lie beside it, built or installed). Null on failure, with the loader's message in *error.
 QOR_EXPORT void* QORLoadModule(const char* path, std::string* error = nullptr);
 // Runs the module's pending exit callbacks, then closes it.
 QOR_EXPORT HRESULT QORUnloadModule(void* handle);

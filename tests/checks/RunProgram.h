@@ -37,4 +37,21 @@ inline ProgramOutput RunProgram(const std::vector<std::string>& argv) {
   return out;
 }
 
+struct ShellRun {
+  int exitCode = -1;   // 128 + the signal when a signal ended it
+  std::string output;  // standard output and error together
+};
+
+// Runs a command line in the shell, as a user types it, with both its output streams.
+inline ShellRun RunShell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
 }  // namespace stepcheck
