@@ -462,6 +462,7 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   // host's to tell, which knows the folder.
   if (_Staging.IsEmpty()) _Failure = E_FAIL;
   PlanGeometryFiles();
+  _ProgressDone = 0;
   if (_Progress) {
     _Progress->SetRange(0.0, double(CountProgressSteps()));
     _Progress->SetProgress(0.0);
@@ -508,7 +509,10 @@ void QOREStepExportServices::Fail(HRESULT failure, const QORUnicodeString& file)
 }
 
 void QOREStepExportServices::ProgressStep() {
-  if (_Progress) _Progress->SetProgress(_Progress->GetProgress() + 1.0);
+  // A step ends at its own count, wherever a document moved the progress within it: the bar the
+  // host shows only grows.
+  ++_ProgressDone;
+  if (_Progress) _Progress->SetProgress(std::max(_Progress->GetProgress(), double(_ProgressDone)));
 }
 
 int QOREStepExportServices::CountProgressSteps() const {

@@ -130,6 +130,7 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   std::unordered_map<const void*, int> _ProductPositions;
   int _NbProducts = 0, _NbInstances = 0, _NbRepresentations = 0;
   int _LastNbChilds = 0, _NbProductsPerAssembly = 0;
+  int _ProgressDone = 0;  // steps of the save's progress done
   std::vector<QORUnicodeString> _UniqueNames;
   QORISTEPProductExp_var _RootProduct;
   DXSdaiSession* _SdaiContext = nullptr;

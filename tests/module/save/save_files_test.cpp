@@ -387,6 +387,40 @@ TEST_F(SaveFiles, ASaveReportsItsProgressSteps) {
   }
 }
 
+// The progress a host sees of a multi-part save only grows: what a representation's document
+// reports within its step stays within that step's share, and the step ends where the next one
+// begins. Also for IFC, which has steps of its own.
+TEST_F(SaveFiles, TheProgressOfASaveOnlyGrows) {
+  struct Case {
+    const char* design;  // a built-in design, or a file of the shipped designs
+    const char* protocol;
+    const char* mode;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"demo", "AP214", "0", "out.stp"},          {"demo", "AP214", "2", "out.stp"},
+      {"demo", "AP242E4", "3", "out.stpZ"},       {"two-level-assembly.json", "AP214", "2", "out.stp"},
+      {"two-level-assembly.json", "AP203", "4", "out.stp"}, {"demo", "IFC4", "0", "out.ifc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.design) + " " + c.protocol + " mode " + c.mode);
+    Settings({{"protocol", c.protocol}, {"assembly_mode", c.mode}});
+    const QORDXDesign design =
+        std::string(c.design).ends_with(".json") ? DesignFile(c.design) : BuildBuiltInDesign(c.design);
+    QORDisplayAdvController progress;
+    std::vector<double> values;
+    progress.SetCallback([&](const QORDisplayAdvController& p) { values.push_back(p.GetProgress()); });
+    QORDisplayAdvController::SetCurrentController(&progress);
+    const fs::path folder = Folder(std::string("grows") + c.protocol + c.mode);
+    ASSERT_EQ(Export(design, folder / c.output), S_OK);
+    QORDisplayAdvController::SetCurrentController(nullptr);
+    ASSERT_GT(values.size(), 2u);
+    EXPECT_EQ(values.back(), progress.GetMaximum());
+    for (std::size_t i = 1; i < values.size(); ++i)
+      EXPECT_GE(values[i], values[i - 1]) << "value " << i << " of " << values.size();
+  }
+}
+
 // A cancel through the progress controller, at any step of a save: the export stops, answers
 // the failure, and the output folder holds what it held before, an older target unchanged.
 TEST_F(SaveFiles, ACancelledExportLeavesNoFile) {
