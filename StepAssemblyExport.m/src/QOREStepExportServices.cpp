@@ -462,6 +462,7 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   // host's to tell, which knows the folder.
   if (_Staging.IsEmpty()) _Failure = E_FAIL;
   PlanGeometryFiles();
+  if (!QORStepTools::IsIFC2X3Requested()) WarnOfUnreferencedFiles();
   _ProgressDone = 0;
   if (_Progress) {
     _Progress->SetRange(0.0, double(CountProgressSteps()));
@@ -831,6 +832,20 @@ void QOREStepExportServices::PlanGeometryFiles() {
       _MeshFiles.insert(Identity(product.Get()));
     _GeometryFiles.insert(Identity(product.Get()));
   }
+}
+
+void QOREStepExportServices::WarnOfUnreferencedFiles() const {
+  // A schema without DOCUMENT_FILE (AP203's first edition) names no other file: the geometry and
+  // assembly files of the modes that split the structure are written, and nothing leads to them.
+  if (!_RootModel || _RootModel->GetEntityDefinition("DOCUMENT_FILE") || _Products.Size() <= 1) return;
+  const bool persistence = _Options && QORStepOptions::IsActiveSTEPPersistenceMode();
+  const bool splits = _AsmMode >= 2 || (persistence && _AsmMode == 0);
+  if (!splits || (_GeometryFiles.empty() && _AsmMode != 3)) return;
+  QORUnicodeString mode;
+  mode.BuildFromNum(_AsmMode, "%d");
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.NoFileReferences",
+                     {QORStepTools::GetProtocolName(), mode, QORDXFileSystem::GetFileName(_OutputPath)});
 }
 
 HRESULT QOREStepExportServices::ExportAllGeometries() {

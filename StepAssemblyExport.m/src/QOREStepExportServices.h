@@ -87,6 +87,9 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   // Notes the products whose geometry files this save writes, before any reference names one.
   void PlanGeometryFiles();
   bool WritesGeometryFile(const QORISTEPProductExp_var& record) const;
+  // Tells the user, before anything is written, when the files this save splits the structure
+  // into are ones that the protocol cannot refer to.
+  void WarnOfUnreferencedFiles() const;
   // True once the save failed or the host asked to cancel it (the failure is then E_ABORT).
   bool Stopped();
   // Keeps the first failure of the save, with a message naming the file.

@@ -34,6 +34,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.DegeneratedAlternateContextProduct", 0},
     {"QORStepMsg", "QORStepMsg.Exp.FileNotWritten", 1},
     {"QORStepMsg", "QORStepMsg.Exp.SaveCancelled", 0},
+    {"QORStepMsg", "QORStepMsg.Exp.NoFileReferences", 3},
     {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten", 1},
     {"QORStepMsg", "QORStepMsg.Exp.ElementsNotWritten", 3},
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
