@@ -457,7 +457,12 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   if (_Archive) ReserveFileName(name + ".stp");
   // Every file goes into a folder of its own beside the output first, and into place only once
   // the whole save succeeded: a failed save leaves nothing new behind and no target changed.
-  _Staging = QORDXFileSystem::GetUniqueTemporaryDir(directory.IsEmpty() ? QORUnicodeString(".") : directory);
+  // What a save killed before it could clean up left there (its staging folder, half written or
+  // half moved) goes first, and so do the temporary folders of ended processes.
+  const QORUnicodeString folder = directory.IsEmpty() ? QORUnicodeString(".") : directory;
+  QORDXFileSystem::RemoveFoldersOfEndedProcesses(folder);
+  QORDXFileSystem::RemoveFoldersOfEndedProcesses(QORDXFileSystem::GetTemporaryDirectory());
+  _Staging = QORDXFileSystem::GetUniqueTemporaryDir(folder);
   // A folder that takes no file fails the save at once; what keeps it from being written is the
   // host's to tell, which knows the folder.
   if (_Staging.IsEmpty()) _Failure = E_FAIL;

@@ -58,8 +58,14 @@ class QOR_EXPORT QORDXFileSystem {
   // system's temporary folder.
   static QORUnicodeString GetTemporaryDirectory();
   // A fresh folder inside `parent` (the temporary folder when empty), owned by the holder;
-  // an empty holder when it cannot be made.
+  // an empty holder when it cannot be made. Its name, "qor_<process id>_<host>_XXXXXX", tells
+  // which process made it, so that what a killed process leaves can be told from what a running
+  // one is writing.
   static UniquePath GetUniqueTemporaryDir(const QORUnicodeString& parent);
+  // Removes from `parent` the folders GetUniqueTemporaryDir made there for processes of this host
+  // that no longer run (killed before they could remove them), and only those of this user; the
+  // number removed.
+  static int RemoveFoldersOfEndedProcesses(const QORUnicodeString& parent);
   static UniquePath MakePathView(const QORUnicodeString& path) { return UniquePath(path, false); }
 
   // Files only; the target is replaced. A copy is written beside the target and renamed over it.

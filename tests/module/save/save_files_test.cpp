@@ -7,9 +7,11 @@
 // the progress controller, a folder in the way, a full disk: the failure is answered and no file
 // is left behind, an existing target stays as it was. And the progress steps a save reports.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "QORBrylToStep.h"
+#include "QORDXFileSystem.h"
 #include "QORDisplayAdvController.h"
 #include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
@@ -494,6 +497,98 @@ TEST_F(SaveFiles, AFailedWriteLeavesNoFileBehind) {
       }
       EXPECT_EQ(Entries(folder), Names{});
     }
+}
+
+// A save killed with SIGKILL leaves its staging folder beside the target (named after its
+// process), half written, or half moved into place, when it died while committing: then some
+// files of the folder are new and the others old. The next save into that folder removes what
+// the dead save staged there, and leaves only its own complete files.
+TEST_F(SaveFiles, ASaveAfterAKilledOneLeavesOnlyItsCompleteFiles) {
+  Settings({{"assembly_mode", "2"}});
+  const QORDXDesign design = DesignFile("two-level-assembly.json");
+  const fs::path reference = Folder("reference");
+  ASSERT_EQ(Export(design, reference / "hinge.stp"), S_OK);
+  const Names expected = Entries(reference);
+  ASSERT_GT(expected.size(), 2u);
+  const auto stagingFolders = [](const fs::path& folder) {
+    Names staged;
+    for (const std::string& name : Entries(folder))
+      if (name.starts_with("qor_")) staged.push_back(name);
+    return staged;
+  };
+
+  // The child dies by SIGKILL at the point `die` makes it; the parent sees the signal.
+  const auto killed = [](const std::function<void()>& die) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      die();
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+
+  for (const bool whileMoving : {false, true}) {
+    SCOPED_TRACE(whileMoving ? "killed while moving its files into place" : "killed while writing its files");
+    const fs::path folder = Folder(whileMoving ? "moving" : "writing");
+    for (const std::string& name : expected) std::ofstream(folder / name) << "an older file";
+    ASSERT_TRUE(killed([&] {
+      if (!whileMoving) {
+        // Dies in the geometry pass, with part files staged and the target not yet written.
+        QORDisplayAdvController progress;
+        progress.SetCallback([](const QORDisplayAdvController& p) {
+          if (p.GetMaximum() > 0 && p.GetProgress() >= p.GetMaximum() - 1.0) ::raise(SIGKILL);
+        });
+        QORDisplayAdvController::SetCurrentController(&progress);
+        Export(design, folder / "hinge.stp");
+        return;
+      }
+      // What the save leaves when it dies between two moves of its commit: a staging folder of
+      // its own with the files not yet moved, the others already in place.
+      QORDXFileSystem::UniquePath staging = QORDXFileSystem::GetUniqueTemporaryDir(folder.string().c_str());
+      const fs::path staged = staging.Release().ToUTF8();
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        fs::copy_file(reference / expected[i], staged / expected[i]);
+        if (i % 2 == 0) fs::rename(staged / expected[i], folder / expected[i]);
+      }
+      ::raise(SIGKILL);
+    }));
+    ASSERT_EQ(stagingFolders(folder).size(), 1u) << "the dead save's staging folder is left";
+
+    ASSERT_EQ(Export(design, folder / "hinge.stp"), S_OK);
+    EXPECT_EQ(Entries(folder), expected);
+    EXPECT_TRUE(stagingFolders(folder).empty());
+    for (const std::string& name : expected) {
+      SCOPED_TRACE(name);
+      const std::string text = readback::ReadAll(folder / name);
+      ASSERT_NE(text, "an older file");
+      const std::vector<std::string> faults = stepcheck::Check(stepcheck::ReadText(text));
+      EXPECT_TRUE(faults.empty()) << faults.front();
+    }
+  }
+}
+
+// The staging folders of running saves stay: another process's, whose process runs, and any
+// folder whose name does not say it is one of this host's staging folders.
+TEST_F(SaveFiles, ASaveLeavesTheStagingFoldersOfRunningSaves) {
+  const fs::path folder = Folder("running");
+  QORDXFileSystem::UniquePath mine = QORDXFileSystem::GetUniqueTemporaryDir(folder.string().c_str());
+  const std::string parentName = fs::path(mine.Path().ToUTF8()).filename().string();
+  // The parent process (the test runner's) runs: a folder named after it stays.
+  const std::string pid = std::to_string(::getpid());
+  const std::string ppid = std::to_string(::getppid());
+  std::string running = parentName;
+  running.replace(4, pid.size(), ppid);
+  Names kept = {parentName + "/", running + "/", "qor_12ab_host_XXXXXX/", "qor_notes/"};
+  for (const std::string& name : kept) fs::create_directory(folder / name.substr(0, name.size() - 1));
+  std::ofstream(folder / "qor_1_file") << "a file";
+  kept.push_back("qor_1_file");
+  Settings({});
+  ASSERT_EQ(Export(BuildBuiltInDesign("demo"), folder / "demo.stp"), S_OK);
+  kept.push_back("demo.stp");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Entries(folder), kept);
 }
 
 }  // namespace
