@@ -92,8 +92,9 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   void WarnOfUnreferencedFiles() const;
   // True once the save failed or the host asked to cancel it (the failure is then E_ABORT).
   bool Stopped();
-  // Keeps the first failure of the save, with a message naming the file.
-  void Fail(HRESULT failure, const QORUnicodeString& file);
+  // Keeps the first failure of the save, with a message naming the file and why it could not be
+  // written: the system's error the failure carries, else `cause`.
+  void Fail(HRESULT failure, const QORUnicodeString& file, const QORUnicodeString& cause = {});
   void ProgressStep();
   int CountProgressSteps() const;
   // Where a file of the save is written before the save commits it.

@@ -42,7 +42,7 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "An alternate product has an assembly context without component: every instance of the context product is "
      "replaced."},
     {"QORStepMsg", "QORStepMsg.Exp.FileNotWritten",
-     "File /p1 could not be written: the save is given up and leaves no file of it behind."},
+     "File /p1 could not be written: the save is given up and leaves no file of it behind. Cause: /p2."},
     {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten",
      "The semantic PMI of representation /p1 could not be written: the host's semantic PMI writer (WriteStepPMI) is "
      "missing or refused it."},

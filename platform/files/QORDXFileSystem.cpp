@@ -43,6 +43,7 @@ std::size_t ExtPos(std::string_view name) {
 }
 
 constexpr std::string_view kUniquePrefix = "qor_";
+thread_local int t_lastError = 0;
 
 // The host's name as it may stand in a file name: letters, digits, '-' and '.', at most 64.
 const std::string& HostTag() {
@@ -181,7 +182,10 @@ QORDXFileSystem::UniquePath QORDXFileSystem::GetUniqueTemporaryDir(const QORUnic
   const QORUnicodeString base = parent.IsEmpty() ? GetTemporaryDirectory() : parent;
   const std::string name = std::string(kUniquePrefix) + std::to_string(::getpid()) + "_" + HostTag() + "_XXXXXX";
   std::string templ = ToNative(Join(base, QORUnicodeString(name)));
-  if (::mkdtemp(templ.data()) == nullptr) return {};
+  if (::mkdtemp(templ.data()) == nullptr) {
+    SetLastError(errno);
+    return {};
+  }
   return UniquePath(QORUnicodeString(std::move(templ)), true);
 }
 
@@ -208,42 +212,62 @@ int QORDXFileSystem::RemoveFoldersOfEndedProcesses(const QORUnicodeString& paren
   return removed;
 }
 
+int QORDXFileSystem::LastError() { return t_lastError; }
+
+void QORDXFileSystem::SetLastError(int error) {
+  if (!t_lastError) t_lastError = error;
+}
+
+void QORDXFileSystem::ClearLastError() { t_lastError = 0; }
+
+HRESULT QORDXFileSystem::FailWith(int error) {
+  SetLastError(error);
+  return E_FAIL;
+}
+
+QORUnicodeString QORDXFileSystem::DescribeError(int error) {
+  return error ? QORUnicodeString(std::strerror(error)) : QORUnicodeString();
+}
 
 HRESULT QORDXFileSystem::Copy(const QORUnicodeString& from, const QORUnicodeString& to) {
   if (from.IsEmpty() || to.IsEmpty()) return E_INVALIDARG;
   const std::string src = ToNative(from);
   const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return E_FAIL;
+  if (in < 0) return FailWith(errno);
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(in);
-    return E_FAIL;
+    return FailWith(error);
   }
   QORDXTempFile out(ToNative(to));
   bool ok = out.IsOpen();
+  int error = ok ? 0 : out.Error();
   char buffer[1 << 16];
   while (ok) {
     const ssize_t n = ::read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
+      if (!ok) error = errno;
       break;
     }
     ok = out.Write(buffer, static_cast<std::size_t>(n));
+    if (!ok) error = out.Error();
   }
   ::close(in);
-  return ok ? out.Commit(st.st_mode & 07777) : E_FAIL;
+  return ok ? out.Commit(st.st_mode & 07777) : FailWith(error);
 }
 
 HRESULT QORDXFileSystem::Rename(const QORUnicodeString& from, const QORUnicodeString& to) {
   if (from.IsEmpty() || to.IsEmpty()) return E_INVALIDARG;
-  return std::rename(ToNative(from).c_str(), ToNative(to).c_str()) == 0 ? S_OK : E_FAIL;
+  return std::rename(ToNative(from).c_str(), ToNative(to).c_str()) == 0 ? S_OK : FailWith(errno);
 }
 
 HRESULT QORDXFileSystem::Move(const QORUnicodeString& from, const QORUnicodeString& to) {
   if (from.IsEmpty() || to.IsEmpty()) return E_INVALIDARG;
   if (std::rename(ToNative(from).c_str(), ToNative(to).c_str()) == 0) return S_OK;
-  if (errno != EXDEV) return E_FAIL;
+  if (errno != EXDEV) return FailWith(errno);
   const HRESULT hr = Copy(from, to);
   if (FAILED(hr)) return hr;
   return FAILED(Delete(from)) ? E_FAIL : S_OK;

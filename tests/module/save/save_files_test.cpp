@@ -26,6 +26,7 @@
 #include "QORDisplayAdvController.h"
 #include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
+#include "QORExchangeErr.h"
 #include "QORMathTransformation.h"
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
@@ -116,6 +117,18 @@ QORDXDesign AssembliesOfAssemblies() {
   auto& t = b.AddProduct("t");
   t.AddInstance(u, "x", "x");
   t.AddInstance(v, "z", "z", Move(0, 50, 0));
+  return b.Build();
+}
+
+// 300 parts placed in one assembly: a root file larger than a small disk.
+QORDXDesign ManyParts() {
+  QORExchangeDesignBuilder b("many");
+  auto& top = b.AddProduct("top");
+  for (int i = 0; i < 300; ++i) {
+    auto& p = b.AddProduct("part" + std::to_string(i));
+    p.AddRepresentation("BoundaryRepresentation", "part");
+    top.AddInstance(p, "i" + std::to_string(i), "i", Move(i, 0, 0));
+  }
   return b.Build();
 }
 
@@ -476,14 +489,7 @@ TEST_F(SaveFiles, AFailedWriteLeavesNoFileBehind) {
 
   // A disk that fills up: a small file system of its own, else a limit on the size of every file
   // (the root file, the largest, is the one that fails).
-  QORExchangeDesignBuilder b("many");
-  auto& top = b.AddProduct("top");
-  for (int i = 0; i < 300; ++i) {
-    auto& p = b.AddProduct("part" + std::to_string(i));
-    p.AddRepresentation("BoundaryRepresentation", "part");
-    top.AddInstance(p, "i" + std::to_string(i), "i", Move(i, 0, 0));
-  }
-  const QORDXDesign many = b.Build();
+  const QORDXDesign many = ManyParts();
   for (const char* mode : {"0", "2"})
     for (const char* output : {"many.stp", "many.stpZ", "many.stpa"}) {
       SCOPED_TRACE(std::string("full disk, mode ") + mode + " " + output);
@@ -569,18 +575,26 @@ TEST_F(SaveFiles, ASaveAfterAKilledOneLeavesOnlyItsCompleteFiles) {
   }
 }
 
-// The staging folders of running saves stay: another process's, whose process runs, and any
-// folder whose name does not say it is one of this host's staging folders.
+// The staging folders of running saves stay: this process's, another one's whose process runs,
+// an ended process's of another host (whose numbers are not this host's), and any folder whose
+// name does not say it is a staging folder.
 TEST_F(SaveFiles, ASaveLeavesTheStagingFoldersOfRunningSaves) {
   const fs::path folder = Folder("running");
   QORDXFileSystem::UniquePath mine = QORDXFileSystem::GetUniqueTemporaryDir(folder.string().c_str());
   const std::string parentName = fs::path(mine.Path().ToUTF8()).filename().string();
-  // The parent process (the test runner's) runs: a folder named after it stays.
   const std::string pid = std::to_string(::getpid());
-  const std::string ppid = std::to_string(::getppid());
+  // The parent process (the test runner's) runs: a folder named after it stays.
   std::string running = parentName;
-  running.replace(4, pid.size(), ppid);
-  Names kept = {parentName + "/", running + "/", "qor_12ab_host_XXXXXX/", "qor_notes/"};
+  running.replace(4, pid.size(), std::to_string(::getppid()));
+  // A child that has ended: its folder of this host goes, its folder of another host stays.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  std::string ended = parentName;
+  ended.replace(4, pid.size(), std::to_string(child));
+  fs::create_directory(folder / ended);
+  const std::string otherHost = "qor_" + std::to_string(child) + "_other-host_abcdef";
+  Names kept = {parentName + "/", running + "/", otherHost + "/", "qor_12ab_host_XXXXXX/", "qor_notes/"};
   for (const std::string& name : kept) fs::create_directory(folder / name.substr(0, name.size() - 1));
   std::ofstream(folder / "qor_1_file") << "a file";
   kept.push_back("qor_1_file");
@@ -589,6 +603,71 @@ TEST_F(SaveFiles, ASaveLeavesTheStagingFoldersOfRunningSaves) {
   kept.push_back("demo.stp");
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Entries(folder), kept);
+}
+
+// A tessellated part whose mesh file is large: a face of a fine irregular grid.
+QORDXDesign LargeMesh() {
+  std::string vertices, triangles;
+  constexpr int n = 60;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      vertices += (vertices.empty() ? "[" : ",[") + std::to_string(i * 0.3719 + j * 0.0013) + "," +
+                  std::to_string(j * 0.4127 - i * 0.0017) + "," + std::to_string((i * 7 + j * 13) % 97 * 0.0101) + "]";
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n; ++j) {
+      const int a = i * n + j, b = a + 1, c = a + n, d = c + 1;
+      triangles += (triangles.empty() ? "" : ",") + ("[" + std::to_string(a) + "," + std::to_string(b) + "," +
+                                                      std::to_string(d) + "],[" + std::to_string(a) + "," +
+                                                      std::to_string(d) + "," + std::to_string(c) + "]");
+    }
+  std::string error;
+  QORDXDesign design = ReadDesignText(
+      R"({"name": "grid", "products": [{"id": "grid", "name": "grid", "representations": [
+         {"type": "TessellatedRepresentation", "name": "grid", "nodes": [
+           {"kind": "face", "vertices": [)" + vertices + R"(], "normals": [[0, 0, 1]], "triangles": [)" + triangles +
+          R"(]}]}]}]})",
+      error);
+  EXPECT_TRUE(design) << error;
+  return design;
+}
+
+// A full disk fails the save with a message that names the file it could not write and why, for
+// every kind of file: a plain, compressed or archived Part 21 file and the host's mesh file.
+TEST_F(SaveFiles, AFullDiskSaysWhichFileAndWhy) {
+  const QORDXDesign many = ManyParts();
+  const QORDXDesign mesh = LargeMesh();
+  struct Row {
+    const QORDXDesign& design;
+    const char* output;
+    const char* file;  // the file the message names
+  };
+  const Row rows[] = {
+      {many, "many.stp", "many.stp"},         {many, "many.stpZ", "many.stpZ"}, {many, "many.stpa", "many.stp"},
+      {mesh, "grid.stp", "grid_Rep.qrml"},    {mesh, "grid.stpZ", "grid_Rep.qrmlZ"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.output);
+    Settings({{"protocol", "AP214"}});
+    QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+    sink->Clear();
+    const fs::path folder = dir_ / (std::string("disk_") + r.output);
+    const writefaults::SmallFileSystem disk(folder, 16 * 1024);
+    {
+      // Where no file system can be mounted, a limit on the size of every file stands in.
+      std::unique_ptr<writefaults::FileSizeLimit> limit;
+      if (!disk.Mounted()) limit = std::make_unique<writefaults::FileSizeLimit>(12 * 1024);
+      EXPECT_TRUE(FAILED(Export(r.design, folder / r.output)));
+    }
+    std::vector<std::string> said;
+    for (const auto& m : sink->GetMessages())
+      if (m.key == "QORStepMsg.Exp.FileNotWritten") said.push_back(m.Render().ToUTF8());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with(std::string("File ") + r.file + " could not be written")) << said[0];
+    const std::string cause = disk.Mounted() ? "Cause: No space left on device." : "Cause: File too large.";
+    EXPECT_TRUE(said[0].ends_with(cause)) << said[0];
+    EXPECT_EQ(Entries(folder), Names{});
+  }
+  QORExchangeErr::CreateInstance()->Clear();
 }
 
 }  // namespace
