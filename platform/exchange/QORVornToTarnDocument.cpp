@@ -2,10 +2,9 @@
 #include "QORVornToTarnDocument.h"
 
 #include <libxml/xmlwriter.h>
-
-#include <cerrno>
 #include <zlib.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string>
