@@ -96,7 +96,7 @@ HRESULT QORSTEPOutputDocGeo::TranscriptGeometries(QORListValQORBaseUnknown_var* 
   if (n == 0 || !_ExportContext) return E_FAIL;
 
   // The representation is one step of the save's progress: the transcription moves the progress
-  // through that step and leaves it where it began, for the save to count the step.
+  // through that step's share, never back, and the save counts the step done after it.
   QORDisplayAdvController* controller = QORDisplayAdvController::GetCurrentController();
   const double start = controller ? controller->GetProgress() : 0.0;
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
@@ -183,7 +183,6 @@ HRESULT QORSTEPOutputDocGeo::TranscriptGeometries(QORListValQORBaseUnknown_var* 
     if (QORExchangeErr* sink = GetExchangeErr())
       sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.ElementsNotWritten",
                        {Number(notWritten), Number(written + notWritten), _RepresentationName});
-  if (controller) controller->SetProgress(start);
 
   // An interrupted transcription has not written its representation.
   return written > 0 && !interrupted ? S_OK : E_FAIL;

@@ -3,6 +3,7 @@
 #include "QORStepSaveValidation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -48,6 +49,8 @@ namespace {
 
 constexpr int kProductPassTimer = 154;
 constexpr int kGeometryPassTimer = 155;
+// Why a file is given up whose representation's semantic PMI the host could not write.
+constexpr const char* kSemanticPMILost = "the semantic PMI of its representation could not be written";
 
 // Read once, when the library is loaded: a host sets it before it loads the module.
 const bool g_instanceNameIsIdentifier = QORGetEnv("STEPHespa_InstanceUID") != nullptr;
@@ -457,11 +460,18 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   if (_Archive) ReserveFileName(name + ".stp");
   // Every file goes into a folder of its own beside the output first, and into place only once
   // the whole save succeeded: a failed save leaves nothing new behind and no target changed.
-  _Staging = QORDXFileSystem::GetUniqueTemporaryDir(directory.IsEmpty() ? QORUnicodeString(".") : directory);
+  // What a save killed before it could clean up left there (its staging folder, half written or
+  // half moved) goes first, and so do the temporary folders of ended processes.
+  const QORUnicodeString folder = directory.IsEmpty() ? QORUnicodeString(".") : directory;
+  QORDXFileSystem::RemoveFoldersOfEndedProcesses(folder);
+  QORDXFileSystem::RemoveFoldersOfEndedProcesses(QORDXFileSystem::GetTemporaryDirectory());
+  _Staging = QORDXFileSystem::GetUniqueTemporaryDir(folder);
   // A folder that takes no file fails the save at once; what keeps it from being written is the
   // host's to tell, which knows the folder.
   if (_Staging.IsEmpty()) _Failure = E_FAIL;
   PlanGeometryFiles();
+  if (!QORStepTools::IsIFC2X3Requested()) WarnOfUnreferencedFiles();
+  _ProgressDone = 0;
   if (_Progress) {
     _Progress->SetRange(0.0, double(CountProgressSteps()));
     _Progress->SetProgress(0.0);
@@ -500,15 +510,21 @@ bool QOREStepExportServices::Stopped() {
   return FAILED(_Failure);
 }
 
-void QOREStepExportServices::Fail(HRESULT failure, const QORUnicodeString& file) {
+void QOREStepExportServices::Fail(HRESULT failure, const QORUnicodeString& file, const QORUnicodeString& cause) {
   if (FAILED(_Failure)) return;
   _Failure = FAILED(failure) ? failure : E_FAIL;
+  // The system's error the file services noted on the way, else what the save knows.
+  QORUnicodeString why = QORDXFileSystem::DescribeError(QORDXFileSystem::LastError());
+  if (why.IsEmpty()) why = cause.IsEmpty() ? QORUnicodeString("the writer gave no reason") : cause;
   if (QORExchangeErr* sink = GetExchangeErr())
-    sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.FileNotWritten", {file});
+    sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.FileNotWritten", {file, why});
 }
 
 void QOREStepExportServices::ProgressStep() {
-  if (_Progress) _Progress->SetProgress(_Progress->GetProgress() + 1.0);
+  // A step ends at its own count, wherever a document moved the progress within it: the bar the
+  // host shows only grows.
+  ++_ProgressDone;
+  if (_Progress) _Progress->SetProgress(std::max(_Progress->GetProgress(), double(_ProgressDone)));
 }
 
 int QOREStepExportServices::CountProgressSteps() const {
@@ -724,7 +740,8 @@ void QOREStepExportServices::SaveAssemblies() {
     }
     if (!link->model) {
       if (link != _RootLink) link->Release();
-      Fail(E_FAIL, _AsmMode == 3 && !root ? _AssemblyFiles[Identity(record.Get())] : _RootFileName);
+      Fail(E_FAIL, _AsmMode == 3 && !root ? _AssemblyFiles[Identity(record.Get())] : _RootFileName,
+           "no SDAI model could be opened for it");
       break;
     }
 
@@ -827,6 +844,20 @@ void QOREStepExportServices::PlanGeometryFiles() {
       _MeshFiles.insert(Identity(product.Get()));
     _GeometryFiles.insert(Identity(product.Get()));
   }
+}
+
+void QOREStepExportServices::WarnOfUnreferencedFiles() const {
+  // A schema without DOCUMENT_FILE (AP203's first edition) names no other file: the geometry and
+  // assembly files of the modes that split the structure are written, and nothing leads to them.
+  if (!_RootModel || _RootModel->GetEntityDefinition("DOCUMENT_FILE") || _Products.Size() <= 1) return;
+  const bool persistence = _Options && QORStepOptions::IsActiveSTEPPersistenceMode();
+  const bool splits = _AsmMode >= 2 || (persistence && _AsmMode == 0);
+  if (!splits || (_GeometryFiles.empty() && _AsmMode != 3)) return;
+  QORUnicodeString mode;
+  mode.BuildFromNum(_AsmMode, "%d");
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.NoFileReferences",
+                     {QORStepTools::GetProtocolName(), mode, QORDXFileSystem::GetFileName(_OutputPath)});
 }
 
 HRESULT QOREStepExportServices::ExportAllGeometries() {
@@ -952,6 +983,7 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
       file = WrittenName(external.IsEmpty() ? QORDXFileServices::TransformToValidFileName(name) : external);
     }
     const QORUnicodeString path = StagedPath(file);
+    QORDXFileSystem::ClearLastError();
     // Inside an archive the file is a member of the archive, not a file of the folder.
     if (const HRESULT hr = (mesh || persistence) && _Archive ? SaveIntoArchive(output, file) : output->SaveAs(&path);
         FAILED(hr))
@@ -959,9 +991,9 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
     else if (_Archive || QORDXFileSystem::Exists(path))
       Staged(file);
     if (loneMeshPart && ownFile && _WrittenFiles.contains(Key(file))) SaveLonePartOfMesh(product, file);
-    if (semanticLost) Fail(E_FAIL, file);
+    if (semanticLost) Fail(E_FAIL, file, kSemanticPMILost);
   } else if (semanticLost) {
-    Fail(E_FAIL, _RootFileName);
+    Fail(E_FAIL, _RootFileName, kSemanticPMILost);
   }
   return document->Close();
 }
@@ -1200,7 +1232,11 @@ HRESULT QOREStepExportServices::EndSave() {
         QORDXFileServices::SplitFilePath(_OutputPath, directory, name, extension);
         rootFile = name + ".stp";
         rootPath = StagedPath(rootFile);
-        if (QORSTPARootFileWriter::WriteSTPARootIniFile(StagedArchive(), rootFile) < 0) hr = E_FAIL;
+        QORDXFileSystem::ClearLastError();
+        if (QORSTPARootFileWriter::WriteSTPARootIniFile(StagedArchive(), rootFile) < 0) {
+          hr = E_FAIL;
+          rootFile = "stpa.ini";
+        }
       }
       // Identifier attributes still queued for the root model go in before it is written.
       if (QORStepTools::IsGenericNamingEnabled() && _RootLink->model) CreateUUIDAttribute_apply(_RootLink->model);
@@ -1222,7 +1258,9 @@ HRESULT QOREStepExportServices::EndSave() {
     QORISTEPProductExp_var(_Products[1].Get())->GetExternalName(external);
     const QORUnicodeString part = WrittenName(external);
     if (!external.IsEmpty() && _WrittenFiles.contains(Key(part))) {
-      if (FAILED(QORDXFileSystem::Rename(StagedPath(part), StagedPath(_RootFileName)))) Fail(E_FAIL, _RootFileName);
+      QORDXFileSystem::ClearLastError();
+      if (const HRESULT renamed = QORDXFileSystem::Rename(StagedPath(part), StagedPath(_RootFileName)); FAILED(renamed))
+        Fail(renamed, _RootFileName);
       _StagedFiles.erase(std::remove(_StagedFiles.begin(), _StagedFiles.end(), part), _StagedFiles.end());
       _WrittenFiles.erase(Key(part));
       Staged(_RootFileName);
@@ -1231,7 +1269,7 @@ HRESULT QOREStepExportServices::EndSave() {
   // A lone part was to reach the output path: straight from its representation document, or by
   // the rename above.
   if (SUCCEEDED(_Failure) && (_SinglePart || onePartPerAssembly) && !_Archive && !_WrittenFiles.contains(Key(_RootFileName)))
-    Fail(E_FAIL, _RootFileName);
+    Fail(E_FAIL, _RootFileName, "the part's file it is made of was not written");
   if (SUCCEEDED(_Failure)) Commit();
   _Staging.Reset();
   PutBanner("**                  FIN FILE SAVE AS STEP                   **\n");
@@ -1247,15 +1285,19 @@ void QOREStepExportServices::Commit() {
     files = _StagedFiles;
   // A folder in the way of one file fails the save before any file is moved.
   for (const QORUnicodeString& file : files)
-    if (QORDXFileSystem::IsDirectory(QORDXFileSystem::Join(_OutputDirectory, file))) return Fail(E_FAIL, file);
+    if (QORDXFileSystem::IsDirectory(QORDXFileSystem::Join(_OutputDirectory, file))) {
+      QORDXFileSystem::ClearLastError();
+      return Fail(QORDXFileSystem::FailWith(EISDIR), file);
+    }
   // The output last: whoever sees it finds the files it refers to.
   std::stable_partition(files.begin(), files.end(),
                         [this](const QORUnicodeString& file) { return Key(file) != Key(_RootFileName); });
   std::vector<QORUnicodeString> moved;
   for (const QORUnicodeString& file : files) {
     const QORUnicodeString target = QORDXFileSystem::Join(_OutputDirectory, file);
-    if (FAILED(QORDXFileSystem::Move(StagedPath(file), target))) {
-      Fail(E_FAIL, file);
+    QORDXFileSystem::ClearLastError();
+    if (const HRESULT hr = QORDXFileSystem::Move(StagedPath(file), target); FAILED(hr)) {
+      Fail(hr, file);
       for (const QORUnicodeString& done : moved) QORDXFileSystem::Delete(done);
       return;
     }
@@ -1297,7 +1339,7 @@ HRESULT QOREStepExportServices::WriteAnnotationSets() {
   QORIExchangeOutputDocument_var output(static_cast<QORIExchangeOutputDocument*>(document.Get()));
   const HRESULT written = exporter->WriteInto(result, output);
   if (document->SemanticPMIFailed()) {
-    Fail(E_FAIL, _RootFileName);
+    Fail(E_FAIL, _RootFileName, kSemanticPMILost);
     return E_FAIL;
   }
   return written;

@@ -87,10 +87,14 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   // Notes the products whose geometry files this save writes, before any reference names one.
   void PlanGeometryFiles();
   bool WritesGeometryFile(const QORISTEPProductExp_var& record) const;
+  // Tells the user, before anything is written, when the files this save splits the structure
+  // into are ones that the protocol cannot refer to.
+  void WarnOfUnreferencedFiles() const;
   // True once the save failed or the host asked to cancel it (the failure is then E_ABORT).
   bool Stopped();
-  // Keeps the first failure of the save, with a message naming the file.
-  void Fail(HRESULT failure, const QORUnicodeString& file);
+  // Keeps the first failure of the save, with a message naming the file and why it could not be
+  // written: the system's error the failure carries, else `cause`.
+  void Fail(HRESULT failure, const QORUnicodeString& file, const QORUnicodeString& cause = {});
   void ProgressStep();
   int CountProgressSteps() const;
   // Where a file of the save is written before the save commits it.
@@ -130,6 +134,7 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   std::unordered_map<const void*, int> _ProductPositions;
   int _NbProducts = 0, _NbInstances = 0, _NbRepresentations = 0;
   int _LastNbChilds = 0, _NbProductsPerAssembly = 0;
+  int _ProgressDone = 0;  // steps of the save's progress done
   std::vector<QORUnicodeString> _UniqueNames;
   QORISTEPProductExp_var _RootProduct;
   DXSdaiSession* _SdaiContext = nullptr;

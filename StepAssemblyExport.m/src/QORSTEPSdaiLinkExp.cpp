@@ -1,5 +1,7 @@
 #include "QORSTEPSdaiLinkExp.h"
 
+#include <cerrno>
+
 #include "DXSdaiModel.h"
 #include "QORDXError.h"
 #include "QORDXFileServices.h"
@@ -74,6 +76,8 @@ void QORSTEPSdaiLinkExp::DeleteModel() {
 HRESULT QORSTEPSdaiLinkExp::CloseSDAIModel(const QORUnicodeString& path, bool archive,
                                            QORDXUnicodeString* archivePath) {
   ForgetProductIdentifiers();
+  // Why this file could not be written, should it fail, is what this close notes.
+  QORDXFileSystem::ClearLastError();
   if (!model) return E_UNEXPECTED;
   if (path.IsEmpty()) return E_INVALIDARG;
   QORDXStatsScope timer(kCloseTimer);
@@ -95,13 +99,20 @@ HRESULT QORSTEPSdaiLinkExp::CloseSDAIModel(const QORUnicodeString& path, bool ar
     written = QORDXFileSystem::Join(temporary.Path(), validName + suffix);
   }
 
+  // Every failing step notes the system's error (QORDXFileSystem::LastError), so that the save can
+  // say why the file could not be written.
   HRESULT result = S_OK;
   if ((compressed || zipped || archive) && temporary.IsEmpty()) {
     GetStepTrace().Put(4, "<E> QORSTEPSdaiLinkExp::CloseSDAIModel: no temporary folder.\n");
     result = E_FAIL;
-  } else if (QORStepTools::WriteExchangeStructure(model, written) == 0) {
-    GetStepTrace().Put(4, "<E> QORSTEPSdaiLinkExp::CloseSDAIModel: WriteExchangeStructure failed.\n");
-    result = E_FAIL;
+  } else {
+    errno = 0;
+    if (QORStepTools::WriteExchangeStructure(model, written) == 0) {
+      // The run-time logs why; the error of its failed write is the last one the system set.
+      QORDXFileSystem::SetLastError(errno);
+      GetStepTrace().Put(4, "<E> QORSTEPSdaiLinkExp::CloseSDAIModel: WriteExchangeStructure failed.\n");
+      result = E_FAIL;
+    }
   }
 
   // A failed write leaves nothing worth compressing or archiving: the target stays as it was.

@@ -34,7 +34,7 @@ HRESULT QOREStepExportServices::SaveIfcProject() {
   // Whatever tells this design from another: its root's name, else the output's.
   const QORUnicodeString key = name.IsEmpty() ? QORDXFileSystem::GetFileName(_OutputPath) : name;
   if (!project.Begin(name, key.ToUTF8())) {
-    Fail(E_FAIL, _RootFileName);
+    Fail(E_FAIL, _RootFileName, "the IFC project could not be written");
     return _Failure;
   }
 

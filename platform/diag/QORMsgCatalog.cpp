@@ -42,11 +42,14 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "An alternate product has an assembly context without component: every instance of the context product is "
      "replaced."},
     {"QORStepMsg", "QORStepMsg.Exp.FileNotWritten",
-     "File /p1 could not be written: the save is given up and leaves no file of it behind."},
+     "File /p1 could not be written: the save is given up and leaves no file of it behind. Cause: /p2."},
     {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten",
      "The semantic PMI of representation /p1 could not be written: the host's semantic PMI writer (WriteStepPMI) is "
      "missing or refused it."},
     {"QORStepMsg", "QORStepMsg.Exp.SaveCancelled", "The save was cancelled: it leaves no file of it behind."},
+    {"QORStepMsg", "QORStepMsg.Exp.NoFileReferences",
+     "The protocol /p1 cannot refer to other files: in assembly mode /p2 the geometry goes to files of its own that "
+     "/p3 does not refer to, so a reader of /p3 finds no geometry."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

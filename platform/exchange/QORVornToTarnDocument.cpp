@@ -4,6 +4,7 @@
 #include <libxml/xmlwriter.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -41,24 +42,33 @@ const char* ClosureName(int closure) {
   return closure == QORExchangeTess::kSegments ? "segments" : closure == QORExchangeTess::kClosed ? "closed" : "open";
 }
 
-// The file behind the XML writer: plain or gzip, its failures remembered.
+// The file behind the XML writer: plain or gzip, its failures remembered with the system's error
+// number of the first one.
 struct Sink {
   std::FILE* plain = nullptr;
   gzFile packed = nullptr;
   bool failed = false;
+  int error = 0;
 
+  void Failed() {
+    if (!failed) error = errno ? errno : EIO;
+    failed = true;
+  }
   static int Write(void* context, const char* data, int length) {
     auto* s = static_cast<Sink*>(context);
     if (s->failed || length < 0) return -1;
+    errno = 0;
     const bool ok = s->packed ? gzwrite(s->packed, data, unsigned(length)) == length
                               : std::fwrite(data, 1, std::size_t(length), s->plain) == std::size_t(length);
-    if (!ok) s->failed = true;
+    if (!ok) s->Failed();
     return ok ? length : -1;
   }
   static int Close(void*) { return 0; }
   bool Finish() {
-    if (packed && gzclose(packed) != Z_OK) failed = true;
-    if (plain && std::fclose(plain) != 0) failed = true;
+    errno = 0;
+    if (packed && gzclose(packed) != Z_OK) Failed();
+    errno = 0;
+    if (plain && std::fclose(plain) != 0) Failed();
     packed = nullptr, plain = nullptr;
     return !failed;
   }
@@ -344,7 +354,7 @@ class QORExchangeXMLMeshDocument final : public virtual QORIExchangeOutputDocume
     } else {
       sink.plain = std::fopen(partial.c_str(), "wb");
     }
-    if (!sink.packed && !sink.plain) return E_FAIL;
+    if (!sink.packed && !sink.plain) return QORDXFileSystem::FailWith(errno);
     xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&Sink::Write, &Sink::Close, &sink, nullptr);
     xmlTextWriterPtr writer = buffer ? xmlNewTextWriter(buffer) : nullptr;
     bool written = false;
@@ -355,11 +365,11 @@ class QORExchangeXMLMeshDocument final : public virtual QORIExchangeOutputDocume
       xmlOutputBufferClose(buffer);
     }
     written = sink.Finish() && written;
-    if (!written || FAILED(QORDXFileSystem::Rename(QORUnicodeString(partial), *path))) {
-      std::remove(partial.c_str());
-      return E_FAIL;
-    }
-    return S_OK;
+    // A failure says why where the system did: a full disk, a folder in the way.
+    const HRESULT moved = written ? QORDXFileSystem::Rename(QORUnicodeString(partial), *path)
+                                  : QORDXFileSystem::FailWith(sink.error);
+    if (FAILED(moved)) std::remove(partial.c_str());
+    return moved;
   }
   HRESULT Close() override {
     representation_ = nullptr;

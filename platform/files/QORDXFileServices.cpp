@@ -27,10 +27,19 @@ bool IsValidName(std::string_view name) {
   return true;
 }
 
-// gzip (`compress`) or gunzip `from` into `to`; `to` appears only when complete.
+// The error number zlib's failure on `gz` comes from; `fallback` when zlib gives none (a
+// stream that is not gzip, say).
+int GzipErrno(gzFile gz, int fallback) {
+  int code = Z_OK;
+  gzerror(gz, &code);
+  return code == Z_ERRNO && errno ? errno : fallback;
+}
+
+// gzip (`compress`) or gunzip `from` into `to`; `to` appears only when complete. A failure to
+// read or write notes the system's error.
 HRESULT GzipTransform(const std::string& from, const std::string& to, bool compress, int level) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return E_FAIL;
+  if (in < 0) return QORDXFileSystem::FailWith(errno);
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
@@ -39,7 +48,7 @@ HRESULT GzipTransform(const std::string& from, const std::string& to, bool compr
   QORDXTempFile out(to);
   if (!out.IsOpen()) {
     ::close(in);
-    return E_FAIL;
+    return QORDXFileSystem::FailWith(out.Error());
   }
   static constexpr unsigned kChunk = 1u << 16;
   static thread_local char buffer[kChunk];
@@ -58,11 +67,19 @@ HRESULT GzipTransform(const std::string& from, const std::string& to, bool compr
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok = n == 0;
+        if (!ok) out.SetError(errno);
         break;
       }
+      errno = 0;
       ok = gzwrite(gz, buffer, static_cast<unsigned>(n)) == n;
+      if (!ok) out.SetError(GzipErrno(gz, EIO));
     }
-    ok = gzclose(gz) == Z_OK && ok;
+    // The last of the compressed data reaches the file at close: a full disk shows there too.
+    errno = 0;
+    if (gzclose(gz) != Z_OK) {
+      out.SetError(errno ? errno : EIO);
+      ok = false;
+    }
     ::close(in);
   } else {
     gzFile gz = gzdopen(in, "rb");
@@ -83,7 +100,7 @@ HRESULT GzipTransform(const std::string& from, const std::string& to, bool compr
     // Z_BUF_ERROR here means the stream ended in the middle of a member. Closes `in` too.
     ok = gzclose(gz) == Z_OK && ok;
   }
-  return ok ? out.Commit(st.st_mode & 07777) : E_FAIL;
+  return ok ? out.Commit(st.st_mode & 07777) : QORDXFileSystem::FailWith(out.Error());
 }
 
 }  // namespace

@@ -58,11 +58,29 @@ class QOR_EXPORT QORDXFileSystem {
   // system's temporary folder.
   static QORUnicodeString GetTemporaryDirectory();
   // A fresh folder inside `parent` (the temporary folder when empty), owned by the holder;
-  // an empty holder when it cannot be made.
+  // an empty holder when it cannot be made. Its name, "qor_<process id>_<host>_XXXXXX", tells
+  // which process made it, so that what a killed process leaves can be told from what a running
+  // one is writing.
   static UniquePath GetUniqueTemporaryDir(const QORUnicodeString& parent);
+  // Removes from `parent` the folders GetUniqueTemporaryDir made there for processes of this host
+  // that no longer run (killed before they could remove them), and only those of this user; the
+  // number removed.
+  static int RemoveFoldersOfEndedProcesses(const QORUnicodeString& parent);
+
+  // Why a file operation failed, for the message that names the file: the system's error number
+  // (errno) of the first operation of this thread that failed since ClearLastError, 0 when none
+  // did. The operations of the file services note it; a writer of files of its own notes it too.
+  static int LastError();
+  static void SetLastError(int error);  // 0 notes nothing; a noted error stays until cleared
+  static void ClearLastError();
+  // E_FAIL, with `error` noted: what a failed operation answers.
+  static HRESULT FailWith(int error);
+  // The system's text of an error number ("No space left on device"); empty for 0.
+  static QORUnicodeString DescribeError(int error);
   static UniquePath MakePathView(const QORUnicodeString& path) { return UniquePath(path, false); }
 
   // Files only; the target is replaced. A copy is written beside the target and renamed over it.
+  // Every failure below notes the system's error (LastError).
   static HRESULT Copy(const QORUnicodeString& from, const QORUnicodeString& to);
   // Rename, or copy and delete when the two are on different devices.
   static HRESULT Move(const QORUnicodeString& from, const QORUnicodeString& to);

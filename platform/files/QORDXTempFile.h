@@ -21,12 +21,20 @@ class QORDXTempFile {
   int ReleaseDescriptor();
   // Writes all bytes; false on a write error.
   bool Write(const void* data, std::size_t size);
-  // Closes the file, gives it `mode` and renames it over the target.
+  // Closes the file, gives it `mode` and renames it over the target; a failure notes the
+  // system's error (QORDXFileSystem::LastError).
   HRESULT Commit(unsigned mode = 0644);
+  // The system's error number of the first step that failed (creating, writing); 0 while none did.
+  int Error() const { return error_; }
+  // Notes the error number of a failed write made through the released descriptor.
+  void SetError(int error) {
+    if (!error_) error_ = error;
+  }
 
  private:
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  int error_ = 0;
   bool committed_ = false;
 };

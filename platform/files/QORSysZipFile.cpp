@@ -117,7 +117,10 @@ HRESULT QORSysZipFile::Close(int flags) {
     zip_ = nullptr;
     return S_OK;
   }
+  // A failure of the system (a full disk, say) carries its error number.
+  zip_error_t* error = zip_get_error(zip_);
+  const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
   zip_discard(zip_);
   zip_ = nullptr;
-  return E_FAIL;
+  return QORDXFileSystem::FailWith(system);
 }

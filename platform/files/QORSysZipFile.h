@@ -29,7 +29,8 @@ class QOR_EXPORT QORSysZipFile {
   HRESULT ExtractFile(const QORUnicodeString& member, const QORUnicodeString& targetDir, int flags);
   // Adds `file` as `memberName` deflated at `level` (0 stores); a member of that name is replaced.
   HRESULT AddFile(const QORUnicodeString& file, const QORUnicodeString& memberName, int level);
-  // Writes the changes (unless kDiscard) and closes.
+  // Writes the changes (unless kDiscard) and closes; a failure of the system notes its error
+  // (QORDXFileSystem::LastError).
   HRESULT Close(int flags);
 
  private:

@@ -6,7 +6,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -24,7 +23,7 @@ enum class Check : std::uint8_t {
   Flag,          // "0" or "1"
   Integer,       // a decimal integer from low to high
   Choice,        // one of the choices, in any letter case
-  PositiveReal,  // a finite number above 0
+  RealRange,     // a number from realLow to realHigh
   Trace,         // empty, "stderr" or a file the trace can write
 };
 
@@ -41,6 +40,7 @@ struct Rule {
   int high = 0;
   std::span<const std::string_view> choices = {};
   bool emptyAllowed = false;  // an empty value means "none" (Integer only)
+  double realLow = 0.0, realHigh = 0.0;  // RealRange only
 };
 
 struct Entry {
@@ -100,7 +100,10 @@ constexpr Entry kEntries[] = {
     {{"polyhedral", "0", "1: polyhedral (tessellated) geometry allowed under exact topology", "0 or 1"}, kFlag},
     {{"reverse_faces", "0", "1: faces of closed shells are reversed", "0 or 1"}, kFlag},
     {{"default_color", "0", "1: a default colour is written for uncoloured items", "0 or 1"}, kFlag},
-    {{"tolerance", "0.001", "modelling tolerance in millimetres", "a number above 0"}, {Check::PositiveReal}},
+    // A modeller tells lengths apart down to a nanometre and, at its coarsest, works to a centimetre;
+    // the writers derive lengths from the tolerance (five times it, in the file's unit), which stay finite.
+    {{"tolerance", "0.001", "modelling tolerance in millimetres", "a number from 1e-6 to 10"},
+     {Check::RealRange, 0, 0, {}, false, 1e-6, 10.0}},
     {{"validation_level", "0", "validation-property level", "an integer from 0"}, Range(0, kUnbounded)},
     {{"description", "", "FILE_DESCRIPTION text of the Part 21 header", "any text"}, kText},
     {{"author", "", "author in FILE_NAME", "any text"}, kText},
@@ -160,10 +163,11 @@ bool Allows(const Rule& rule, std::string_view value) {
     case Check::Choice:
       return std::any_of(rule.choices.begin(), rule.choices.end(),
                          [value](std::string_view c) { return EqualsNoCase(c, value); });
-    case Check::PositiveReal: {
+    case Check::RealRange: {
       double v = 0.0;
       const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v, std::chars_format::general);
-      return ec == std::errc() && ptr == value.data() + value.size() && !value.empty() && std::isfinite(v) && v > 0.0;
+      return ec == std::errc() && ptr == value.data() + value.size() && !value.empty() && v >= rule.realLow &&
+             v <= rule.realHigh;
     }
   }
   return false;

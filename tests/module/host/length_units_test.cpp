@@ -138,4 +138,57 @@ TEST(LengthUnits, EveryUnitReadsBackInMillimetresAndDeclaresItsSize) {
   fs::remove_all(dir);
 }
 
+// The tolerance reaches every file as its distance uncertainty, five times the tolerance in the
+// file's unit: the bounds the setting allows give finite uncertainties that the schema and the
+// reader take in every unit, and a tolerance beyond them (whose uncertainty overflows in the
+// finest unit, or that no modeller works to) is refused before anything is written.
+TEST(LengthUnits, TheToleranceBoundsGiveAFiniteUncertaintyInEveryUnit) {
+  const fs::path dir = fs::temp_directory_path() / ("tolerance_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* protocol : {"AP203", "AP242E4"})
+    for (const Unit& unit : {kUnits[0], kUnits[1], kUnits[5]})
+      for (const double tolerance : {1e-6, 10.0}) {
+        const std::string text = tolerance < 1 ? "1e-6" : "10";
+        SCOPED_TRACE(std::string(protocol) + " unit " + unit.setting + " tolerance " + text);
+        const std::string path = (dir / (std::string(protocol) + "_" + unit.setting + "_" + text + ".stp")).string();
+        std::string output;
+        ASSERT_EQ(RunHost(std::string("--set protocol=") + protocol + " --set unit=" + unit.setting +
+                              " --set tolerance=" + text + " " + kDesign.string() + " " + path,
+                          output),
+                  0)
+            << output;
+        const stepcheck::File file = stepcheck::ReadFile(path);
+        const auto faults = stepcheck::Check(file);
+        EXPECT_TRUE(faults.empty()) << faults.front();
+        const auto uncertainties = file.ByEntity("UNCERTAINTY_MEASURE_WITH_UNIT");
+        ASSERT_FALSE(uncertainties.empty());
+        for (const stepcheck::Instance* u : uncertainties) {
+          const stepcheck::Value& value = u->Param(0);
+          ASSERT_TRUE(value.Is<stepcheck::Typed>());
+          const double read = value.As<stepcheck::Typed>().Inner().As<double>();
+          EXPECT_NEAR(read, 5.0 * tolerance / unit.millimetres, 1e-12 * 5.0 * tolerance / unit.millimetres);
+        }
+        const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(path);
+        EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+        EXPECT_EQ(occt.transfer, "done");
+      }
+  for (const char* refused : {"1e308", "1e-7", "11"}) {
+    SCOPED_TRACE(refused);
+    const fs::path path = dir / "refused.stp";
+    std::string output;
+    EXPECT_EQ(RunHost(std::string("--set unit=5 --set tolerance=") + refused + " " + kDesign.string() + " " +
+                          path.string(),
+                      output),
+              2)
+        << output;
+    EXPECT_NE(output.find(std::string("bad value '") + refused + "' for setting 'tolerance' (allowed: a number from "
+                                                                 "1e-6 to 10)"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(path));
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -273,7 +273,7 @@ TEST(ExampleHost, RefusesBadValuesAndOutputs) {
       {"--set unit=7 demo " + out, "bad value '7' for setting 'unit' (allowed: 0 to 5)"},
       {"--set unit=1.5 demo " + out, "bad value '1.5' for setting 'unit'"},
       {"--set compress=yes demo " + out, "bad value 'yes' for setting 'compress' (allowed: 0 or 1)"},
-      {"--set tolerance=0 demo " + out, "bad value '0' for setting 'tolerance' (allowed: a number above 0)"},
+      {"--set tolerance=0 demo " + out, "bad value '0' for setting 'tolerance' (allowed: a number from 1e-6 to 10)"},
       {"demo " + (dir / "x.txt").string(), "unknown output extension '.txt' (allowed: .stp, .stpZ, .stpa"},
       {"demo " + (dir / "noextension").string(), "unknown output extension ''"},
       {"demo " + (dir / "x.STP").string(), "unknown output extension '.STP'"},

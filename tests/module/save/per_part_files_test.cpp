@@ -20,6 +20,7 @@
 
 #include "QORBrylToStep.h"
 #include "QORExchangeDesign.h"
+#include "QORExchangeErr.h"
 #include "QORMathTransformation.h"
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
@@ -269,6 +270,53 @@ TEST_F(PerPartFiles, ALonePartReachesTheOutputPath) {
       EXPECT_TRUE(stepcheck::Check(file).empty());
       EXPECT_EQ(Texts(file, "PRODUCT", 0), Names{"pin/2"});
     }
+}
+
+// AP203's schema cannot refer to another file: in the modes that split the structure the files
+// are written, the output refers to none of them, and the save says so when it starts. The
+// protocols that can refer, and the modes that keep one file, say nothing.
+TEST_F(PerPartFiles, AP203SaysItsSplitFilesAreReferredToByNone) {
+  struct Row {
+    const char* protocol;
+    const char* mode;
+    bool told;
+    std::size_t files;  // in the output folder
+  };
+  const Row rows[] = {
+      {"AP203", "2", true, 5}, {"AP203", "3", true, 6}, {"AP203Ext", "2", true, 5},
+      {"AP203", "0", false, 1}, {"AP214", "2", false, 5}, {"AP203E2", "3", false, 6},
+  };
+  const QORDXDesign design = BuildBike();
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.protocol) + " mode " + r.mode);
+    Reset();
+    QORStepSettings::Instance().Set("protocol", r.protocol);
+    QORStepSettings::Instance().Set("assembly_mode", r.mode);
+    QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+    sink->Clear();
+    const fs::path folder = Folder("ap203_" + std::to_string(n++));
+    ASSERT_EQ(Export(design, folder / "bike.stp"), S_OK);
+    std::vector<std::string> told;
+    for (const auto& m : sink->GetMessages())
+      if (m.key == "QORStepMsg.Exp.NoFileReferences") told.push_back(m.Render().ToUTF8());
+    if (r.told) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0], std::string("The protocol ") + r.protocol + " cannot refer to other files: in assembly mode " +
+                             r.mode + " the geometry goes to files of its own that bike.stp does not refer to, so a "
+                             "reader of bike.stp finds no geometry.");
+    } else {
+      EXPECT_TRUE(told.empty()) << told.front();
+    }
+    // What the message says of the files as written: the output names no other file exactly when told.
+    const std::map<std::string, std::string> files = OutputFiles(folder);
+    EXPECT_EQ(files.size(), r.files);
+    const stepcheck::File root = stepcheck::ReadText(files.at("bike.stp"));
+    const std::vector<std::string> faults = stepcheck::Check(root);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(Texts(root, "DOCUMENT_FILE", 0).empty(), r.told || r.files == 1);
+  }
+  QORExchangeErr::CreateInstance()->Clear();
 }
 
 }  // namespace

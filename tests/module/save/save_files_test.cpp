@@ -7,9 +7,11 @@
 // the progress controller, a folder in the way, a full disk: the failure is answered and no file
 // is left behind, an existing target stays as it was. And the progress steps a save reports.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +22,11 @@
 #include <vector>
 
 #include "QORBrylToStep.h"
+#include "QORDXFileSystem.h"
 #include "QORDisplayAdvController.h"
 #include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
+#include "QORExchangeErr.h"
 #include "QORMathTransformation.h"
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
@@ -113,6 +117,18 @@ QORDXDesign AssembliesOfAssemblies() {
   auto& t = b.AddProduct("t");
   t.AddInstance(u, "x", "x");
   t.AddInstance(v, "z", "z", Move(0, 50, 0));
+  return b.Build();
+}
+
+// 300 parts placed in one assembly: a root file larger than a small disk.
+QORDXDesign ManyParts() {
+  QORExchangeDesignBuilder b("many");
+  auto& top = b.AddProduct("top");
+  for (int i = 0; i < 300; ++i) {
+    auto& p = b.AddProduct("part" + std::to_string(i));
+    p.AddRepresentation("BoundaryRepresentation", "part");
+    top.AddInstance(p, "i" + std::to_string(i), "i", Move(i, 0, 0));
+  }
   return b.Build();
 }
 
@@ -387,6 +403,40 @@ TEST_F(SaveFiles, ASaveReportsItsProgressSteps) {
   }
 }
 
+// The progress a host sees of a multi-part save only grows: what a representation's document
+// reports within its step stays within that step's share, and the step ends where the next one
+// begins. Also for IFC, which has steps of its own.
+TEST_F(SaveFiles, TheProgressOfASaveOnlyGrows) {
+  struct Case {
+    const char* design;  // a built-in design, or a file of the shipped designs
+    const char* protocol;
+    const char* mode;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"demo", "AP214", "0", "out.stp"},          {"demo", "AP214", "2", "out.stp"},
+      {"demo", "AP242E4", "3", "out.stpZ"},       {"two-level-assembly.json", "AP214", "2", "out.stp"},
+      {"two-level-assembly.json", "AP203", "4", "out.stp"}, {"demo", "IFC4", "0", "out.ifc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.design) + " " + c.protocol + " mode " + c.mode);
+    Settings({{"protocol", c.protocol}, {"assembly_mode", c.mode}});
+    const QORDXDesign design =
+        std::string(c.design).ends_with(".json") ? DesignFile(c.design) : BuildBuiltInDesign(c.design);
+    QORDisplayAdvController progress;
+    std::vector<double> values;
+    progress.SetCallback([&](const QORDisplayAdvController& p) { values.push_back(p.GetProgress()); });
+    QORDisplayAdvController::SetCurrentController(&progress);
+    const fs::path folder = Folder(std::string("grows") + c.protocol + c.mode);
+    ASSERT_EQ(Export(design, folder / c.output), S_OK);
+    QORDisplayAdvController::SetCurrentController(nullptr);
+    ASSERT_GT(values.size(), 2u);
+    EXPECT_EQ(values.back(), progress.GetMaximum());
+    for (std::size_t i = 1; i < values.size(); ++i)
+      EXPECT_GE(values[i], values[i - 1]) << "value " << i << " of " << values.size();
+  }
+}
+
 // A cancel through the progress controller, at any step of a save: the export stops, answers
 // the failure, and the output folder holds what it held before, an older target unchanged.
 TEST_F(SaveFiles, ACancelledExportLeavesNoFile) {
@@ -439,14 +489,7 @@ TEST_F(SaveFiles, AFailedWriteLeavesNoFileBehind) {
 
   // A disk that fills up: a small file system of its own, else a limit on the size of every file
   // (the root file, the largest, is the one that fails).
-  QORExchangeDesignBuilder b("many");
-  auto& top = b.AddProduct("top");
-  for (int i = 0; i < 300; ++i) {
-    auto& p = b.AddProduct("part" + std::to_string(i));
-    p.AddRepresentation("BoundaryRepresentation", "part");
-    top.AddInstance(p, "i" + std::to_string(i), "i", Move(i, 0, 0));
-  }
-  const QORDXDesign many = b.Build();
+  const QORDXDesign many = ManyParts();
   for (const char* mode : {"0", "2"})
     for (const char* output : {"many.stp", "many.stpZ", "many.stpa"}) {
       SCOPED_TRACE(std::string("full disk, mode ") + mode + " " + output);
@@ -460,6 +503,171 @@ TEST_F(SaveFiles, AFailedWriteLeavesNoFileBehind) {
       }
       EXPECT_EQ(Entries(folder), Names{});
     }
+}
+
+// A save killed with SIGKILL leaves its staging folder beside the target (named after its
+// process), half written, or half moved into place, when it died while committing: then some
+// files of the folder are new and the others old. The next save into that folder removes what
+// the dead save staged there, and leaves only its own complete files.
+TEST_F(SaveFiles, ASaveAfterAKilledOneLeavesOnlyItsCompleteFiles) {
+  Settings({{"assembly_mode", "2"}});
+  const QORDXDesign design = DesignFile("two-level-assembly.json");
+  const fs::path reference = Folder("reference");
+  ASSERT_EQ(Export(design, reference / "hinge.stp"), S_OK);
+  const Names expected = Entries(reference);
+  ASSERT_GT(expected.size(), 2u);
+  const auto stagingFolders = [](const fs::path& folder) {
+    Names staged;
+    for (const std::string& name : Entries(folder))
+      if (name.starts_with("qor_")) staged.push_back(name);
+    return staged;
+  };
+
+  // The child dies by SIGKILL at the point `die` makes it; the parent sees the signal.
+  const auto killed = [](const std::function<void()>& die) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      die();
+      ::_exit(0);  // not reached
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  };
+
+  for (const bool whileMoving : {false, true}) {
+    SCOPED_TRACE(whileMoving ? "killed while moving its files into place" : "killed while writing its files");
+    const fs::path folder = Folder(whileMoving ? "moving" : "writing");
+    for (const std::string& name : expected) std::ofstream(folder / name) << "an older file";
+    ASSERT_TRUE(killed([&] {
+      if (!whileMoving) {
+        // Dies in the geometry pass, with part files staged and the target not yet written.
+        QORDisplayAdvController progress;
+        progress.SetCallback([](const QORDisplayAdvController& p) {
+          if (p.GetMaximum() > 0 && p.GetProgress() >= p.GetMaximum() - 1.0) ::raise(SIGKILL);
+        });
+        QORDisplayAdvController::SetCurrentController(&progress);
+        Export(design, folder / "hinge.stp");
+        return;
+      }
+      // What the save leaves when it dies between two moves of its commit: a staging folder of
+      // its own with the files not yet moved, the others already in place.
+      QORDXFileSystem::UniquePath staging = QORDXFileSystem::GetUniqueTemporaryDir(folder.string().c_str());
+      const fs::path staged = staging.Release().ToUTF8();
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        fs::copy_file(reference / expected[i], staged / expected[i]);
+        if (i % 2 == 0) fs::rename(staged / expected[i], folder / expected[i]);
+      }
+      ::raise(SIGKILL);
+    }));
+    ASSERT_EQ(stagingFolders(folder).size(), 1u) << "the dead save's staging folder is left";
+
+    ASSERT_EQ(Export(design, folder / "hinge.stp"), S_OK);
+    EXPECT_EQ(Entries(folder), expected);
+    EXPECT_TRUE(stagingFolders(folder).empty());
+    for (const std::string& name : expected) {
+      SCOPED_TRACE(name);
+      const std::string text = readback::ReadAll(folder / name);
+      ASSERT_NE(text, "an older file");
+      const std::vector<std::string> faults = stepcheck::Check(stepcheck::ReadText(text));
+      EXPECT_TRUE(faults.empty()) << faults.front();
+    }
+  }
+}
+
+// The staging folders of running saves stay: this process's, another one's whose process runs,
+// an ended process's of another host (whose numbers are not this host's), and any folder whose
+// name does not say it is a staging folder.
+TEST_F(SaveFiles, ASaveLeavesTheStagingFoldersOfRunningSaves) {
+  const fs::path folder = Folder("running");
+  QORDXFileSystem::UniquePath mine = QORDXFileSystem::GetUniqueTemporaryDir(folder.string().c_str());
+  const std::string parentName = fs::path(mine.Path().ToUTF8()).filename().string();
+  const std::string pid = std::to_string(::getpid());
+  // The parent process (the test runner's) runs: a folder named after it stays.
+  std::string running = parentName;
+  running.replace(4, pid.size(), std::to_string(::getppid()));
+  // A child that has ended: its folder of this host goes, its folder of another host stays.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  std::string ended = parentName;
+  ended.replace(4, pid.size(), std::to_string(child));
+  fs::create_directory(folder / ended);
+  const std::string otherHost = "qor_" + std::to_string(child) + "_other-host_abcdef";
+  Names kept = {parentName + "/", running + "/", otherHost + "/", "qor_12ab_host_XXXXXX/", "qor_notes/"};
+  for (const std::string& name : kept) fs::create_directory(folder / name.substr(0, name.size() - 1));
+  std::ofstream(folder / "qor_1_file") << "a file";
+  kept.push_back("qor_1_file");
+  Settings({});
+  ASSERT_EQ(Export(BuildBuiltInDesign("demo"), folder / "demo.stp"), S_OK);
+  kept.push_back("demo.stp");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Entries(folder), kept);
+}
+
+// A tessellated part whose mesh file is large: a face of a fine irregular grid.
+QORDXDesign LargeMesh() {
+  std::string vertices, triangles;
+  constexpr int n = 60;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      vertices += (vertices.empty() ? "[" : ",[") + std::to_string(i * 0.3719 + j * 0.0013) + "," +
+                  std::to_string(j * 0.4127 - i * 0.0017) + "," + std::to_string((i * 7 + j * 13) % 97 * 0.0101) + "]";
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n; ++j) {
+      const int a = i * n + j, b = a + 1, c = a + n, d = c + 1;
+      triangles += (triangles.empty() ? "" : ",") + ("[" + std::to_string(a) + "," + std::to_string(b) + "," +
+                                                      std::to_string(d) + "],[" + std::to_string(a) + "," +
+                                                      std::to_string(d) + "," + std::to_string(c) + "]");
+    }
+  std::string error;
+  QORDXDesign design = ReadDesignText(
+      R"({"name": "grid", "products": [{"id": "grid", "name": "grid", "representations": [
+         {"type": "TessellatedRepresentation", "name": "grid", "nodes": [
+           {"kind": "face", "vertices": [)" + vertices + R"(], "normals": [[0, 0, 1]], "triangles": [)" + triangles +
+          R"(]}]}]}]})",
+      error);
+  EXPECT_TRUE(design) << error;
+  return design;
+}
+
+// A full disk fails the save with a message that names the file it could not write and why, for
+// every kind of file: a plain, compressed or archived Part 21 file and the host's mesh file.
+TEST_F(SaveFiles, AFullDiskSaysWhichFileAndWhy) {
+  const QORDXDesign many = ManyParts();
+  const QORDXDesign mesh = LargeMesh();
+  struct Row {
+    const QORDXDesign& design;
+    const char* output;
+    const char* file;  // the file the message names
+  };
+  const Row rows[] = {
+      {many, "many.stp", "many.stp"},         {many, "many.stpZ", "many.stpZ"}, {many, "many.stpa", "many.stp"},
+      {mesh, "grid.stp", "grid_Rep.qrml"},    {mesh, "grid.stpZ", "grid_Rep.qrmlZ"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.output);
+    Settings({{"protocol", "AP214"}});
+    QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+    sink->Clear();
+    const fs::path folder = dir_ / (std::string("disk_") + r.output);
+    const writefaults::SmallFileSystem disk(folder, 16 * 1024);
+    {
+      // Where no file system can be mounted, a limit on the size of every file stands in.
+      std::unique_ptr<writefaults::FileSizeLimit> limit;
+      if (!disk.Mounted()) limit = std::make_unique<writefaults::FileSizeLimit>(12 * 1024);
+      EXPECT_TRUE(FAILED(Export(r.design, folder / r.output)));
+    }
+    std::vector<std::string> said;
+    for (const auto& m : sink->GetMessages())
+      if (m.key == "QORStepMsg.Exp.FileNotWritten") said.push_back(m.Render().ToUTF8());
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with(std::string("File ") + r.file + " could not be written")) << said[0];
+    const std::string cause = disk.Mounted() ? "Cause: No space left on device." : "Cause: File too large.";
+    EXPECT_TRUE(said[0].ends_with(cause)) << said[0];
+    EXPECT_EQ(Entries(folder), Names{});
+  }
+  QORExchangeErr::CreateInstance()->Clear();
 }
 
 }  // namespace

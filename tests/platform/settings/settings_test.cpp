@@ -53,7 +53,10 @@ TEST(StepSettings, EveryKeyChecksItsValues) {
       {"compress", {"0", "1"}, {"yes", "true", "2", "", "01"}},
       {"materials", {"1"}, {"on"}},
       {"kinematics", {"", "0", "2"}, {"3", "-1", "x"}},
-      {"tolerance", {"0.01", "1e-4", "2"}, {"0", "-1", "abc", "inf", "nan", "1,5", " 0.1", ""}},
+      // The bounds are taken; what a modeller refuses, or whose multiples overflow, is not.
+      {"tolerance",
+       {"0.01", "1e-4", "2", "1e-6", "10"},
+       {"0", "-1", "abc", "inf", "nan", "1,5", " 0.1", "", "1e308", "1e400", "9e-7", "1e-320", "10.5"}},
       {"validation_level", {"0", "3"}, {"-1", "x"}},
       {"internal_version", {"0", "2"}, {"-2", "1.0"}},
       {"trace_level", {"0", "10"}, {"-1", "ten"}},
