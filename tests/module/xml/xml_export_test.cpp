@@ -174,17 +174,17 @@ TEST_F(XmlExport, PlacementsStayInMillimetresWhateverTheLengthUnit) {
 }
 
 TEST_F(XmlExport, TwoExportsInOneProcessGiveTheSameFile) {
-  const QORDXDesign design = Design("demo");
-  ASSERT_EQ(Export(design, Path("a.stpx")), S_OK);
-  ASSERT_EQ(Export(design, Path("b.stpx")), S_OK);
   const std::regex stamp("<TimeStamp>[^<]*</TimeStamp>");
-  // Apart from the time stamp and the name of the file in the header.
-  const auto normalised = [&](const char* name) {
-    const std::string text = std::regex_replace(Bytes(Path(name)), stamp, "<TimeStamp/>");
-    return std::regex_replace(text, std::regex("<Name>[ab].stpx</Name>"), "<Name/>");
-  };
-  EXPECT_EQ(normalised("a.stpx"), normalised("b.stpx"));
-  EXPECT_NE(Bytes(Path("a.stpx")).find("<Name>a.stpx</Name>"), std::string::npos);
+  for (const char* name : {"demo", "two-level-assembly"}) {
+    SCOPED_TRACE(name);
+    const QORDXDesign design = Design(name);
+    ASSERT_EQ(Export(design, Path("x.stpx")), S_OK);
+    const std::string first = Bytes(Path("x.stpx"));
+    ASSERT_EQ(Export(design, Path("x.stpx")), S_OK);
+    const std::string second = Bytes(Path("x.stpx"));
+    EXPECT_NE(first.find("<TimeStamp>"), std::string::npos);
+    EXPECT_EQ(std::regex_replace(first, stamp, ""), std::regex_replace(second, stamp, ""));
+  }
 }
 
 // A target in a missing folder, and a file that cannot be written whole (a full disk), answer a

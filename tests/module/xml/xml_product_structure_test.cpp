@@ -6,10 +6,12 @@
 #include <limits>
 
 #include "QORBrylToStep.h"
+#include "QORDXAssemblyDataMapping.h"
 #include "QORDictionary.h"
 #include "QORExchangeDesign.h"
 #include "QORExchangeErr.h"
 #include "QORStepOptions.h"
+#include "QORStepXMLAbstractNode.h"
 #include "QORStepXMLOutputDocument.h"
 #include "QORStepXMLWritersMap.h"
 #include "QORTie.h"
@@ -389,6 +391,50 @@ TEST(XmlWritersMap, KeepsTheOrderOfFirstRegistration) {
   for (const auto& [key, writer] : map) EXPECT_EQ(key, QORUnicodeString("part-" + std::to_string(50 - i++)));
   EXPECT_EQ(map.Find("part-1"), writers.back().Get());
   EXPECT_EQ(map.Find("part-0"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the writer keeps for the writers that come after it: the part view of a product name
+// (only for assembly PMI, from the domain model's edition 5 on) and the element of an instance
+// in the host's assembly data mapping.
+TEST_F(XmlProductStructure, TheWriterFindsViewsAndInstancesForLaterWriters) {
+  QORExchangeDesignBuilder b("kept");
+  auto& pin = b.AddProduct("pin", "A", "Pin");
+  b.Build();
+  const testenv::ScopedEnv pmi("QORDXSTEPXML_AssemblyPMI", true);
+  for (const char* level : {"QORSTEPXML_AP242Ed3", "QORSTEPXML_AP242Ed4"}) {
+    SCOPED_TRACE(level);
+    Set("xml_schema", level);
+    auto writer = QORMake<QORStepXMLWriterPS>();
+    ASSERT_EQ(writer->Init(), S_OK);
+    QORStepXMLNode view;
+    writer->WritePart(QORIExchangeProduct_var(&pin), "pin", view);
+    QORUnicodeString uid;
+    const bool kept = std::string(level) == "QORSTEPXML_AP242Ed4";
+    EXPECT_EQ(writer->GetPartViewUid("pin", uid), kept ? S_OK : E_FAIL);
+    EXPECT_EQ(uid, kept ? QORUnicodeString(view.GetAttribute("uid")) : QORUnicodeString());
+    EXPECT_EQ(writer->GetPartViewUid("other", uid), E_FAIL);
+  }
+
+  auto writer = QORMake<QORStepXMLWriterPS>();
+  ASSERT_EQ(writer->Init(), S_OK);
+  QORStepXMLNode found;
+  QORDXAssemblyDataMapping::DeleteInstance();
+  EXPECT_EQ(writer->GetInstanceNode("M-1", found), E_FAIL);
+  QORDXAssemblyDataMapping* mapping = QORDXAssemblyDataMapping::CreateInstance();
+  const QORStepXMLNode occurrence("ViewOccurrenceRelationship");
+  mapping->StoreInstanceObject("M-1", QORDXAssemblyDataMapping::kProductInstanceType,
+                               QORStepXMLAbstractNode::Wrap(occurrence));
+  EXPECT_EQ(writer->GetInstanceNode("M-1", found), S_OK);
+  EXPECT_EQ(found, occurrence);
+  EXPECT_EQ(writer->GetInstanceNode("M-2", found), E_FAIL);
+  QORDXAssemblyDataMapping::DeleteInstance();
+  // Handles of any other class carry no element.
+  EXPECT_TRUE(QORStepXMLAbstractNode::FromHandle(QORBaseUnknown_var::Adopt(new QORBaseUnknown)).IsNull());
+  EXPECT_TRUE(QORStepXMLAbstractNode::FromHandle(nullptr).IsNull());
 }
 
 }  // namespace
