@@ -12,7 +12,8 @@ using xmltest::Written;
 // The data container's elements of that name, as written.
 std::vector<xmlcheck::Element> Named(const QORStepXMLWriterService& s, const char* name) {
   std::vector<xmlcheck::Element> list;
-  for (const xmlcheck::Element& e : Written(s.GetDataContainerNode()).children)
+  const xmlcheck::Element container = Written(s.GetDataContainerNode());
+  for (const xmlcheck::Element& e : container.children)
     if (e.name == name) list.push_back(e);
   return list;
 }
@@ -199,7 +200,8 @@ TEST(XmlIdentification, TheSettingsChooseTheRolesWritten) {
     const QORStepXMLNode id = s->CreateElement(s->GetDataContainerNode(), "Id");
     EXPECT_EQ(s->CreateIdentificationByRole(id, values, roleList, organizations, true), S_OK);
     std::vector<std::string> written;
-    for (const xmlcheck::Element* i : Written(id).ChildrenNamed("Identifier")) written.push_back(i->AttrOr("id"));
+    const xmlcheck::Element writtenId = Written(id);
+    for (const xmlcheck::Element* i : writtenId.ChildrenNamed("Identifier")) written.push_back(i->AttrOr("id"));
     EXPECT_EQ(written, c.written);
     // Identifiers in an identification role are registered for the identifiers made within them.
     EXPECT_NE(s->FindUid(QORStepXMLKey::Identifier,
