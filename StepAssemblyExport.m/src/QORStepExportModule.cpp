@@ -59,6 +59,18 @@ constexpr QORRegistrationFunction kRegistrations[] = {
           &CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
     },
     [] {
+      return QORRegisterTie<QORIExchangeTranslator, QORStepXMLOutputDocument>(
+          &CreateTIEQORIExchangeTranslatorQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeConfigMngtTranslator, QORStepXMLOutputDocument>(
+          &CreateTIEQORIExchangeConfigMngtTranslatorQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeTranslatorTmp, QORStepXMLOutputDocument>(
+          &CreateTIEQORIExchangeTranslatorTmpQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
       return QORRegisterTie<QORISDAIWriteGeometry, STEPCreateGeometry>(
           &CreateTIEQORISDAIWriteGeometrySTEPCreateGeometry, &CreateSTEPCreateGeometry);
     },

@@ -41,7 +41,7 @@ constexpr std::array<const char*, 6> kStepExtensions{".stp", ".stpZ", ".stpa", "
 constexpr std::array<const char*, 2> kIfcExtensions{".ifc", ".ifcZIP"};
 // The output formats whose writers have landed; a folder output gets one file of each for the
 // protocol of the settings.
-constexpr std::array<const char*, 3> kLandedStepFormats{".stp", ".stpZ", ".stpa"};
+constexpr std::array<const char*, 4> kLandedStepFormats{".stp", ".stpZ", ".stpa", ".stpx"};
 constexpr std::array<const char*, 2> kLandedIfcFormats{".ifc", ".ifcZIP"};
 
 // The IFC schema of an IFC output when the protocol setting names none.

@@ -8,6 +8,8 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponent",
      "Component /p1 of product /p2 has an invalid position (/p3): STEP cannot place a component with "
      "mirroring or scaling."},
+    {"QORStepMsg", "QORStepMsg.Exp.UnreadablePositionOfComponent",
+     "Component /p1 of product /p2 has no position that can be written (/p3): it is placed without moving."},
     {"QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess",
      "A tessellated component has an invalid position (/p1): STEP cannot place a component with mirroring or "
      "scaling."},

@@ -122,6 +122,15 @@ double QORStepTools::GetConvertionFactor(QORString& unitName) {
   return 1.0 / unit.millimetres;
 }
 
+void QORStepTools::ReadSettingHeader(QORUnicodeString& author, QORUnicodeString& description,
+                                     QORUnicodeString& organization, QORUnicodeString& authorization) {
+  const QORStepSettings& settings = QORStepSettings::Instance();
+  author = settings.Value("author");
+  description = settings.Value("description");
+  organization = settings.Value("organization");
+  authorization = settings.Value("authorization");
+}
+
 int QORStepTools::GetAsmForExport() {
   const int m = QORStepSettings::Instance().IntValue("assembly_mode");
   return (m >= 0 && m <= 6) ? m : 0;

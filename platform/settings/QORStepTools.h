@@ -43,6 +43,11 @@ class QOR_EXPORT QORStepTools {
   // The short protocol name of the settings ("AP214", "IFC4", ...).
   static QORUnicodeString GetProtocolName();
 
+  // The header texts of the settings "author", "description", "organization" and
+  // "authorization", in that order.
+  static void ReadSettingHeader(QORUnicodeString& author, QORUnicodeString& description,
+                                QORUnicodeString& organization, QORUnicodeString& authorization);
+
   static int GetUnit();  // 0 = millimetre
   // The factor that turns a length in millimetres into one in the unit of the settings (1/25.4
   // for the inch); fills `unitName` with the unit's name.

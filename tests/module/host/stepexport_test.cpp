@@ -73,7 +73,7 @@ TEST(ExampleHost, RefusesWhatItCannotUse) {
       {(dir / "broken.json").string() + " out.stp", 1, "products[0].name"},
       {(dir / "garbage.json").string() + " out.stp", 1, "line 1"},
       // An export whose writer saves nothing ends with the writer's answer.
-      {"demo " + (dir / "x.stpx").string(), 1, "nothing saved"},
+      {"demo " + (dir / "x.stpxZ").string(), 1, "nothing saved"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args);
@@ -90,7 +90,7 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
   std::filesystem::remove_all(dir);
   const HostRun run = RunHost("", "--set protocol=AP242E2 demo " + (dir / "").string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa"}) {
+  for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa", "demo.stpx"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name << "\n" << run.output;
     EXPECT_NE(run.output.find(name), std::string::npos) << "the host names what it wrote";
   }

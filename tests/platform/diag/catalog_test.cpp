@@ -17,6 +17,7 @@ struct KeyRow {
 constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.WrongUnitForStpx", 0},
     {"QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponent", 3},
+    {"QORStepMsg", "QORStepMsg.Exp.UnreadablePositionOfComponent", 3},
     {"QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess", 1},
     {"QORStepMsg", "QORStepMsg.Exp.APWithoutMosk", 1},
     {"QORStepMsg", "QORStepMsg.Exp.CreationOfRep", 1},

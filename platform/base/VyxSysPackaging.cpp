@@ -1,0 +1,3 @@
+#include "VyxSysPackaging.h"
+
+const char* VyxSysGetPackagingVersionLongName() { return "R1 stand-in platform"; }

@@ -1,0 +1,94 @@
+#pragma once
+// The writer of one AP242 XML product-structure file: it owns one writer-service document and
+// writes into it what the XML output document's call-backs ask for (a "Part" with its
+// "PartVersion" and "PartView" per product, the document's one "ViewContext", an occurrence per
+// product instance), then saves the document as one ".stpx" file.
+//
+// What the host's information query gives is written this way: the product's identifier is the
+// part's identifier (role "identification information", in the context of the producing
+// organisation), its name the part's name (the identifier when it has none), its version text
+// the version's identifier ("/NULL" when empty), its description the version's description;
+// an instance's identifier is its occurrence's identifier, its name the usage's description.
+#include <unordered_map>
+
+#include "QORIExchange.h"
+#include "QORStepXMLNode.h"
+#include "QORStepXMLWriterService.h"
+
+class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
+ public:
+  QORStepXMLWriterPS() = default;
+
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+
+  // ---- Life cycle and setters
+  // A new document (InitDocument's result is the result); the save flag set, no file name, no
+  // product; the PDM flag from the exchange option "Vorn_STP_PDM".
+  HRESULT Init();
+  HRESULT SetToSave(bool save);
+  // The name made a valid file name.
+  HRESULT SetFileName(const QORUnicodeString& name);
+  HRESULT SetProduct(const QORIExchangeProduct_var& product);
+  bool IsToSave() const { return _ToSave; }
+  const QORUnicodeString& GetFileName() const { return _FileName; }
+  const QORIExchangeProduct_var& GetProduct() const { return _Product; }
+  // The document's service, null before Init.
+  QORStepXMLWriterService* GetService() const { return _Service.Get(); }
+
+  // ---- Writing a product
+  // The product's part, version and view, the view's export-mode classification and the part
+  // content; `partView` receives the view. E_FAIL without a document.
+  HRESULT WritePart(const QORIExchangeProduct_var& product, const QORUnicodeString& productName,
+                    QORStepXMLNode& partView);
+  // "Part" (reused for a further version of a part of the same identification), "PartVersion"
+  // and "PartView" of the product; with `specifiedReference` the view is classified so.
+  HRESULT CreatePartElements(const QORIExchangeProduct_var& product, QORStepXMLNode& part, QORStepXMLNode& partVersion,
+                             QORStepXMLNode& partView, bool specifiedReference);
+  // The version's description and, for an assembly, the view's assembly type. E_FAIL without a
+  // document or product.
+  HRESULT WritePartContent(const QORIExchangeProduct_var& product, const QORStepXMLNode& part,
+                           const QORStepXMLNode& partVersion, const QORStepXMLNode& partView,
+                           const QORUnicodeString& productName);
+  // The usage of the child view in the parent view for the instance: a "ViewOccurrenceRelationship"
+  // under the parent view, its "Occurrence" under the child view, and its placement (the three
+  // columns of the host's row-by-row matrix, then the translation). A placement that cannot be
+  // read, or holds a value that is no finite number, is written as the identity and reported.
+  // S_FALSE and a null relationship when the document is not to be saved.
+  HRESULT WriteOccurrence(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
+                          const QORIExchangeProductInstance_var& instance, QORStepXMLNode& relationship);
+
+  // ---- Saving
+  // Writes the document as `directory`/file name. E_INVALIDARG for a folder that does not exist,
+  // S_FALSE when the document is not to be saved (or was saved), E_UNEXPECTED without document
+  // or for a file name not ending in ".stpx", E_FAIL without root; otherwise the write's result,
+  // a failure being reported as "Impossible to save: " and the file name.
+  HRESULT Save(const QORUnicodeString& directory);
+
+  // ---- Small services for the other writers
+  HRESULT AddChildWithText(const QORUnicodeString& name, const QORUnicodeString& text, const QORStepXMLNode& parent);
+  // The uid of the part view of the product name (kept only for assembly PMI); E_FAIL when none.
+  HRESULT GetPartViewUid(const QORUnicodeString& productName, QORUnicodeString& uid) const;
+  // The element of the product instance recorded under the key in the assembly data mapping.
+  HRESULT GetInstanceNode(const QORUnicodeString& instanceKey, QORStepXMLNode& node) const;
+  HRESULT AddNumericValue(const QORStepXMLNode& parent, double value, const QORUnicodeString& name);
+
+ protected:
+  ~QORStepXMLWriterPS() override;
+
+ private:
+  // Writes the rotation and translation texts of a placement; false when it cannot be read.
+  bool WritePlacement(const QORIExchangeProductInstance_var& instance, const QORStepXMLNode& transformation,
+                      QORUnicodeString& why);
+
+  std::unordered_map<QORUnicodeString, QORStepXMLNode> _PartViewsByProductName;
+  QORIExchangeProduct_var _Product;
+  QORVar<QORStepXMLWriterService> _Service;
+  bool _ToSave = false;
+  QORUnicodeString _FileName;
+  QORStepXMLNode _DataContainer;
+  QORStepXMLNode _Root;
+  // The "Part" of each identification, so that further versions of a part share it.
+  std::unordered_map<QORUnicodeString, QORStepXMLNode> _PartsByIdentifier;
+  bool _PDM = false;
+};

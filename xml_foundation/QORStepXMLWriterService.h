@@ -1,0 +1,239 @@
+#pragma once
+// The builder and writer of one AP242 XML document: its root "n0:Uos" and data container, the
+// running number every "uid" is made from, registries through which builders find the shared
+// objects they made before (so that organisations, role classes, units ... exist once and are
+// referred to by "uidRef"), the builders of the standard business objects, and the writing of a
+// finished tree to a file.
+//
+// A uid is the kind prefix a builder gives, "__" and the number drawn from the document's
+// counter, which all prefixes share. Registries are keyed by a kind and a text: keys of
+// different kinds never meet (an organisation and a class of one text are two elements).
+// Every uid and number is made while the tree is built, on the building thread; the service is
+// not synchronised.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "QORBaseUnknown.h"
+#include "QORDXUnicodeString.h"
+#include "QORIXMLPPWriter.h"
+#include "QORListValQORUnicodeString.h"
+#include "QORStepXMLNode.h"
+
+// The kinds of the registry keys.
+enum class QORStepXMLKey : std::uint8_t {
+  Class,                 // role classes and class values, by their text (one element for both)
+  ExternalClassSystem,   // by the system's name
+  Classification,        // by class value and role
+  Organization,          // by the organisation's identifier
+  Unit,                  // by prefix and name
+  Identifier,            // by value, role and organisation (IdentifierKey)
+  ViewContext,           // the document's one view context
+  Occurrence,            // elements: the occurrences, by uid
+  OccurrenceIdentifier,  // elements: identifiers of occurrences, by value, role uid and context uid
+  Count
+};
+
+// One unit of a coordinate space or a quantity: the four texts CreateUnit takes.
+struct QORStepXMLUnitRecord {
+  QORUnicodeString kind, name, prefix, quantity;
+};
+
+// The units of the value types of the host's property records ("length", "mass", "courant",
+// "temprtre" ...), by exact lower-case key; null for any other text.
+QOR_EXPORT const QORStepXMLUnitRecord* StepXMLQuantityTable(const QORUnicodeString& valueType);
+
+class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
+ public:
+  QORStepXMLWriterService() = default;
+
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+
+  // ---- Document (null before InitDocument)
+  QORStepXMLNode GetRootNode() const { return _Root; }
+  QORStepXMLNode GetDataContainerNode() const { return _DataContainer; }
+
+  // The skeleton: counters back to 0, a new root with the namespaces and schema location of the
+  // XML schema level of the settings, the header, and the data container with the exchange
+  // context, its millimetre unit and the producing organisation. The registries are kept. S_OK.
+  HRESULT InitDocument();
+  // The header's "Name" (its first child) receives the file name; nothing happens otherwise.
+  void SetHeaderName(const QORUnicodeString& name);
+
+  // ---- uids and registries
+  // A new uid of that prefix, set as the element's "uid" (replaced in place when it has one).
+  // On a null element the number is drawn all the same.
+  QORDXUnicodeString MakeUniqueUid(const QORStepXMLNode& element, const QORUnicodeString& prefix);
+  // A later registration under a key replaces the value; the stored value is returned.
+  const QORDXUnicodeString& RegisterUid(QORStepXMLKey kind, const QORDXUnicodeString& key, const QORDXUnicodeString& uid);
+  // Null when the key is absent.
+  const QORDXUnicodeString* FindUid(QORStepXMLKey kind, const QORDXUnicodeString& key) const;
+  const QORStepXMLNode& RegisterNode(QORStepXMLKey kind, const QORDXUnicodeString& key, const QORStepXMLNode& element);
+  const QORStepXMLNode* FindNode(QORStepXMLKey kind, const QORDXUnicodeString& key) const;
+  // The uids of the digital files of the referenced geometry files, by file key.
+  const QORDXUnicodeString& RegisterFileUid(const QORDXUnicodeString& key, const QORDXUnicodeString& uid);
+  const QORDXUnicodeString* FindFileUid(const QORDXUnicodeString& key) const;
+  // A registry key of several texts, unambiguous however the texts read.
+  static QORDXUnicodeString JoinKey(std::initializer_list<QORUnicodeString> parts);
+  // The key under which CreateIdentification registers an identifier.
+  static QORDXUnicodeString IdentifierKey(const QORUnicodeString& value, const QORUnicodeString& role,
+                                          const QORUnicodeString& organization) {
+    return JoinKey({value, role, organization});
+  }
+
+  // ---- Element primitives (a created child is appended to its parent at once)
+  // `out` receives a new element of that name, appended to `parent` when asked and not null. S_OK.
+  HRESULT CreateChild(const QORUnicodeString& name, const QORStepXMLNode& parent, QORStepXMLNode& out, bool append);
+  // A new element appended to `parent`, with a uid first when `prefix` is not empty; null (and
+  // nothing made) for a null parent or an empty name.
+  QORStepXMLNode CreateElement(const QORStepXMLNode& parent, const QORUnicodeString& name,
+                               const QORUnicodeString& prefix = {});
+  // A child holding the text (also empty); E_INVALIDARG for a null parent or an empty name.
+  HRESULT AddChildWithValue(const QORStepXMLNode& parent, const QORUnicodeString& name, const QORUnicodeString& text);
+  // A child holding a child that holds the text.
+  HRESULT AddChildWithNestedValue(const QORStepXMLNode& parent, const QORUnicodeString& name,
+                                  const QORUnicodeString& innerName, const QORUnicodeString& text);
+  HRESULT AddChildWithAttribute(const QORStepXMLNode& parent, const QORUnicodeString& name,
+                                const QORUnicodeString& attribute, const QORUnicodeString& value);
+  // A child holding the number in general notation, 16 significant digits. E_INVALIDARG, and no
+  // child, for a value that is no finite number.
+  HRESULT AddNumericValue(const QORStepXMLNode& parent, const QORUnicodeString& name, double value);
+  // E_FAIL on a null element.
+  HRESULT SetAttribute(const QORStepXMLNode& element, const QORUnicodeString& name, const QORUnicodeString& value);
+  HRESULT SetText(const QORStepXMLNode& element, const QORUnicodeString& text);
+  // The first child of that name, made (without uid) when absent; null for a null parent.
+  QORStepXMLNode GetOrCreateItems(const QORStepXMLNode& parent);
+  QORStepXMLNode GetOrCreateRepresentations(const QORStepXMLNode& parent);
+
+  // ---- Look-ups, without state
+  // E_FAIL on a null element (output unchanged), else S_OK and the value (empty when absent).
+  static HRESULT GetAttributeValue(const QORStepXMLNode& element, const QORUnicodeString& name, QORUnicodeString& value);
+  static void GetElementText(const QORStepXMLNode& element, QORUnicodeString& text);
+  static HRESULT GetChildrenByName(const QORStepXMLNode& element, const QORUnicodeString& name,
+                                   QORListValQORStepXMLNode& children);
+  // E_INVALIDARG on a null element, E_FAIL when it has no child.
+  static HRESULT GetFirstChild(const QORStepXMLNode& element, QORStepXMLNode& child);
+  // E_INVALIDARG on a null element or an empty name; `child` is written only when one is found:
+  // S_OK when it then designates an element, else E_FAIL.
+  static HRESULT FindChild(const QORStepXMLNode& element, const QORUnicodeString& name, QORStepXMLNode& child);
+  static HRESULT GetParent(const QORStepXMLNode& element, QORStepXMLNode& parent);
+  // Walks up from the element to the first one named `name` (letter case ignored), which
+  // `ancestor` receives: S_OK for a proper ancestor, E_FAIL when none carries the name or the
+  // element itself does, E_INVALIDARG for a null element or an empty name.
+  static HRESULT FindAncestor(const QORStepXMLNode& element, const QORUnicodeString& name, QORStepXMLNode& ancestor);
+  // The identifier of the nearest proper ancestor named `tag`: its "Id"'s "id", else the "id" of
+  // the "Identifier" in it; empty when there is none.
+  static QORUnicodeString GetAncestorIdentifier(const QORStepXMLNode& element, const QORUnicodeString& tag);
+  // The identifier of a part version: the part's identifier, "-" and the version's (S_OK), the
+  // part's alone when the version has none or "/NULL" (S_FALSE); E_UNEXPECTED without a part
+  // identifier.
+  static HRESULT GetPartVersionId(const QORStepXMLNode& element, QORUnicodeString& identifier);
+  // A name for an occurrence that has none, from the part view that holds it: the part's name
+  // (else its identifier), "." and the number of occurrences of the view. S_OK.
+  static HRESULT GetOccurrenceName(const QORStepXMLNode& view, QORUnicodeString& name);
+
+  // ---- Serialisation. The children of the elements (by tag) and types (by "xsi:type") of the
+  // child-order tables are written in the schema's order, and only those the order lists; other
+  // children keep their order. The tree is not changed.
+  //
+  // Writes the root (header, then data container) to `path`. E_INVALIDARG when the root does not
+  // have exactly two children or the folder of the path does not exist, E_UNEXPECTED when no
+  // writer can be made, E_FAIL when a write fails; a failed write leaves no file.
+  static HRESULT WriteFile(const QORStepXMLNode& root, const QORDXUnicodeString& path);
+  // E_INVALIDARG for a null writer or an element not named "DataContainer".
+  static HRESULT WriteDataContainer(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element);
+  static HRESULT WriteSubtree(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element);
+  // The elements and everything under them, without recursion. E_INVALIDARG for a null writer or
+  // an empty list; the writer's failure when a write fails.
+  static HRESULT WriteNode(const QORIXMLPPWriter_var& writer, const QORListValQORStepXMLNode& elements);
+  // S_FALSE when the element has no attribute.
+  static HRESULT WriteAttributes(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element);
+  // The markup of the elements (no XML declaration); empty for an empty list or without writer.
+  static QORDXUnicodeString WriteNodesToText(const QORListValQORStepXMLNode& elements);
+  static QORIXMLPPWriter_var CreateFileWriter(const QORDXUnicodeString& path);
+  static QORIXMLPPWriter_var CreateMemoryWriter(QORXMLPPMemoryBuffer& buffer);
+
+  // ---- Reference data and classes
+  // Whether the value is reference data of that element key and attribute (letter case ignored).
+  static bool IsStandardClassString(const QORUnicodeString& elementKey, const QORUnicodeString& attribute,
+                                    const QORUnicodeString& value);
+  HRESULT AddClassString(const QORStepXMLNode& element, const QORUnicodeString& text);
+  // A "ClassString" for reference data of (key, element name), else a "Class" reference to the
+  // document's class element of that value (made once, in the external class system given). S_OK.
+  HRESULT AddClassOrClassString(const QORStepXMLNode& element, const QORUnicodeString& elementKey,
+                                const QORUnicodeString& value, const QORUnicodeString& description,
+                                const QORUnicodeString& classSystem);
+  // A "Class" under `parent` (no uid: callers give it one), defined in the external class system
+  // of that name when one is given; null for a null parent.
+  QORStepXMLNode CreateClass(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
+                             const QORUnicodeString& description, const QORUnicodeString& classSystem,
+                             const QORUnicodeString& roleUid, const QORUnicodeString& contextUid);
+  // The uid of the document's classification of that value and role, made once; none for an
+  // empty value.
+  std::optional<QORDXUnicodeString> CreateClassification(const QORStepXMLNode& parent, const QORUnicodeString& elementKey,
+                                                         const QORUnicodeString& value, const QORUnicodeString& role,
+                                                         const QORUnicodeString& description,
+                                                         const QORUnicodeString& classSystem);
+
+  // ---- Identification
+  // One "Identifier" of the value in the role, in the context of the organisation (or of the
+  // identifier registered under that text by IdentifierKey), under the element; the role class
+  // and the organisation are made once per document. With `registerIt` and an identification
+  // role the identifier's uid is registered under IdentifierKey. S_OK.
+  HRESULT CreateIdentification(const QORStepXMLNode& element, const QORUnicodeString& value, const QORUnicodeString& role,
+                               const QORUnicodeString& organization, bool registerIt);
+  HRESULT CreateIdentificationFrom(QORStepXMLNode& element, const QORUnicodeString& value, const QORUnicodeString& role,
+                                   const QORUnicodeString& organization, bool registerIt) {
+    return CreateIdentification(QORStepXMLNode(element), value, role, organization, registerIt);
+  }
+  // An "Identifier" under `parent` with the role and context uids given (when not empty); the
+  // identifiers of an occurrence's "Id" that repeat one of the document get "-dup-" and the
+  // document's count of such repeats. Null for a null parent or an empty value.
+  QORStepXMLNode CreateIdentifierElement(const QORStepXMLNode& parent, const QORUnicodeString& value,
+                                         const QORUnicodeString& roleUid, const QORUnicodeString& contextUid);
+  // The value on `target` in the context of `source`: an "Identifier" taking the role of the
+  // source's identification identifier and the source identifier as context, or the plain "id"
+  // attribute when the source has fewer than two identifiers or none in those roles. Null
+  // when a plain attribute was written or the source is null.
+  QORStepXMLNode CreateIdentifier(const QORStepXMLNode& target, const QORStepXMLNode& source,
+                                  const QORUnicodeString& value);
+  // The identifiers of parallel lists whose roles the settings let through. S_OK.
+  HRESULT CreateIdentificationByRole(const QORStepXMLNode& element, const QORListValQORUnicodeString& values,
+                                     const QORListValQORUnicodeString& roles,
+                                     const QORListValQORUnicodeString& organizations, bool registerIt);
+  // An "Organization" under `parent` (its name the identifier when empty); null for a null parent.
+  QORStepXMLNode CreateOrganization(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
+                                    const QORUnicodeString& name, const QORUnicodeString& type);
+  QORStepXMLNode CreateProductConcept(const QORUnicodeString& identifier);
+  QORStepXMLNode CreateDescription(const QORStepXMLNode& element, const QORUnicodeString& text);
+
+  // ---- Units
+  // The uid of the document's unit of prefix and name (made once; the first kind and quantity
+  // stay). E_FAIL for an empty name.
+  HRESULT CreateUnit(const QORUnicodeString& kind, const QORUnicodeString& name, const QORUnicodeString& prefix,
+                     const QORUnicodeString& quantity, QORDXUnicodeString& uid);
+
+ protected:
+  ~QORStepXMLWriterService() override;
+
+ private:
+  using Registry = std::unordered_map<QORDXUnicodeString, QORDXUnicodeString>;
+  using NodeRegistry = std::unordered_map<QORDXUnicodeString, QORStepXMLNode>;
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(QORStepXMLKey::Count);
+
+  // The uid of the class of a role text, made once.
+  QORDXUnicodeString RoleClassUid(const QORUnicodeString& role);
+  // The uid of the organisation (or registered identifier) of a context text, made once.
+  QORDXUnicodeString ContextUid(const QORUnicodeString& context);
+
+  std::uint32_t _UidCounter = 0;
+  QORStepXMLNode _Root;
+  QORStepXMLNode _DataContainer;
+  std::array<Registry, kKinds> _Uids;
+  std::array<NodeRegistry, kKinds> _Nodes;
+  Registry _FileUids;
+  // Repeated occurrence identifiers met in this document.
+  std::uint64_t _DuplicateCount = 0;
+};
