@@ -222,8 +222,12 @@ int ExportTessellatedNodeWithPosition(const TessRepresentation& representation, 
     items.Append(repositioned);
     status = 1;
     if (placement.refused) {
+      // What is refused, and where: "Mirroring at node 1.2 of representation "mesh"".
       if (QORExchangeErr* sink = GetExchangeErr())
-        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess", {placement.refused});
+        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess",
+                         {QORUnicodeString(std::string(placement.refused) + " at " + QORStepTess::NodePath(s.path) +
+                                           " of representation \"") +
+                          s.representationName + "\""});
       status = 0;
     }
   }

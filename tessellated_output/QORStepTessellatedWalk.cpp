@@ -149,13 +149,18 @@ const char* ItemName(int nodeKind) {
   }
 }
 
-QORUnicodeString NodePlace(const std::vector<unsigned>& path, unsigned identifier,
-                           const QORUnicodeString& representation) {
-  std::string text = "(node ";
+std::string NodePath(const std::vector<unsigned>& path) {
+  std::string text = "node ";
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (i) text += '.';
     text += std::to_string(path[i]);
   }
+  return text;
+}
+
+QORUnicodeString NodePlace(const std::vector<unsigned>& path, unsigned identifier,
+                           const QORUnicodeString& representation) {
+  std::string text = "(" + NodePath(path);
   if (identifier) text += ", modeller identifier " + std::to_string(identifier);
   return QORUnicodeString(text + ") of representation \"") + representation + "\"";
 }

@@ -161,6 +161,8 @@ QOR_EXPORT const char* ItemName(int nodeKind);
 // the identifier when it is not 0.
 QOR_EXPORT QORUnicodeString NodePlace(const std::vector<unsigned>& path, unsigned identifier,
                                       const QORUnicodeString& representation);
+// "node 1.3.2" alone.
+QOR_EXPORT std::string NodePath(const std::vector<unsigned>& path);
 // "The <what> <place> is not exported: <why>", to the exchange error sink: an element the host
 // could not answer for.
 QOR_EXPORT void PutNotExported(const char* what, const QORUnicodeString& place, const std::string& why);

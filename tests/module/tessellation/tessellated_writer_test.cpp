@@ -127,7 +127,9 @@ TEST_F(TessWriter, APlacementThatMirrorsOrScalesKeepsItsTranslationOnly) {
     const std::array<double, 6> box = r.OfType("TESSELLATED_SOLID")[0]->mesh.bbox;
     if (row.refused) {
       EXPECT_EQ(box, (std::array<double, 6>{5, 0, 0, 6, 1, 1}));
-      EXPECT_NE(Messages().find(std::string("(") + row.refused + ")"), std::string::npos) << Messages();
+      EXPECT_NE(Messages().find(std::string("(") + row.refused + " at node 1 of representation \"mesh\")"),
+                std::string::npos)
+          << Messages();
     } else {
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[std::size_t(k)], (std::array<double, 6>{4, 0, 0, 5, 1, 1})[std::size_t(k)], 1e-6);
       EXPECT_EQ(Messages(), "");
