@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "DXSdai.h"
 #include "QORDXEnvironmentVariable.h"
+#include "QORExchangeErr.h"
 #include "QORIExchangeTopology.h"
 #include "QORReport.h"
 #include "QORSdaiCreatorHelper.h"
@@ -23,6 +25,7 @@
 #include "QORStepPropertyCreators.h"
 #include "QORStepShapeCreators.h"
 #include "QORStepTessItems.h"
+#include "QORStepTessellatedWalk.h"
 #include "QORStepTools.h"
 #include "QORStepViewCreators.h"
 
@@ -135,6 +138,31 @@ void Append(DXSdaiAggrInstance* aggregate, DXSdaiAppInstance* instance) {
   if (aggregate && instance) aggregate->AddMember(instance);
 }
 
+DXSdaiAppInstance* MainModel() {
+  State& s = GetState();
+  if (!s.mainModel && s.model) s.mainModel = CreateSdaiDraughtingModel(s.model, "", s.mainItems, s.context);
+  return s.mainModel;
+}
+
+void AddToMainModel(DXSdaiAppInstance* item) {
+  if (!item || !MainModel()) return;
+  Append(GetState().mainItems, item);
+}
+
+QORUnicodeString MemberPlace() {
+  const State& s = GetState();
+  std::string place = "(set " + std::to_string(s.setIndex);
+  if (s.memberIndex) place += ", member " + std::to_string(s.memberIndex);
+  return QORUnicodeString(place + ") of representation \"") + s.representationName + "\"";
+}
+
+void PutMemberNotExported(const char* what, const QORUnicodeString& name, const std::string& why) {
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutUnicodeMessage(QORUnicodeString("The ") + what + (name.IsEmpty() ? QORUnicodeString() : " \"" + name + "\"") +
+                                " " + MemberPlace() + " is not exported: " + QORUnicodeString(why),
+                            0, 0);
+}
+
 }  // namespace QORGraphicPMI
 
 using namespace QORGraphicPMI;
@@ -195,22 +223,143 @@ void WriteRepresentationValidationProperties(DXSdaiModel* model, DXSdaiAppInstan
 
 void ResetMeasures() { GetState().measures = Measures(); }
 
+// Asks the host, of one geometric component, each query its writer asks, freeing what it hands
+// out.
+void ProbeGeometry(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* node) {
+  int kind = -1;
+  if (FAILED(representation->GetGeometryKind(node, kind))) return;
+  int shown = 0, rgba[4];
+  float width = 0.0f;
+  QORUnicodeString name;
+  representation->GetDisplayData(node, shown, width, name);
+  representation->GetColour(node, rgba[0], rgba[1], rgba[2], rgba[3]);
+  unsigned short pattern = 0, factor = 0;
+  representation->GetLinePattern(node, pattern, factor);
+  float* points = nullptr;
+  int* sizes = nullptr;
+  int *kinds = nullptr, *indices = nullptr;
+  double* centre = nullptr;
+  int count = 0, mode = 0, unused = 0, blocks = 0;
+  double radius = 0.0, start = 0.0, end = 0.0;
+  if (kind == QORExchangeAnnotation::kArc) representation->GetArc(node, centre, radius, start, end, unused);
+  else if (kind == QORExchangeAnnotation::kFilledAreas)
+    representation->GetFilledAreas(node, points, count, unused, blocks, kinds, sizes, indices);
+  else if (kind == QORExchangeAnnotation::kClosedLoops) representation->GetClosedLoops(node, points, count, sizes);
+  else if (kind == QORExchangeAnnotation::kLines) representation->GetLines(node, points, count, mode);
+  std::free(points);
+  std::free(sizes);
+  std::free(kinds);
+  std::free(indices);
+  std::free(centre);
+}
+
+// What the probe of a member learnt, to name it.
+struct MemberName {
+  const char* what = "annotation";
+  QORUnicodeString name;
+};
+
+// Asks the host, of a member of a set and of what it holds, each query the writer asks of them,
+// so that a member the host cannot answer for is known before anything of it is written. The
+// host's error goes on to the caller.
+void ProbeMember(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* member, MemberName& named) {
+  int kind = 4;
+  representation->GetNodeKind(member, kind);
+  if (kind != 4) return;
+  const char* type = nullptr;
+  const char* subtype = nullptr;
+  representation->GetTypeAndSubtype(member, type, subtype);
+  const std::string_view sub = subtype ? subtype : "";
+  if (sub == kSubtypeView) named.what = "annotation plane";
+  if (sub == kSubtypeGroup) named.what = "capture";
+  int shown = 0;
+  float width = 0.0f, plane[9];
+  representation->GetDisplayData(member, shown, width, named.name);
+  representation->GetPlane(member, plane, plane + 3, plane + 6);
+  unsigned components = 0;
+  const HRESULT counted = representation->GetMemberCount(member, components);
+  int count = 0;
+  void** related = nullptr;
+  representation->GetRelatedAnnotations(member, count, related);
+  std::free(related);
+  int* identifiers = nullptr;
+  representation->GetGeometryIdentifiers(member, count, identifiers);
+  std::free(identifiers);
+  if (sub == kSubtypeGroup) {
+    float frame[12];
+    representation->GetCameraFrame(member, frame, frame + 3, frame + 6, frame + 9);
+    void* clipping = nullptr;
+    bool clips = false;
+    if (representation->GetClippingPlane(member, clipping, clips) == S_OK && clipping && clips)
+      representation->GetPlane(clipping, plane, plane + 3, plane + 6);
+    QORUnicodeString camera;
+    double angle = -1.0, zoom = -1.0;
+    representation->GetCameraType(member, camera, angle, zoom);
+    return;
+  }
+  if (sub == kSubtypeView) return;
+  int rgba[4];
+  representation->GetColour(member, rgba[0], rgba[1], rgba[2], rgba[3]);
+  unsigned short pattern = 0, factor = 0;
+  representation->GetLinePattern(member, pattern, factor);
+  QORUnicodeString text;
+  representation->GetText(member, text);
+  for (unsigned i = 0; SUCCEEDED(counted) && i < components; ++i) {
+    void* component = nullptr;
+    if (representation->GetMember(member, i, component) != S_OK) continue;
+    int componentKind = 0;
+    representation->GetNodeKind(component, componentKind);
+    if (componentKind == 6) ProbeGeometry(representation, component);
+    if (componentKind != 4) continue;
+    representation->GetPlane(component, plane, plane + 3, plane + 6);
+    unsigned members = 0;
+    if (FAILED(representation->GetMemberCount(component, members))) continue;
+    for (unsigned m = 0; m < members; ++m) {
+      void* piece = nullptr;
+      if (representation->GetMember(component, m, piece) == S_OK) ProbeGeometry(representation, piece);
+    }
+  }
+}
+
 // The members of one annotation set.
 void WriteAnnotationSet(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* set,
                         DXSdaiAppInstance* context, DXSdaiModel* model, DXSdaiAppInstance*& productDefinitionShape,
                         QORIExchangeValidationProperties_var& validationProperties) {
   State& s = GetState();
   unsigned members = 0;
-  if (FAILED(representation->GetMemberCount(set, members)) || members == 0) return;
   int shown = 0;
   float width = 0.0f;
   QORUnicodeString setName;
-  representation->GetDisplayData(set, shown, width, setName);
+  bool counted = false;
+  std::string error;
+  s.memberIndex = 0;
+  if (!QORStepTess::HostAnswers(
+          [&] {
+            counted = SUCCEEDED(representation->GetMemberCount(set, members)) && members > 0;
+            if (counted) representation->GetDisplayData(set, shown, width, setName);
+          },
+          error)) {
+    PutMemberNotExported("annotation set", setName, error);
+    return;
+  }
+  if (!counted) return;
   s.setFlag = shown != 0;
 
   for (unsigned i = 0; i < members; ++i) {
     void* member = nullptr;
-    const HRESULT fetched = representation->GetMember(set, i, member);
+    HRESULT fetched = E_FAIL;
+    s.memberIndex = i + 1;
+    // Nothing of a member is written before the host answered every query for it.
+    MemberName named;
+    if (!QORStepTess::HostAnswers(
+            [&] {
+              fetched = representation->GetMember(set, i, member);
+              if (fetched == S_OK) ProbeMember(representation, member, named);
+            },
+            error)) {
+      PutMemberNotExported(named.what, named.name, error);
+      continue;
+    }
     if (fetched == S_FALSE) {
       if (QORReport* report = StaticReport()) report->PutReport("   Annotation", 0, 1);
       continue;
@@ -250,20 +399,32 @@ void WriteCalloutRelationships(QORIExchangeTessellatedAnnotationRepresentation_v
   };
   for (int j = 1; j <= s.count; ++j) {
     void* datum = s.identifiers[std::size_t(j - 1)];
-    if (subtypeOf(datum) != kSubtypeDatumSimple) continue;
-    int count = 0;
     void** related = nullptr;
-    representation->GetRelatedAnnotations(datum, count, related);
-    for (int r = 0; related && r < count; ++r) {
-      int target = 0;
-      ForEachAnnotationOf(related[r], 1, s.count, [&](int k) {
-        if (target == 0) target = k;
-      });
-      if (target != 0 && subtypeOf(related[r]) == kSubtypeDatumTarget)
-        CreateSdaiAnnotationDraughting_Callout_Relationship(model, "", s.callouts[std::size_t(j - 1)],
-                                                            s.callouts[std::size_t(target - 1)]);
-    }
+    std::string error;
+    // A datum target the host fails for is left out of its datum's relationships.
+    const bool answered = QORStepTess::HostAnswers(
+        [&] {
+          if (subtypeOf(datum) != kSubtypeDatumSimple) return;
+          int count = 0;
+          representation->GetRelatedAnnotations(datum, count, related);
+          for (int r = 0; related && r < count; ++r) {
+            int target = 0;
+            ForEachAnnotationOf(related[r], 1, s.count, [&](int k) {
+              if (target == 0) target = k;
+            });
+            if (target != 0 && subtypeOf(related[r]) == kSubtypeDatumTarget)
+              CreateSdaiAnnotationDraughting_Callout_Relationship(model, "", s.callouts[std::size_t(j - 1)],
+                                                                  s.callouts[std::size_t(target - 1)]);
+          }
+        },
+        error);
     std::free(related);
+    if (!answered)
+      if (QORExchangeErr* sink = GetExchangeErr())
+        sink->PutUnicodeMessage(QORUnicodeString("The datum relationships of annotation ") + std::to_string(j) +
+                                    " of representation \"" + s.representationName + "\" are not all exported: " +
+                                    QORUnicodeString(error),
+                                0, 0);
   }
 }
 
@@ -282,22 +443,41 @@ int ExportTessellatedAnnotationRepresentation(QORIExchangeTessellatedAnnotationR
 
   s.planesWritten = s.emptyViews = s.savedViews = s.withoutVisualisation = 0;
   QORStepToolsPMI::ConstructShapeReptoConstructiveGeoRepMapping(model, s.shapeRepresentations);
+  // The draughting model comes with its first item: a representation of no annotation gets none.
+  s.model = model;
+  s.context = context;
+  s.representationName = QORUnicodeString();
+  representation->GetName(s.representationName);
 
   unsigned sets = 0;
-  const HRESULT counted = representation->GetAnnotationSetCount(sets);
+  HRESULT counted = E_FAIL;
+  std::string error;
+  s.setIndex = s.memberIndex = 0;
+  if (!QORStepTess::HostAnswers([&] { counted = representation->GetAnnotationSetCount(sets); }, error))
+    if (QORExchangeErr* sink = GetExchangeErr())
+      sink->PutUnicodeMessage(QORUnicodeString("The annotation representation \"") + s.representationName +
+                                  "\" is not exported: " + QORUnicodeString(error),
+                              0, 0);
   const int result = 1;
   if (SUCCEEDED(counted) && sets > 0) {
-    s.mainModel = CreateSdaiDraughtingModel(model, "", s.mainItems, context);
     QORReport* detail = DetailReport();
     for (unsigned i = 0; i < sets; ++i) {
       void* set = nullptr;
-      if (representation->GetAnnotationSet(i, set) != S_OK) continue;
+      s.setIndex = i + 1;
+      s.memberIndex = 0;
+      HRESULT fetched = E_FAIL;
+      if (!QORStepTess::HostAnswers([&] { fetched = representation->GetAnnotationSet(i, set); }, error)) {
+        PutMemberNotExported("annotation set", QORUnicodeString(), error);
+        continue;
+      }
+      if (fetched != S_OK) continue;
       if (detail) detail->PutCharMsg("<E_Nux>");
       WriteAnnotationSet(representation, set, context, model, productDefinitionShape, validationProperties);
       s.setStart = s.count;
       if (detail) detail->PutCharMsg("</E_Nux>\n");
     }
     WriteCalloutRelationships(representation, model);
+    RelateSavedViews();
 
     if (s.count != 0) {
       if (QORStepTools::GetSchemasForExport() >= 6) CreateDefaultSavedViewAnnotations(model, context);
@@ -336,6 +516,10 @@ void ResetAnnotationExportData() {
   s.count = s.setStart = 0;
   s.mainModel = nullptr;
   s.mainItems = nullptr;
+  s.viewsToRelate.clear();
+  s.annotation = nullptr;
+  s.model = nullptr;
+  s.context = nullptr;
   s.defaultViewList.clear();
   s.shapeRepresentations.clear();
   s.shapeOf = s.shapeOfDefinition = nullptr;

@@ -24,9 +24,14 @@
 class DXSdaiModel;
 class DXSdaiAppInstance;
 class DXSdaiAggrInstance;
+namespace QORGraphicPMI {
+struct GeometrySet;
+}
 
 // The entry, once per representation: 0 when the protocol is not served or the representation
-// is null; 1 once the representation was asked for its annotation sets.
+// is null; 1 once the representation was asked for its annotation sets. A member of a set that
+// the host raises its error for is left out whole (it is written only once the host answered
+// every query about it), and the exchange error sink names it, its place and the error.
 QOR_EXPORT int ExportTessellatedAnnotationRepresentation(QORIExchangeTessellatedAnnotationRepresentation_var representation,
                                                          DXSdaiAppInstance*& context, DXSdaiModel*& model,
                                                          DXSdaiAppInstance*& productDefinitionShape,
@@ -47,11 +52,13 @@ QOR_EXPORT int WriteAnnotationPresentation(QORIExchangeTessellatedAnnotationRepr
 QOR_EXPORT int GetAnnotationTypeName(const QORUnicodeString& type, const QORUnicodeString& subtype,
                                      QORUnicodeString& name);
 
-// One geometric component of the current annotation into the container aggregate: 0 when the
-// representation or the container is null or the override set cannot be made; 1 once its
-// geometry kind was asked.
+// One geometric component of the current annotation into its set, which is made with the
+// component's first piece (as the override set of a component whose style differs): 0 when the
+// representation is null or the override set cannot be made; 1 once its geometry kind was asked.
+// A line or loop of fewer than two points is no curve; filled areas whose point numbers or block
+// sizes do not hold together are refused with a message.
 QOR_EXPORT int WriteAnnotationGeometry(QORIExchangeTessellatedAnnotationRepresentation_var representation, void* node,
-                                       DXSdaiModel*& model, DXSdaiAggrInstance*& container);
+                                       DXSdaiModel*& model, QORGraphicPMI::GeometrySet& container);
 // The area and area-weighted centre of triangles, strips and fans over points (three floats each;
 // corners as 0-based float offsets), added to the current annotation with the facet count.
 QOR_EXPORT void ComputeTessellatedFacesArea(const float* points, int triangleCount, const int* triangles,

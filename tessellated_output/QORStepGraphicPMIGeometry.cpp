@@ -4,11 +4,14 @@
 // curve style differs from its annotation's gets an over-riding style set. Every piece is
 // measured into the current annotation.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "DXSdai.h"
+#include "QORExchangeErr.h"
 #include "QORStepAnnotationCreators.h"
 #include "QORStepGeometryCreators.h"
 #include "QORStepGraphicPMI.h"
@@ -24,14 +27,32 @@ namespace {
 constexpr double kShortestSegment = 1e-5;
 constexpr double kSweepTolerance = 0.001;
 
-// Where the pieces of one component go: the annotation's set and, with an override, the
-// override set too.
+// Where the pieces of one component go: the set it belongs to and, when its style differs from
+// its annotation's, an override set too. Both are made with the first piece.
 struct Targets {
-  DXSdaiAggrInstance* container = nullptr;
+  GeometrySet* container = nullptr;
+  bool overrides = false;
+  DXSdaiModel* model = nullptr;
+  const char* font = nullptr;
+  CurveStyle style;
   DXSdaiAggrInstance* overriding = nullptr;
-  void Add(DXSdaiAppInstance* item) const {
-    Append(container, item);
+
+  void Add(DXSdaiAppInstance* item) {
+    DXSdaiAggrInstance* aggregate = EnsureSet(*container);
+    if (!aggregate) return;
+    if (overrides && !overriding) MakeOverride();
+    Append(aggregate, item);
     Append(overriding, item);
+  }
+  // The "over riding style set": the component's own curve style over its annotation's
+  // occurrence.
+  void MakeOverride() {
+    State& s = GetState();
+    DXSdaiAppInstance* set = CreateContainer(model, "over riding style set", s.name, s.plane, overriding);
+    if (!set) return;
+    DXSdaiAppInstance* assignment = CurveStyleAssignment(model, font, style);
+    DXSdaiAppInstance* overridden = s.annotation ? s.annotation->occurrence : nullptr;
+    CreateSdaiAnnotationOccurrenceORSI(model, s.name, overridden, assignment, set);
   }
 };
 
@@ -93,7 +114,7 @@ DXSdaiAppInstance* WritePolyline(DXSdaiModel*& model, const Points& points, cons
 }
 
 void WriteLines(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* node, DXSdaiModel*& model,
-                const Points& points, const Targets& targets) {
+                const Points& points, Targets& targets) {
   State& s = GetState();
   float* uv = nullptr;
   int count = 0, mode = 1;
@@ -102,10 +123,11 @@ void WriteLines(QORIExchangeTessellatedAnnotationRepresentation_var& representat
     return;
   }
   if (mode == 1 || mode == 2) {
-    std::vector<int> indices;
-    for (int i = 0; i < count; ++i) indices.push_back(i);
-    if (mode == 2 && count > 0) indices.push_back(0);
-    if (!indices.empty()) {
+    // A curve runs through two points at least: a line of fewer is no curve.
+    if (count >= 2) {
+      std::vector<int> indices;
+      for (int i = 0; i < count; ++i) indices.push_back(i);
+      if (mode == 2) indices.push_back(0);
       targets.Add(WritePolyline(model, points, uv, indices));
       ++s.measures.polylines;
     }
@@ -123,7 +145,7 @@ void WriteLines(QORIExchangeTessellatedAnnotationRepresentation_var& representat
 }
 
 void WriteClosedLoops(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* node,
-                      DXSdaiModel*& model, const Points& points, const Targets& targets) {
+                      DXSdaiModel*& model, const Points& points, Targets& targets) {
   State& s = GetState();
   float* uv = nullptr;
   int loops = 0;
@@ -136,7 +158,8 @@ void WriteClosedLoops(QORIExchangeTessellatedAnnotationRepresentation_var& repre
   int first = 0;
   for (int l = 0; sizes && l < loops; ++l) {
     const int n = sizes[l];
-    if (n > 0) {
+    // A loop of one point is no curve.
+    if (n >= 2) {
       std::vector<int> indices;
       for (int i = 0; i < n; ++i) indices.push_back(first + i);
       indices.push_back(first);
@@ -149,19 +172,55 @@ void WriteClosedLoops(QORIExchangeTessellatedAnnotationRepresentation_var& repre
   std::free(uv);
 }
 
+// What makes the host's filled areas unfit to be read, null when they hold together: the point
+// count and the block count not negative, each block of a size not negative (a strip or fan of
+// three points at least) and all of them within the numbers' range, every point number one of
+// the points.
+std::string CheckFilledAreas(int count, int blocks, const int* kinds, const int* sizes, const int* indices) {
+  if (count < 0) return std::to_string(count) + " points";
+  if (blocks < 0) return std::to_string(blocks) + " blocks";
+  long long entries = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const std::string block = "block " + std::to_string(b + 1) + " ";
+    if (sizes[b] < 0) return block + "of " + std::to_string(sizes[b]) + " points";
+    if ((kinds[b] == QORExchangeAnnotation::kStrip || kinds[b] == QORExchangeAnnotation::kFan) && sizes[b] < 3)
+      return block + "is a strip or fan of " + std::to_string(sizes[b]) + " points (three at least)";
+    entries += sizes[b];
+    if (entries > INT32_MAX) return "its blocks hold more point numbers than can be counted";
+  }
+  for (long long i = 0; i < entries; ++i)
+    if (indices[i] < 1 || indices[i] > count)
+      return "point number " + std::to_string(indices[i]) + " is none of its " + std::to_string(count) + " points";
+  return {};
+}
+
+// "The <what> "<name>" of annotation "<name>" (set 1, member 2) of representation "pmi" is not
+// exported: <why>", for the component being written.
+void PutComponentNotExported(const char* what, const std::string& why) {
+  const State& s = GetState();
+  const QORUnicodeString annotation = s.annotation ? s.annotation->name : QORUnicodeString();
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutUnicodeMessage(QORUnicodeString("The ") + what + " \"" + s.name + "\" of annotation \"" + annotation +
+                                "\" " + MemberPlace() + " is not exported: " + QORUnicodeString(why),
+                            0, 0);
+}
+
 void WriteFilledAreas(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* node,
-                      DXSdaiModel*& model, const Points& points, const Targets& targets) {
+                      DXSdaiModel*& model, const Points& points, Targets& targets) {
   State& s = GetState();
   float* uv = nullptr;
   int count = 0, unused = 0, blocks = 0;
   int *kinds = nullptr, *sizes = nullptr, *indices = nullptr;
   const HRESULT asked = representation->GetFilledAreas(node, uv, count, unused, blocks, kinds, sizes, indices);
-  if (SUCCEEDED(asked) && uv && kinds && sizes && indices) {
+  const bool given = SUCCEEDED(asked) && uv && kinds && sizes && indices;
+  const std::string refused = given ? CheckFilledAreas(count, blocks, kinds, sizes, indices) : std::string();
+  if (!refused.empty()) PutComponentNotExported("filled area", refused);
+  if (given && refused.empty()) {
     std::vector<int> triangles, strips, stripSizes, fans, fanSizes;
     int next = 0;
     auto offset = [&](int i) { return 3 * (indices[i] - 1); };
     for (int b = 0; b < blocks; ++b) {
-      const int size = std::max(sizes[b], 0);
+      const int size = sizes[b];
       if (kinds[b] == QORExchangeAnnotation::kTriangles) {
         for (int t = 0; t + 3 <= size; t += 3)
           for (int c = 0; c < 3; ++c) triangles.push_back(offset(next + t + c));
@@ -198,7 +257,7 @@ void WriteFilledAreas(QORIExchangeTessellatedAnnotationRepresentation_var& repre
 }
 
 void WriteArc(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* node, DXSdaiModel*& model,
-              const Targets& targets) {
+              Targets& targets) {
   State& s = GetState();
   double* centre = nullptr;
   double radius = 0.0, start = 0.0, end = 0.0;
@@ -233,8 +292,8 @@ void WriteArc(QORIExchangeTessellatedAnnotationRepresentation_var& representatio
 }  // namespace
 
 int WriteAnnotationGeometry(QORIExchangeTessellatedAnnotationRepresentation_var representation, void* node,
-                            DXSdaiModel*& model, DXSdaiAggrInstance*& container) {
-  if (!representation || !container) return 0;
+                            DXSdaiModel*& model, GeometrySet& container) {
+  if (!representation) return 0;
   State& s = GetState();
   int kind = -1;
   if (FAILED(representation->GetGeometryKind(node, kind))) return 1;
@@ -246,15 +305,10 @@ int WriteAnnotationGeometry(QORIExchangeTessellatedAnnotationRepresentation_var 
   const CurveStyle own = NodeStyle(representation, node, width, &s.lastStyle, font);
   const bool tessellated = IsTessellatedMode();
 
-  Targets targets{container, nullptr};
-  if (!(own == s.lastStyle)) {
-    DXSdaiAppInstance* set = CreateContainer(model, "over riding style set", s.name, s.plane, targets.overriding);
-    if (!set) return 0;
-    DXSdaiAppInstance* style = CurveStyleAssignment(model, font, own);
-    DXSdaiAppInstance* overridden = s.occurrences.empty() ? nullptr : s.occurrences.back();
-    // The override reaches its annotation through the occurrence it overrides.
-    CreateSdaiAnnotationOccurrenceORSI(model, s.name, overridden, style, set);
-  }
+  Targets targets{&container, !(own == s.lastStyle), model, font, own, nullptr};
+  // Without the entity of the override set the component cannot keep its style.
+  if (targets.overrides && !model->GetEntityDefinition(tessellated ? kTessellatedSetEntity : "GEOMETRIC_CURVE_SET"))
+    return 0;
 
   const Points points{tessellated, s.plane};
   switch (kind) {

@@ -3,6 +3,7 @@
 // affected geometry to the product shape, and its components.
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 #include "DXSdai.h"
@@ -63,11 +64,10 @@ constexpr TypeName kTypeNames[] = {
 // annotation.
 void LinkAffectedGeometry(DXSdaiModel* model, DXSdaiAppInstance*& productDefinitionShape, DXSdaiAppInstance* geometry,
                           DXSdaiAppInstance* annotation) {
-  State& s = GetState();
   DXSdaiAppInstance* aspect = CreateSdaiShapeAspect(model, "", "GDT", productDefinitionShape, 0);
   DXSdaiAppInstance* shape = FindShapeRepresentationOfDefinition(model, productDefinitionShape);
   CreateSdaiGeometricItemSpecificUsage(model, "", "GDT", aspect, shape, geometry);
-  CreateSdaiDraughtingModelItemAssociation(model, "", "", aspect, s.mainModel, annotation);
+  CreateSdaiDraughtingModelItemAssociation(model, "", "", aspect, MainModel(), annotation);
 }
 
 }  // namespace
@@ -108,6 +108,73 @@ int GetAnnotationTypeName(const QORUnicodeString& type, const QORUnicodeString& 
   return -1;
 }
 
+DXSdaiAggrInstance* QORGraphicPMI::EnsureSet(GeometrySet& g) {
+  State& s = GetState();
+  Annotation* a = s.annotation;
+  if (g.aggregate || !a || a->failed) return g.aggregate;
+  DXSdaiModel* model = s.model;
+  DXSdaiAggrInstance* aggregate = nullptr;
+  DXSdaiAppInstance* set = CreateContainer(model, a->typeName, a->name, g.plane, aggregate);
+  if (!set || !aggregate) {
+    a->failed = true;
+    return nullptr;
+  }
+  if (!a->occurrence) {
+    // The first set carries the annotation: its style, occurrence and, in AP242, callout.
+    a->assignment = CurveStyleAssignment(model, a->font, s.lastStyle);
+    a->occurrence = CreateSdaiAnnotationOccurrence(model, a->name, a->assignment, set);
+    if (QORStepTools::IsAP242Requested() && a->occurrence) {
+      a->callout = CreateSdaiAnnotationDraughting_Callout(model, a->name, a->contents);
+      if (a->callout && a->contents) a->contents->AddMember(a->occurrence);
+      else a->callout = nullptr;
+    }
+    // The annotation is an item of the draughting model, in AP242 through its callout too.
+    AddToMainModel(a->occurrence);
+    AddToMainModel(a->callout);
+    RecordAnnotation(a->node, a->occurrence, a->callout);
+  } else {
+    // A later set (a sub-group's own plane): a further occurrence of the annotation's style.
+    if (!a->assignment) {
+      a->failed = true;
+      return nullptr;
+    }
+    DXSdaiAppInstance* occurrence = CreateSdaiAnnotationOccurrence(model, a->name, a->assignment, set);
+    Append(a->contents, occurrence);
+    AddToMainModel(occurrence);
+  }
+  g.set = set;
+  g.aggregate = aggregate;
+  return aggregate;
+}
+
+namespace {
+
+bool SamePlane(const float a[9], const float b[9]) {
+  for (int i = 0; i < 9; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The members of a sub-group into `target`, at the sub-group's plane; the annotation's plane
+// holds again after it.
+void WriteSubGroup(QORIExchangeTessellatedAnnotationRepresentation_var& representation, void* group,
+                   DXSdaiModel* model, GeometrySet& target, const float plane[9]) {
+  State& s = GetState();
+  float annotationPlane[9];
+  std::memcpy(annotationPlane, s.plane, sizeof annotationPlane);
+  std::memcpy(s.plane, plane, sizeof s.plane);
+  unsigned members = 0;
+  if (SUCCEEDED(representation->GetMemberCount(group, members)))
+    for (unsigned m = 0; m < members; ++m) {
+      void* member = nullptr;
+      if (representation->GetMember(group, m, member) != S_OK) continue;
+      WriteAnnotationGeometry(representation, member, model, target);
+    }
+  std::memcpy(s.plane, annotationPlane, sizeof s.plane);
+}
+
+}  // namespace
+
 int WriteAnnotationPresentation(QORIExchangeTessellatedAnnotationRepresentation_var representation, void* node,
                                 DXSdaiAppInstance* context, DXSdaiModel* model,
                                 DXSdaiAppInstance*& productDefinitionShape,
@@ -141,13 +208,8 @@ int WriteAnnotationPresentation(QORIExchangeTessellatedAnnotationRepresentation_
   unsigned components = 0;
   const HRESULT counted = representation->GetMemberCount(node, components);
 
-  const bool ap242 = QORStepTools::IsAP242Requested();
-  DXSdaiAppInstance* style = nullptr;
-  DXSdaiAppInstance* callout = nullptr;
-  DXSdaiAggrInstance* contents = nullptr;
-  DXSdaiAggrInstance* container = nullptr;
-
   if (s.subtype.View() == kSubtypeView || s.subtype.View() == kSubtypeGroup) {
+    // A view or capture shows annotations; geometry of its own it has none.
     s.written = 0;
     int related = 0;
     void** handles = nullptr;
@@ -161,90 +223,89 @@ int WriteAnnotationPresentation(QORIExchangeTessellatedAnnotationRepresentation_
                                 validationProperties);
     }
     std::free(handles);
-    if (result == 0) return 0;
-  } else if (components > 0 && SUCCEEDED(counted)) {
-    const char* font = nullptr;
-    const CurveStyle own = NodeStyle(representation, node, width, nullptr, font);
-    container = nullptr;
-    DXSdaiAppInstance* set = CreateContainer(model, typeName, s.name, s.plane, container);
-    if (!set) return 0;
-    style = CurveStyleAssignment(model, font, own);
-    s.lastStyle = own;
-    DXSdaiAppInstance* occurrence = CreateSdaiAnnotationOccurrence(model, s.name, style, set);
-    if (ap242 && occurrence) {
-      callout = CreateSdaiAnnotationDraughting_Callout(model, s.name, contents);
-      if (callout && contents) {
-        contents->AddMember(occurrence);
-      } else {
-        callout = nullptr;
-      }
-    }
-    // The annotation is an item of the draughting model, in AP242 through its callout too.
-    Append(s.mainItems, occurrence);
-    Append(s.mainItems, callout);
-    RecordAnnotation(node, occurrence, callout);
-    s.written = 1;
-    s.definition = ap242 && s.mainModel && callout
-                       ? CreateSdaiCharacterizedItemWithinRepresentation(model, s.name, callout, s.mainModel)
-                       : occurrence;
+    return result;
+  }
 
-    int count = 0;
-    int* identifiers = nullptr;
-    if (SUCCEEDED(representation->GetGeometryIdentifiers(node, count, identifiers)) && count > 0 && identifiers) {
-      DXSdaiAppInstance* annotation = callout ? callout : occurrence;
-      for (int i = 0; i < count; ++i) {
-        DXSdaiAppInstance* geometry = QORStepTools::GetSTEPGeoByZorbId(identifiers[i]);
-        // The registry serves the whole process: geometry of another model is not this one's.
-        if (geometry && geometry->GetModel() == model)
-          LinkAffectedGeometry(model, productDefinitionShape, geometry, annotation);
+  // The annotation: its sets are made with their first piece of geometry, so that an annotation
+  // whose components give none is one without visualisation.
+  int result = 1;
+  Annotation annotation;
+  if (components > 0 && SUCCEEDED(counted)) {
+    annotation.node = node;
+    annotation.typeName = typeName;
+    annotation.name = s.name;
+    s.lastStyle = NodeStyle(representation, node, width, nullptr, annotation.font);
+    s.annotation = &annotation;
+    struct Done {
+      State& s;
+      ~Done() { s.annotation = nullptr; }
+    } done{s};
+
+    GeometrySet own;
+    std::memcpy(own.plane, s.plane, sizeof own.plane);
+    // Sub-groups that stand in a plane of their own: each a set at its plane.
+    std::deque<GeometrySet> groups;
+    const bool tessellated = IsTessellatedMode();
+    // Each component names what it writes; the annotation keeps its own name.
+    struct NameBack {
+      QORUnicodeString& name;
+      const QORUnicodeString own;
+      ~NameBack() { name = own; }
+    } nameBack{s.name, annotation.name};
+    for (unsigned i = 0; i < components && !annotation.failed; ++i) {
+      void* component = nullptr;
+      if (representation->GetMember(node, i, component) != S_OK) continue;
+      int componentKind = 0;
+      representation->GetNodeKind(component, componentKind);
+      if (componentKind == 6) {
+        WriteAnnotationGeometry(representation, component, model, own);
+        continue;
       }
-      s.measures.affectedCount = count;
+      if (componentKind != 4) continue;
+      float plane[9];
+      float* o = plane;
+      const bool planed = SUCCEEDED(representation->GetPlane(component, o, o + 3, o + 6));
+      if (!planed) std::memcpy(plane, own.plane, sizeof plane);
+      // The second and later sub-groups, and a first one in a plane of its own where the set's
+      // location places the geometry, get a set at their plane.
+      if (i > 0 || (tessellated && !SamePlane(plane, own.plane))) {
+        GeometrySet& group = groups.emplace_back();
+        std::memcpy(group.plane, plane, sizeof plane);
+        WriteSubGroup(representation, component, model, group, plane);
+      } else {
+        WriteSubGroup(representation, component, model, own, plane);
+      }
     }
-    std::free(identifiers);
-  } else {
+    if (annotation.failed) result = 0;
+  }
+
+  if (!annotation.occurrence) {
+    s.written = 0;
+    // A schema that cannot make its set: nothing of it, as for any member it cannot hold.
+    if (annotation.failed) return 0;
     ++s.withoutVisualisation;
     if (QORExchangeErr* sink = GetExchangeErr()) sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.Nux_NoVisu", {s.name});
+    return result;
   }
 
-  // The components: geometry into the annotation's set, sub-groups into sets of their own plane.
-  // Each component names what it writes; the annotation keeps its own name.
-  const QORUnicodeString annotationName = s.name;
-  struct NameBack {
-    QORUnicodeString& name;
-    const QORUnicodeString& own;
-    ~NameBack() { name = own; }
-  } nameBack{s.name, annotationName};
-  for (unsigned i = 0; i < components; ++i) {
-    void* component = nullptr;
-    if (representation->GetMember(node, i, component) != S_OK) continue;
-    int componentKind = 0;
-    representation->GetNodeKind(component, componentKind);
-    if (componentKind == 6) {
-      if (s.written) WriteAnnotationGeometry(representation, component, model, container);
-      continue;
+  s.written = 1;
+  DXSdaiAppInstance* occurrence = annotation.occurrence;
+  DXSdaiAppInstance* callout = annotation.callout;
+  s.definition = QORStepTools::IsAP242Requested() && callout
+                     ? CreateSdaiCharacterizedItemWithinRepresentation(model, s.name, callout, MainModel())
+                     : occurrence;
+  int count = 0;
+  int* identifiers = nullptr;
+  if (SUCCEEDED(representation->GetGeometryIdentifiers(node, count, identifiers)) && count > 0 && identifiers) {
+    DXSdaiAppInstance* shown = callout ? callout : occurrence;
+    for (int i = 0; i < count; ++i) {
+      DXSdaiAppInstance* geometry = QORStepTools::GetSTEPGeoByZorbId(identifiers[i]);
+      // The registry serves the whole process: geometry of another model is not this one's.
+      if (geometry && geometry->GetModel() == model)
+        LinkAffectedGeometry(model, productDefinitionShape, geometry, shown);
     }
-    if (componentKind != 4) continue;
-    DXSdaiAggrInstance* groupContainer = container;
-    if (i > 0) {
-      if (!style) return 0;
-      float o[3] = {}, f[3] = {}, g[3] = {};
-      representation->GetPlane(component, o, f, g);
-      std::memcpy(s.plane, o, sizeof o);
-      std::memcpy(s.plane + 3, f, sizeof f);
-      std::memcpy(s.plane + 6, g, sizeof g);
-      DXSdaiAppInstance* set = CreateContainer(model, typeName, annotationName, s.plane, groupContainer);
-      if (!set) return 0;
-      DXSdaiAppInstance* occurrence = CreateSdaiAnnotationOccurrence(model, annotationName, style, set);
-      Append(contents, occurrence);
-      Append(s.mainItems, occurrence);
-    }
-    unsigned members = 0;
-    if (FAILED(representation->GetMemberCount(component, members))) continue;
-    for (unsigned m = 0; m < members; ++m) {
-      void* member = nullptr;
-      if (representation->GetMember(component, m, member) != S_OK) continue;
-      WriteAnnotationGeometry(representation, member, model, groupContainer);
-    }
+    s.measures.affectedCount = count;
   }
-  return 1;
+  std::free(identifiers);
+  return result;
 }

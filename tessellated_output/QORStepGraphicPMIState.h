@@ -48,6 +48,27 @@ struct CurveStyle {
   friend bool operator==(const CurveStyle&, const CurveStyle&) = default;
 };
 
+// A set that holds geometry of the annotation being written, at a plane (origin, first and
+// second direction): the annotation's own, or a sub-group's. It is made with its first piece, so
+// that no set is left without an item; the first set made carries the annotation's occurrence.
+struct GeometrySet {
+  float plane[9] = {};
+  DXSdaiAppInstance* set = nullptr;
+  DXSdaiAggrInstance* aggregate = nullptr;
+};
+
+// The annotation being written: what its sets are made of, and what the first set made.
+struct Annotation {
+  void* node = nullptr;
+  QORUnicodeString typeName, name;
+  const char* font = nullptr;
+  DXSdaiAppInstance* assignment = nullptr;  // its curve style, made with the first set
+  DXSdaiAppInstance* occurrence = nullptr;  // on the first set
+  DXSdaiAppInstance* callout = nullptr;     // AP242
+  DXSdaiAggrInstance* contents = nullptr;   // of the callout
+  bool failed = false;  // a set or the style could not be made: nothing more of it is written
+};
+
 struct State {
   // The annotation tables, one entry per annotation written, annotation k at index k - 1. A
   // callout that could not be made is null; `calloutsWritten` counts the others.
@@ -62,8 +83,13 @@ struct State {
   int count = 0;     // annotations written
   int setStart = 0;  // annotations written before the current set
 
+  // The draughting model of the annotations, made with its first item (MainModel), and the
+  // saved views to relate to it once it exists.
+  DXSdaiModel* model = nullptr;
+  DXSdaiAppInstance* context = nullptr;
   DXSdaiAppInstance* mainModel = nullptr;
   DXSdaiAggrInstance* mainItems = nullptr;
+  std::vector<std::pair<DXSdaiAppInstance*, QORUnicodeString>> viewsToRelate;
   DXSdaiAppInstance* defaultSavedView = nullptr;
   std::vector<void*> defaultViewList;
   QORStepToolsPMI::ShapeRepMap shapeRepresentations;
@@ -71,7 +97,12 @@ struct State {
   // Report counters.
   int planesWritten = 0, emptyViews = 0, savedViews = 0, withoutVisualisation = 0;
 
+  // What messages name: the representation and the place of the member being written.
+  QORUnicodeString representationName;
+  unsigned setIndex = 0, memberIndex = 0;
+
   // The current annotation.
+  Annotation* annotation = nullptr;  // while its presentation is written
   QORUnicodeString name, type, subtype;
   float plane[9] = {};  // origin, first direction, second direction
   short written = 1;
@@ -144,6 +175,22 @@ DXSdaiAppInstance* CreateContainer(DXSdaiModel* model, const QORUnicodeString& n
                                    DXSdaiAggrInstance*& aggregate);
 // Appends an instance to an aggregate unless either is null.
 void Append(DXSdaiAggrInstance* aggregate, DXSdaiAppInstance* instance);
+// The draughting model of the annotations, made on the first call of an entry; null when the
+// schema cannot make it.
+DXSdaiAppInstance* MainModel();
+// Makes `item` an item of that draughting model.
+void AddToMainModel(DXSdaiAppInstance* item);
+// The aggregate of the set, made with the annotation's occurrence when it is the first (null when
+// it cannot be made).
+DXSdaiAggrInstance* EnsureSet(GeometrySet& set);
+// "The <what> "<name>" (set 1, member 2) of representation "pmi" is not exported: <why>", for the
+// member being written.
+void PutMemberNotExported(const char* what, const QORUnicodeString& name, const std::string& why);
+// Relates each saved view of the entry to the draughting model of the annotations, when that
+// exists (a draughting model without an item is none).
+void RelateSavedViews();
+// "(set 1, member 2) of representation "pmi"": the place of the member being written.
+QORUnicodeString MemberPlace();
 // A property the writer attaches to `definition`: one REPRESENTATION with an ITEMS aggregate
 // related to a PROPERTY_DEFINITION "pmi validation property". Null items when an entity is missing.
 DXSdaiAggrInstance* OpenValidationProperty(DXSdaiModel* model, DXSdaiAppInstance* context,

@@ -103,10 +103,8 @@ int WriteAnnotationSavedViews(void* node, QORIExchangeTessellatedAnnotationRepre
   DXSdaiAggrInstance* items = nullptr;
   DXSdaiAppInstance* view = CreateSdaiDraughtingModel(model, name, items, context);
   ++s.savedViews;
-  if (QORStepTools::IsAP242Requested())
-    CreateSdaiMechanicalDesignAndDraughtingRelationship(model, name, "", view, s.mainModel);
-  else
-    CreateSdaiMechanicalDesignAndDraughtingRelationship(model, name, "", s.mainModel, view);
+  // Related to the draughting model of the annotations once that has an item (RelateSavedViews).
+  s.viewsToRelate.emplace_back(view, name);
 
   float eye[3] = {}, sight[3] = {}, up[3] = {}, target[3] = {};
   const HRESULT framed = representation->GetCameraFrame(node, eye, sight, up, target);
@@ -175,6 +173,18 @@ int WriteAnnotationSavedViews(void* node, QORIExchangeTessellatedAnnotationRepre
   }
   WriteSavedViewValidationProperties(model, context, view, annotations, curveLength, surfaceArea, true);
   return 0;
+}
+
+void QORGraphicPMI::RelateSavedViews() {
+  State& s = GetState();
+  for (const auto& [view, name] : s.viewsToRelate) {
+    if (!s.mainModel) break;
+    if (QORStepTools::IsAP242Requested())
+      CreateSdaiMechanicalDesignAndDraughtingRelationship(s.model, name, "", view, s.mainModel);
+    else
+      CreateSdaiMechanicalDesignAndDraughtingRelationship(s.model, name, "", s.mainModel, view);
+  }
+  s.viewsToRelate.clear();
 }
 
 HRESULT CreateDefaultSavedViewAnnotations(DXSdaiModel*& model, DXSdaiAppInstance*& context) {

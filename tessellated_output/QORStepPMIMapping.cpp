@@ -7,6 +7,8 @@
 #include "QORDXEnvironmentVariable.h"
 #include "QORStepGraphicPMI.h"
 #include "QORStepGraphicPMIState.h"
+#include "QORExchangeErr.h"
+#include "QORStepTessellatedWalk.h"
 #include "QORStepTools.h"
 
 using namespace QORGraphicPMI;
@@ -26,6 +28,17 @@ int LoadTable(int count, int* table) {
   return loaded;
 }
 
+// Asks the host for a mapping table; a host error loads none and says so.
+template <class F>
+bool AskTable(F&& ask) {
+  std::string error;
+  if (QORStepTess::HostAnswers(ask, error)) return true;
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutUnicodeMessage(QORUnicodeString("The PMI identifier mapping table is not loaded: ") + QORUnicodeString(error),
+                            0, 0);
+  return false;
+}
+
 }  // namespace
 
 int InitMappingFromTessellatedAnnotationRepresentation(QORIExchangeTessellatedAnnotationRepresentation_var representation) {
@@ -34,7 +47,7 @@ int InitMappingFromTessellatedAnnotationRepresentation(QORIExchangeTessellatedAn
   if (!representation) return 0;
   int count = 0;
   int* table = nullptr;
-  representation->GetMappingTable(count, table);
+  if (!AskTable([&] { representation->GetMappingTable(count, table); })) return 0;
   return LoadTable(count, table);
 }
 
@@ -43,7 +56,7 @@ int InitMappingFromSemanticAnnotationRepresentation(QORIExchangeSemanticAnnotati
   bool complete = false;
   int count = 0;
   int* table = nullptr;
-  representation->GetMappingTable(complete, count, table);
+  if (!AskTable([&] { representation->GetMappingTable(complete, count, table); })) return 0;
   return LoadTable(count, table);
 }
 
@@ -51,7 +64,7 @@ int InitMappingFromPMIEngine(QORIDXMultiCADEngineSemanticPMI_var engine) {
   if (!QORStepTools::IsAP242Requested() || !engine) return 0;
   int count = 0;
   int* table = nullptr;
-  engine->GetMappingTable(count, table);
+  if (!AskTable([&] { engine->GetMappingTable(count, table); })) return 0;
   return LoadTable(count, table);
 }
 

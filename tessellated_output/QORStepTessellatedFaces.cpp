@@ -59,9 +59,11 @@ struct Kept {
   }
 };
 
-void Corrupted(const char* what) {
-  if (QORExchangeErr* sink = GetExchangeErr())
-    sink->PutUnicodeMessage(QORUnicodeString("A ") + what + " is corrupted and not exported", 0, 1);
+constexpr const char* kNoTriangle = "every one of its triangles is degenerate";
+constexpr const char* kNoItem = "the item that holds it could not be made";
+
+void Corrupted(unsigned identifier, const char* why) {
+  QORStepTessWriter::PutCorrupted("TESSELLATED_FACE", identifier, why, 1);
 }
 
 // The list that the open item's faces and edges index, made empty on first use; its points
@@ -125,7 +127,8 @@ void StyleFace(DXSdaiAppInstance* face, const StepColourRGBA& colour, const Inhe
     MakeSurfaceStyle(colour);
     return;
   }
-  if (inherited || colour == s.surfaceColour) return;
+  // Under a container that colours its items the faces keep its colour.
+  if ((inherited && inherited->hasRGB) || colour == s.surfaceColour) return;
   if (DXSdaiAppInstance* style = Style(colour))
     Ajoute_ListOfSIBrep(CreateSdaiOverRidingSI(s.model, " ", {style}, 1, face, s.surfaceStyle));
 }
@@ -177,7 +180,17 @@ bool RegistersGeometry() { return QORStepTools::AreAnnotationsExported() || QORS
 
 // ---- edges between faces ------------------------------------------------------------------
 
-std::int64_t Cell(double value) { return std::int64_t(std::floor(value / QOREpsg)); }
+// The cell of a coordinate on the grid of the matching tolerance. Cells beyond +-2^62 (points
+// further out than any modeller's size box, or not a number) are clamped to the last one, so that
+// no real outside the integers' range becomes an integer and neighbours stay neighbours; the
+// distance test decides the match.
+std::int64_t Cell(double value) {
+  constexpr double kLast = 4611686018427387904.0;  // 2^62: a neighbour's cell still fits
+  const double cell = std::floor(value / QOREpsg);
+  if (!(cell > -kLast)) return cell == cell ? -std::int64_t(kLast) : 0;
+  if (!(cell < kLast)) return std::int64_t(kLast);
+  return std::int64_t(cell);
+}
 
 std::uint64_t CellKey(std::int64_t x, std::int64_t y, std::int64_t z) {
   std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ULL;
@@ -286,7 +299,9 @@ HRESULT ExportTessellatedFace(const TessRepresentation& representation, const QO
   if (FAILED(m.answer)) return m.answer;
   // A face outside any item, or whose data does not hold together, is not written.
   if (!m.valid || m.vertexCount < 1 || s.kind == NOD_Unknown) {
-    Corrupted("TESSELLATED_FACE");
+    Corrupted(identifier, !m.valid            ? m.problem
+                          : m.vertexCount < 1 ? "it has no vertex"
+                                              : "it lies in no tessellated item");
     return E_FAIL;
   }
 
@@ -295,12 +310,12 @@ HRESULT ExportTessellatedFace(const TessRepresentation& representation, const QO
   if (s.kind == NOD_CustomNode) {
     const Kept kept(m, nullptr);
     if (kept.IsEmpty()) {
-      Corrupted("TESSELLATED_FACE");
+      Corrupted(identifier, kNoTriangle);
       return E_FAIL;
     }
     if (!s.surface) GetOrCreateTessellatedTopItem(s.kind, inherited);
     if (!s.surface) {
-      Corrupted("TESSELLATED_FACE");
+      Corrupted(identifier, kNoItem);
       return E_FAIL;
     }
     AddToSurfaceSet(m, kept);
@@ -333,7 +348,7 @@ HRESULT ExportTessellatedFace(const TessRepresentation& representation, const QO
                                           kept.strips, kept.stripLengths, kept.fanCount, kept.fans, kept.fanLengths);
     }
     if (!face || !s.surface) {
-      Corrupted("TESSELLATED_FACE");
+      Corrupted(identifier, kept.IsEmpty() ? kNoTriangle : face ? kNoItem : "its entity could not be made");
       return face ? result : E_FAIL;
     }
   }

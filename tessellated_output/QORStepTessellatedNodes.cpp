@@ -6,6 +6,7 @@
 
 #include "QORExchangeErr.h"
 #include "QORMathConstants.h"
+#include "QORStepOptions.h"
 #include "QORReport.h"
 #include "QORStepTessCoordinates.h"
 #include "QORStepTessItems.h"
@@ -75,6 +76,64 @@ void CloseItemBox() {
   s.partBox.Add(s.itemBox);
 }
 
+// Asks the host, of the node and of every node below it, each query the writer asks of them in
+// an item of that kind, so that an item the host cannot answer for is known before anything of it
+// is written. The host's error goes on to the caller.
+void ProbeNode(const TessRepresentation& representation, const QORBaseUnknown_var& node, int itemKind, bool canonical,
+               int edgeSetting) {
+  const int kind = QORStepTess::NodeKind(representation, node);
+  QORStepTess::ReadNodeColour(representation, node);
+  QORStepTess::NodeIdentifier(representation, node);
+  int primitive = 0;
+  if (kind == NOD_GP && QORStepTess::PrimitiveKind(representation, node, primitive)) {
+    if (QORStepTess::IsFaceKind(primitive)) {
+      QORStepTess::AskFaceMesh(representation, node);
+      if (canonical) {
+        double point[3], axis[3], value = 0.0;
+        representation->GetFacePlane(node.Get(), point, axis);
+        representation->GetFaceCylinder(node.Get(), point, axis, value);
+        representation->GetFaceCone(node.Get(), point, axis, value);
+        representation->GetFaceSphere(node.Get(), point, value);
+      }
+    } else if (primitive == GP_Edge && edgeSetting != 0 &&
+               (itemKind == NOD_SolidNode || itemKind == NOD_SurfacicNode)) {
+      QORBaseUnknown_var face1, face2;
+      const float* points = nullptr;
+      const int* entries = nullptr;
+      int count = 0;
+      if (FAILED(representation->GetEdge(node, face1, face2, points, count, entries))) {
+        QORStepTess::ReadPolyline(representation, node);
+      } else {
+        if (face1) QORStepTess::AskFaceMesh(representation, face1);
+        if (face2) QORStepTess::AskFaceMesh(representation, face2);
+      }
+    } else if (primitive == GP_Line) {
+      QORStepTess::AskCall(representation, "GetNodeCurveStyle", node);
+      QORStepTess::ReadPolyline(representation, node);
+    } else if (primitive == GP_Point) {
+      QORStepTess::AskCall(representation, "GetNodePointStyle", node);
+      QORStepTess::ReadPoints(representation, node);
+    }
+  }
+  if (kind == NOD_ContainerNode) {
+    float matrix[9], translation[3];
+    representation->GetPosition(node, matrix, translation);
+  }
+  unsigned count = 0;
+  if (FAILED(representation->GetChildCount(node, count))) return;
+  for (unsigned i = 0; i < count; ++i) {
+    QORBaseUnknown_var child;
+    if (SUCCEEDED(representation->GetChild(node, i, child))) ProbeNode(representation, child, itemKind, canonical, edgeSetting);
+  }
+}
+
+void ProbeItem(const TessRepresentation& representation, const QORBaseUnknown_var& node, int itemKind) {
+  const State& s = TheState();
+  const QORStepOptions* options = QORStepTools::GetStepOptions();
+  ProbeNode(representation, node, itemKind, s.canonicalLink && QORStepTools::GetStepTessMode() != 1,
+            options ? options->TessellatedEdgeSetting() : 1);
+}
+
 }  // namespace
 
 int ExportTessellatedNode(const TessRepresentation& representation, const QORBaseUnknown_var& node, TessItemList& items,
@@ -96,8 +155,12 @@ int ExportTessellatedNode(const TessRepresentation& representation, const QORBas
   int primitive = 0;
   if (!QORStepTess::PrimitiveKind(representation, node, primitive)) return 1;
   State& s = TheState();
-  const StepColourRGBA colour =
-      QORStepTess::ReadNodeColour(representation, node).Bytes(s.hasItemColour ? &s.itemColour : nullptr);
+  // What a primitive leaves unset comes from its item node, else from the containers above.
+  const StepColourRGBA* fallback = s.hasItemColour                  ? &s.itemColour
+                                   : inherited && inherited->hasRGB ? &inherited->colour
+                                                                    : nullptr;
+  StepColourRGBA colour = QORStepTess::ReadNodeColour(representation, node).Bytes(fallback);
+  if (inherited) colour = inherited->Over(colour);
   const unsigned identifier = QORStepTess::NodeIdentifier(representation, node);
   if (QORStepTess::IsFaceKind(primitive))
     ExportTessellatedFace(representation, node, identifier, transformation, colour, inherited);
@@ -114,17 +177,22 @@ int ExportTessellatedNodeWithPosition(const TessRepresentation& representation, 
                                       TessItemList& items, const InheritedColour* inherited,
                                       const QORMathTransformation& transformation) {
   State& s = TheState();
-  // The first container that gives a colour colours everything below it: an outer container
-  // wins over an inner one.
-  InheritedColour own;
-  if (!inherited) {
+  // The first container that gives a colour, or a transparency, gives it to everything below
+  // it: an outer container wins over an inner one for what it gives.
+  InheritedColour own = inherited ? *inherited : InheritedColour();
+  if (!own.hasRGB || !own.hasTransparency) {
     const QORStepTess::NodeColour colour = QORStepTess::ReadNodeColour(representation, node);
-    if (SUCCEEDED(colour.answer)) {
-      own.colour = colour.Bytes();
-      own.hasRGB = colour.HasRGB();
-      inherited = &own;
+    const StepColourRGBA bytes = colour.Bytes();
+    if (!own.hasRGB && colour.HasRGB()) {
+      own.colour.red = bytes.red, own.colour.green = bytes.green, own.colour.blue = bytes.blue;
+      own.hasRGB = true;
+    }
+    if (!own.hasTransparency && colour.HasTransparency()) {
+      own.colour.transparency = bytes.transparency;
+      own.hasTransparency = true;
     }
   }
+  if (own.hasRGB || own.hasTransparency) inherited = &own;
 
   Placement placement;
   HRESULT positioned = representation->GetPosition(node, placement.matrix, placement.translation);
@@ -154,8 +222,12 @@ int ExportTessellatedNodeWithPosition(const TessRepresentation& representation, 
     items.Append(repositioned);
     status = 1;
     if (placement.refused) {
+      // What is refused, and where: "Mirroring at node 1.2 of representation "mesh"".
       if (QORExchangeErr* sink = GetExchangeErr())
-        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess", {placement.refused});
+        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.InvalidPositionOfComponentTess",
+                         {QORUnicodeString(std::string(placement.refused) + " at " + QORStepTess::NodePath(s.path) +
+                                           " of representation \"") +
+                          s.representationName + "\""});
       status = 0;
     }
   }
@@ -168,14 +240,27 @@ HRESULT ExportTessellatedItemChildren(const TessRepresentation& representation, 
                                       const QORMathTransformation& transformation,
                                       std::unique_ptr<TessellatedItemValidation>* surfaceRecord,
                                       std::unique_ptr<TessellatedItemValidation>* curveRecord) {
+  State& s = TheState();
   unsigned count = 0;
   HRESULT result = representation->GetChildCount(node, count);
   if (FAILED(result)) return result;
+  const int open = s.kind;
   for (unsigned i = 0; i < count; ++i) {
-    QORBaseUnknown_var child;
-    result = representation->GetChild(node, i, child);
-    if (FAILED(result)) continue;
-    ExportTessellatedNode(representation, child, items, inherited, transformation);
+    s.path.push_back(i + 1);
+    // A child the host fails for is left out with what it holds; its parent goes on.
+    std::string error;
+    const bool answered = QORStepTess::HostAnswers(
+        [&] {
+          QORBaseUnknown_var child;
+          result = representation->GetChild(node, i, child);
+          if (SUCCEEDED(result)) ExportTessellatedNode(representation, child, items, inherited, transformation);
+        },
+        error);
+    if (!answered) {
+      if (open == NOD_Unknown && s.kind != NOD_Unknown) QORStepTessWriter::AbandonOpenItem();
+      QORStepTessWriter::PutNotExported("tessellated node", 0, error);
+    }
+    s.path.pop_back();
   }
   CloseValidation(transformation, surfaceRecord, curveRecord);
   return result;
@@ -244,6 +329,19 @@ int ExportTessellatedItemNode(const TessRepresentation& representation, const QO
 
   if (duplicate == 0) {
     s.CloseItem();
+    // Nothing of an item is written before the host answered every query for it.
+    unsigned identifier = 0;
+    std::string error;
+    if (!QORStepTess::HostAnswers(
+            [&] {
+              identifier = QORStepTess::NodeIdentifier(representation, node);
+              ProbeItem(representation, node, nodeKind);
+            },
+            error)) {
+      QORStepTessWriter::PutNotExported(QORStepTess::ItemName(nodeKind), identifier, error);
+      if (QORReport* report = StaticReport()) report->PutReport(QORStepTess::ItemName(nodeKind), 0, 1);
+      return 100;
+    }
     s.kind = nodeKind;
     // A colour of the item node is the colour of its primitives that give none.
     if (const QORStepTess::NodeColour own = QORStepTess::ReadNodeColour(representation, node); own.HasRGB()) {
@@ -268,8 +366,13 @@ int ExportTessellatedItemNode(const TessRepresentation& representation, const QO
     QORStepTessWriter::FlushSharedPoints();
     const bool wrote = s.surface || s.wire;
     if (!wrote && !s.pointSet) {
-      if (QORExchangeErr* sink = GetExchangeErr())
-        sink->PutUnicodeMessage(QORUnicodeString("A ") + name + " is corrupted and not exported", 0, 0);
+      unsigned children = 0;
+      representation->GetChildCount(node, children);
+      QORStepTessWriter::PutCorrupted(SUCCEEDED(named) ? name : QORUnicodeString(QORStepTess::ItemName(nodeKind)),
+                                      identifier,
+                                      children == 0 ? "it holds no face, line or point"
+                                                    : "none of its children is a face, line or point that could be written",
+                                      0);
     } else {
       written.surface = s.surface;
       written.wire = s.wire;

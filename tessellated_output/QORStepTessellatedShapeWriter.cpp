@@ -74,6 +74,32 @@ void FlushSharedPoints() {
   s.sharedList = nullptr;
 }
 
+void AbandonOpenItem() {
+  State& s = TheState();
+  FlushSharedPoints();
+  s.CloseItem();
+  s.faces.clear();
+  s.surfaceSums.Clear();
+  s.curveSums.Clear();
+}
+
+QORUnicodeString Place(unsigned identifier) {
+  const State& s = TheState();
+  return QORStepTess::NodePlace(s.path, identifier, s.representationName);
+}
+
+void PutCorrupted(const QORUnicodeString& what, unsigned identifier, const char* why, int code) {
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutUnicodeMessage(QORUnicodeString("A ") + what + " " + Place(identifier) + " is corrupted and not exported: " +
+                                why,
+                            0, code);
+}
+
+void PutNotExported(const char* what, unsigned identifier, const std::string& why) {
+  QORStepTess::PutNotExported(what, Place(identifier), why);
+}
+
+
 }  // namespace QORStepTessWriter
 
 namespace {
@@ -185,24 +211,45 @@ int ExportTessellatedShapeRepresentation(const QORIExchangeTessellatedRepresenta
     return 1;
   }
 
+  s.representationName = QORUnicodeString();
+  if (representation) representation->GetName(s.representationName);
   unsigned roots = 0;
-  if (representation && SUCCEEDED(representation->GetRootNodeCount(roots))) {
-    for (unsigned i = 0; i < roots; ++i) {
-      QORBaseUnknown_var root;
-      if (FAILED(representation->GetRootNode(i, root))) continue;
-      // The representation comes with the root's first item (the validation properties of an
-      // item name the representation that holds it), or after the walk.
-      s.representation = nullptr;
-      s.representationItems = nullptr;
-      TessItemList list;
-      ExportTessellatedNode(representation, root, list, nullptr, QORMathTransformation());
-      if (!list.IsEmpty() && QORStepTessWriter::EnsureRepresentation() && s.representationItems)
-        for (DXSdaiAppInstance* item : list.Items()) s.representationItems->AddMember(item);
-      s.representation = nullptr;
-      s.representationItems = nullptr;
-    }
-    PutEdgeLengths(s);
+  bool counted = false;
+  std::string error;
+  if (representation &&
+      !QORStepTess::HostAnswers([&] { counted = SUCCEEDED(representation->GetRootNodeCount(roots)); }, error)) {
+    // Without its roots nothing of the representation can be written.
+    QORStepTess::PutRepresentationNotExported(s.representationName, error);
   }
+  if (!counted) roots = 0;
+  for (unsigned i = 0; i < roots; ++i) {
+    // The representation comes with the root's first item (the validation properties of an
+    // item name the representation that holds it), or after the walk.
+    s.representation = nullptr;
+    s.representationItems = nullptr;
+    s.path.assign(1, i + 1);
+    TessItemList list;
+    // A host error that no element caught ends its root: what the root wrote before stays, as its
+    // items were written whole.
+    const bool answered = QORStepTess::HostAnswers(
+        [&] {
+          QORBaseUnknown_var root;
+          if (SUCCEEDED(representation->GetRootNode(i, root)))
+            ExportTessellatedNode(representation, root, list, nullptr, QORMathTransformation());
+        },
+        error);
+    if (!answered) {
+      QORStepTessWriter::AbandonOpenItem();
+      s.path.assign(1, i + 1);
+      QORStepTessWriter::PutNotExported("tessellated node", 0, error);
+    }
+    if (!list.IsEmpty() && QORStepTessWriter::EnsureRepresentation() && s.representationItems)
+      for (DXSdaiAppInstance* item : list.Items()) s.representationItems->AddMember(item);
+    s.representation = nullptr;
+    s.representationItems = nullptr;
+  }
+  s.path.clear();
+  if (counted) PutEdgeLengths(s);
   if (representation) WriteTessellatedRepresentationProperties();
   PutReportBlock(s);
   if (QORDXStats::QORDXStatsCurrent) QORDXStats::QORDXStatsCurrent->StoreMemoryPeak();

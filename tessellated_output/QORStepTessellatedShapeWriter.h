@@ -20,7 +20,9 @@ class DXSdaiModel;
 class DXSdaiAppInstance;
 
 // Always 1. Writes nothing for a null representation but the report block. A schema without
-// the tessellated entities (AP203, AP214) gets nothing written and a report line.
+// the tessellated entities (AP203, AP214) gets nothing written and a report line. A node the host
+// raises its error for is left out with what it holds (an item is written only once the host
+// answered every query about it), and the exchange error sink names it and the error.
 QOR_EXPORT int ExportTessellatedShapeRepresentation(const QORIExchangeTessellatedRepresentation_var& representation,
                                                     DXSdaiAppInstance* context, DXSdaiModel* model,
                                                     DXSdaiAppInstance* shapeRepresentation,

@@ -194,10 +194,14 @@ HRESULT ComputeTessellatedNodeBoundingBox(const TessRepresentation& representati
   State& s = TheState();
   unsigned count = 0;
   HRESULT result = representation->GetChildCount(node, count);
-  for (unsigned i = 0; SUCCEEDED(result) && i < count; ++i) {
+  // Every child widens the box, also after one that failed.
+  if (FAILED(result)) count = 0;
+  for (unsigned i = 0; i < count; ++i) {
     QORBaseUnknown_var child;
-    result = representation->GetChild(node, i, child);
-    if (SUCCEEDED(result)) result = ComputeTessellatedNodeBoundingBox(representation, child, transformation);
+    const HRESULT fetched = representation->GetChild(node, i, child);
+    const HRESULT walked =
+        SUCCEEDED(fetched) ? ComputeTessellatedNodeBoundingBox(representation, child, transformation) : fetched;
+    if (FAILED(walked)) result = walked;
   }
   int primitive = 0;
   double box[6];

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "QORExchangeErr.h"
+
 namespace QORStepTess {
 namespace {
 
@@ -103,13 +105,77 @@ FaceMesh ReadFaceMesh(const Representation& representation, const QORBaseUnknown
                                           m.fanLengths);
   if (FAILED(m.answer)) return m;
   // Entries are 32-bit: a vertex count whose entries would not fit is no count.
-  m.valid = m.vertexCount >= 0 && m.vertexCount <= INT32_MAX / 3 && m.normalCount >= 0 && m.triangleCount >= 0 && m.stripCount >= 0 &&
-            m.fanCount >= 0 && (m.vertexCount == 0 || m.vertices) && (m.normalCount == 0 || m.normals) &&
-            (m.normalCount == 0 || m.normalCount == 1 || m.normalCount == m.vertexCount) &&
-            m.triangleCount <= INT32_MAX / 3 && Runs(m.stripLengths, m.stripCount, m.stripEntries) &&
-            Runs(m.fanLengths, m.fanCount, m.fanEntries) && Entries(m.triangles, 3LL * m.triangleCount, m.vertexCount) &&
-            Entries(m.strips, m.stripEntries, m.vertexCount) && Entries(m.fans, m.fanEntries, m.vertexCount);
+  if (m.vertexCount < 0 || m.normalCount < 0 || m.triangleCount < 0 || m.stripCount < 0 || m.fanCount < 0)
+    m.problem = "a count is negative";
+  else if (m.vertexCount > INT32_MAX / 3 || m.triangleCount > INT32_MAX / 3)
+    m.problem = "a count is beyond what entries can number";
+  else if ((m.vertexCount > 0 && !m.vertices) || (m.normalCount > 0 && !m.normals))
+    m.problem = "a count comes without its array";
+  else if (m.normalCount != 0 && m.normalCount != 1 && m.normalCount != m.vertexCount)
+    m.problem = "its normals are neither one for all vertices nor one per vertex";
+  else if (!Runs(m.stripLengths, m.stripCount, m.stripEntries) || !Runs(m.fanLengths, m.fanCount, m.fanEntries))
+    m.problem = "a strip or fan has fewer than three entries, or comes without its lengths";
+  else if (!Entries(m.triangles, 3LL * m.triangleCount, m.vertexCount) || !Entries(m.strips, m.stripEntries, m.vertexCount) ||
+           !Entries(m.fans, m.fanEntries, m.vertexCount))
+    m.problem = "a triangle, strip or fan entry is no vertex of the face";
+  m.valid = m.problem == nullptr;
   return m;
+}
+
+HRESULT AskFaceMesh(const Representation& representation, const QORBaseUnknown_var& node) {
+  FaceMesh m;
+  if (!representation) return E_FAIL;
+  return representation->GetFaceMesh(node, m.vertexCount, m.vertices, m.normalCount, m.normals, m.triangleCount,
+                                      m.triangles, m.stripCount, m.strips, m.stripLengths, m.fanCount, m.fans,
+                                      m.fanLengths);
+}
+
+void AskCall(const Representation& representation, const char* name, const QORBaseUnknown_var& node) {
+  const QORIExchangeImplementationEscapeRepresentation_var escape(representation.Get());
+  if (!escape) return;
+  const void* inputs[1] = {node.Get()};
+  int count = 0;
+  void** values = nullptr;
+  escape->CallByName(name, 1, inputs, count, values);
+  QORExchangeFreeValues(count > 0 ? count : 0, values);
+}
+
+const char* ItemName(int nodeKind) {
+  switch (nodeKind) {
+    case NOD_SolidNode: return "TESSELLATED SOLID";
+    case NOD_SurfacicNode: return "TESSELLATED SHELL";
+    case NOD_CustomNode: return "TESSELLATED ITEM";
+    default: return "tessellated node";
+  }
+}
+
+std::string NodePath(const std::vector<unsigned>& path) {
+  std::string text = "node ";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i) text += '.';
+    text += std::to_string(path[i]);
+  }
+  return text;
+}
+
+QORUnicodeString NodePlace(const std::vector<unsigned>& path, unsigned identifier,
+                           const QORUnicodeString& representation) {
+  std::string text = "(" + NodePath(path);
+  if (identifier) text += ", modeller identifier " + std::to_string(identifier);
+  return QORUnicodeString(text + ") of representation \"") + representation + "\"";
+}
+
+void PutRepresentationNotExported(const QORUnicodeString& representation, const std::string& why) {
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutUnicodeMessage(QORUnicodeString("The tessellated representation \"") + representation +
+                                "\" is not exported: " + QORUnicodeString(why),
+                            0, 0);
+}
+
+void PutNotExported(const char* what, const QORUnicodeString& place, const std::string& why) {
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutUnicodeMessage(QORUnicodeString("The ") + what + " " + place + " is not exported: " + QORUnicodeString(why),
+                            0, 0);
 }
 
 PointList ReadPolyline(const Representation& representation, const QORBaseUnknown_var& node) {

@@ -8,6 +8,10 @@
 // component it leaves unset (preset above 255) counts as white and opaque. That transparency is
 // the one reading of the fourth value from the host to the file: StepColourRGBA keeps it as its
 // fourth byte, ToDoubles gives it in 0..1 as Create_Colour and StoreColour take it.
+#include <string>
+#include <vector>
+
+#include "QORDXError.h"
 #include "QORIExchangeRepresentationKinds.h"
 #include "QORStepColour.h"
 
@@ -62,11 +66,18 @@ struct NodeColour {
 };
 QOR_EXPORT NodeColour ReadNodeColour(const Representation& representation, const QORBaseUnknown_var& node);
 
-// The colour of a positioned container that holds for the items below it. Passed down the walk
-// by value: a container's colour never outlives its subtree.
+// The colour of the positioned containers that holds for the items below them: each part from
+// the outermost container that gives it. Passed down the walk by value: a container's colour
+// never outlives its subtree.
 struct InheritedColour {
   StepColourRGBA colour;
-  bool hasRGB = false;  // only a container that gave red, green and blue colours its items
+  bool hasRGB = false;           // only a container that gave red, green and blue colours its items
+  bool hasTransparency = false;  // a container's transparency holds for every colour below it
+  // A primitive's own colour under the containers: their transparency where they gave one.
+  StepColourRGBA Over(StepColourRGBA own) const {
+    if (hasTransparency) own.transparency = colour.transparency;
+    return own;
+  }
 };
 
 // What an item node holds: 0 faces (or nothing to tell), 1 lines and no faces, 2 points only; -1
@@ -83,10 +94,11 @@ QOR_EXPORT const void* NodeIdentity(const QORBaseUnknown_var& node);
 // The triangles of a face primitive, checked: every count non-negative and backed by its array,
 // every entry a vertex position (3k, k below the vertex count), every strip and fan of at least
 // three entries, the normals none, one or one per vertex. `valid` is false, and nothing may be
-// read, when any of that fails.
+// read, when any of that fails; `problem` then says what failed.
 struct FaceMesh {
   HRESULT answer = E_FAIL;
   bool valid = false;
+  const char* problem = nullptr;
   int vertexCount = 0, normalCount = 0, triangleCount = 0, stripCount = 0, fanCount = 0;
   const float* vertices = nullptr;
   const float* normals = nullptr;
@@ -98,6 +110,11 @@ struct FaceMesh {
   int stripEntries = 0, fanEntries = 0;  // the entries of all strips, of all fans
 };
 QOR_EXPORT FaceMesh ReadFaceMesh(const Representation& representation, const QORBaseUnknown_var& node);
+// The host's answer to the face-mesh query, its data left unread.
+QOR_EXPORT HRESULT AskFaceMesh(const Representation& representation, const QORBaseUnknown_var& node);
+// Asks the call by name of QORIExchangeImplementationEscapeRepresentation about the node and frees
+// what it answered (nothing when the representation does not answer that interface).
+QOR_EXPORT void AskCall(const Representation& representation, const char* name, const QORBaseUnknown_var& node);
 
 // How ForEachTriangle hands out the triangles of a strip: as the strip lists them, or with every
 // other one turned so that all keep the strip's orientation.
@@ -134,5 +151,38 @@ struct PointList {
 };
 QOR_EXPORT PointList ReadPolyline(const Representation& representation, const QORBaseUnknown_var& node);
 QOR_EXPORT PointList ReadPoints(const Representation& representation, const QORBaseUnknown_var& node);
+
+// The name of an item node of that kind, as the report and the messages give it: "TESSELLATED
+// SOLID", "TESSELLATED SHELL", "TESSELLATED ITEM" (free content).
+QOR_EXPORT const char* ItemName(int nodeKind);
+
+// Where a node stands, for messages: `(node 1.3.2, modeller identifier 17) of representation
+// "mesh"`, node 1.3.2 being the second child of the third child of root 1 (each number from 1);
+// the identifier when it is not 0.
+QOR_EXPORT QORUnicodeString NodePlace(const std::vector<unsigned>& path, unsigned identifier,
+                                      const QORUnicodeString& representation);
+// "node 1.3.2" alone.
+QOR_EXPORT std::string NodePath(const std::vector<unsigned>& path);
+// "The <what> <place> is not exported: <why>", to the exchange error sink: an element the host
+// could not answer for.
+QOR_EXPORT void PutNotExported(const char* what, const QORUnicodeString& place, const std::string& why);
+// "The tessellated representation "<name>" is not exported: <why>", when the host could not
+// even tell its roots.
+QOR_EXPORT void PutRepresentationNotExported(const QORUnicodeString& representation, const std::string& why);
+
+// Runs `ask`, which queries the host; a host error raised meanwhile is caught and its text goes
+// to `error` (false). The host raises the platform's error exception (QORDXError); the caller
+// decides what the element it was asking for takes with it.
+template <class F>
+bool HostAnswers(F&& ask, std::string& error) {
+  try {
+    ask();
+    return true;
+  } catch (const QORDXError& e) {
+    error = e.what();
+    if (error.empty()) error = "the host raised an error";
+    return false;
+  }
+}
 
 }  // namespace QORStepTess

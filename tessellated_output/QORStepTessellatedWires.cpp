@@ -132,8 +132,12 @@ HRESULT ExportTessellatedPolyline(const TessRepresentation& representation, cons
   if (edges.IsEmpty()) return line.answer;
   if (s.edgeLengthTrace) s.edgeLengths[0] += ComputePolylineLength(line.points, nullptr, count);
 
+  // The wire of an item of lines takes the colour of the containers above; any other wire is
+  // made by its first polyline and keeps that polyline's style.
   const bool made = !s.wire;
-  if (made) CreateStyledTessellatedWire(inherited);
+  const bool itemWire = s.kind != NOD_Unknown && s.content == 1;
+  if (made && itemWire) CreateStyledTessellatedWire(inherited);
+  else if (made) NewWire();
   if (s.wireItems)
     for (DXSdaiAppInstance* edge : edges) s.wireItems->AddMember(edge);
 
@@ -144,7 +148,7 @@ HRESULT ExportTessellatedPolyline(const TessRepresentation& representation, cons
     if (made && identifier && (QORStepTools::AreAnnotationsExported() || QORStepTools::GetStepTessMode() == 1))
       QORStepTools::SetGeometry(identifier, s.wire, node);
     MakeWireStyle(CurveStyle(font, style.width, colour));
-  } else if (!inherited && !(s.curveColour == colour)) {
+  } else if (!(inherited && inherited->hasRGB && itemWire) && !(s.curveColour == colour)) {
     // A polyline of another colour than its wire: each of its edges keeps its own.
     if (DXSdaiAppInstance* assignment = CurveStyle(font, style.width, colour))
       for (DXSdaiAppInstance* edge : edges)
@@ -152,8 +156,8 @@ HRESULT ExportTessellatedPolyline(const TessRepresentation& representation, cons
   }
 
   if (made && s.wire) {
-    // An item node reports its wire under its own name.
-    if (s.kind == NOD_Unknown)
+    // An item of lines reports its wire under its own name.
+    if (!itemWire)
       if (QORReport* report = StaticReport()) report->PutReport("TESSELLATED WIRE", 1, 1);
     items.Append(s.wire);
   }

@@ -101,6 +101,10 @@ struct State {
   bool sharedPoints = true;
 
   int validation = 0;  // 1: tessellated validation properties are written
+  // What messages name: the representation, and the place of the node being walked (its index
+  // from 1 under its root, then under each parent: NodePlace).
+  QORUnicodeString representationName;
+  std::vector<unsigned> path;
   DXSdaiModel* model = nullptr;
   DXSdaiAppInstance* context = nullptr;
   DXSdaiAppInstance* productDefinitionShape = nullptr;
@@ -176,6 +180,19 @@ inline void Transform(const QORMathTransformation& t, const float* p, double out
 // Appends the shared points gathered for the open item to its list and forgets them with the
 // list.
 void FlushSharedPoints();
+
+// Forgets an item that a host error left open: its points still reach its list (no list stays
+// empty), nothing else of it is finished.
+void AbandonOpenItem();
+
+// The node being walked as messages name it: `(node 1.2, modeller identifier 17) of
+// representation "mesh"` (the identifier when it has one).
+QORUnicodeString Place(unsigned identifier);
+// "A <what> <place> is corrupted and not exported: <why>", to the exchange error sink with the
+// codes given.
+void PutCorrupted(const QORUnicodeString& what, unsigned identifier, const char* why, int code);
+// "The <what> <place> is not exported: <why>", for an element the host could not answer for.
+void PutNotExported(const char* what, unsigned identifier, const std::string& why);
 
 // The tessellated shape representation of the root walked, linked to the product, made on the
 // first request: a root that writes nothing has none (a representation holds one item at least).

@@ -1,6 +1,7 @@
 // The IFC tessellation converter: entry and node walk.
 #include "VornTessToIFCTess.h"
 
+#include <algorithm>
 
 #include "QORDXError.h"
 #include "QORDXStats.h"
@@ -69,28 +70,44 @@ int VornTessToIFCTess::Convert(QORIExchangeTessellatedRepresentation_var represe
   BindModel(model);
   TheState().resolution = QORTolerance::FromSettings().GetResolution();
 
+  State& s = TheState();
+  s.representationName = QORUnicodeString();
+  r->GetName(s.representationName);
   unsigned roots = 0;
-  if (SUCCEEDED(r->GetRootNodeCount(roots)))
-    for (unsigned i = 0; i < roots; ++i) {
-      QORBaseUnknown_var root;
-      if (FAILED(r->GetRootNode(i, root)) || !root) continue;
-      try {
-        NodeStack stack;
-        const Colour colour = ReadColour(r, root);
-        const int kind = QORStepTess::NodeKind(r, root);
-        if (kind == NOD_ContainerNode) {
-          ProcessContainerNode(r, root, model, items, stack, colour);
-        } else if (IsItemKind(kind)) {
-          QORMathTransformation position;
-          GetNodeOrientationMatrix(r, root, position);
-          stack.push_back({root, position});
-          ProcessRepresentationNode(r, root, kind, model, items, stack, colour, Colour{});
-        }
-      } catch (const QORDXError&) {
-        GetStepTrace().Put(4, "<E> Exception capturee dans VornTessToIFCTess::Convert\n");
-      }
+  std::string error;
+  bool counted = false;
+  if (!QORStepTess::HostAnswers([&] { counted = SUCCEEDED(r->GetRootNodeCount(roots)); }, error)) {
+    QORStepTess::PutRepresentationNotExported(s.representationName, error);
+    GetStepTrace().Put(4, "<E> Exception capturee dans VornTessToIFCTess::Convert\n");
+  }
+  for (unsigned i = 0; counted && i < roots; ++i) {
+    s.path.assign(1, i + 1);
+    // A node the host fails for is left out with what it holds (ProcessContainerNode); what is
+    // left for here is the root itself.
+    if (!QORStepTess::HostAnswers(
+            [&] {
+              QORBaseUnknown_var root;
+              if (FAILED(r->GetRootNode(i, root)) || !root) return;
+              NodeStack stack;
+              const Colour colour = ReadColour(r, root);
+              const int kind = QORStepTess::NodeKind(r, root);
+              if (kind == NOD_ContainerNode) {
+                ProcessContainerNode(r, root, model, items, stack, colour);
+              } else if (IsItemKind(kind)) {
+                QORMathTransformation position;
+                GetNodeOrientationMatrix(r, root, position);
+                stack.push_back({root, position});
+                ProcessRepresentationNode(r, root, kind, model, items, stack, colour, Colour{});
+              }
+            },
+            error)) {
+      s.path.assign(1, i + 1);
+      QORStepTess::PutNotExported("tessellated node", QORStepTess::NodePlace(s.path, 0, s.representationName), error);
+      GetStepTrace().Put(4, "<E> Exception capturee dans VornTessToIFCTess::Convert\n");
     }
-  TheState().ClearVertices();
+  }
+  s.path.clear();
+  s.ClearVertices();
   return 1;
 }
 
@@ -119,11 +136,25 @@ HRESULT VornTessToIFCTess::ProcessContainerNode(const QORStepTess::Representatio
   if (FAILED(answer) || children == 0) return E_FAIL;
   QORMathTransformation position;
   GetNodeOrientationMatrix(representation, node, position);
+  const std::size_t depth = stack.size();
   stack.push_back({node, position});
+  State& s = TheState();
   for (unsigned c = 0; c < children; ++c) {
-    QORBaseUnknown_var child;
-    if (SUCCEEDED(representation->GetChild(node, c, child)) && child)
-      ProcessNode(representation, child, model, items, stack, container);
+    s.path.push_back(c + 1);
+    std::string error;
+    const bool answered = QORStepTess::HostAnswers(
+        [&] {
+          QORBaseUnknown_var child;
+          if (SUCCEEDED(representation->GetChild(node, c, child)) && child)
+            ProcessNode(representation, child, model, items, stack, container);
+        },
+        error);
+    if (!answered) {
+      // Everything the child stands for is read before any of it is written: nothing of it stays.
+      stack.resize(std::min(stack.size(), depth + 1));
+      QORStepTess::PutNotExported("tessellated node", QORStepTess::NodePlace(s.path, 0, s.representationName), error);
+    }
+    s.path.pop_back();
   }
   stack.pop_back();
   return answer;
@@ -133,17 +164,31 @@ HRESULT VornTessToIFCTess::ProcessRepresentationNode(const QORStepTess::Represen
                                                      const QORBaseUnknown_var& node, int kind, DXSdaiModel* model,
                                                      DXSdaiAggrInstance* items, const NodeStack& stack,
                                                      Colour nodeColour, const Colour& container) {
-  if (GetRealType(representation, node) != 0) return S_FALSE;
-  QORMathTransformation transformation;
-  GetAbsoluteTransformation(stack, transformation);
-  HRESULT result;
-  if (QORStepTools::IsIFC4LikeSchemaRequested())
-    result = CreateSdaiTriangulatedFaceSet(representation, node, model, items, transformation, nodeColour, container);
-  else if (kind == NOD_SolidNode)
-    result = CreateSdaiFacetedBrep(representation, node, model, items, transformation, nodeColour, container);
-  else
-    result = CreateSdaiShellBasedSurfaceModel(representation, node, model, items, transformation, nodeColour,
-                                              container);
+  // Every query about the node and its primitives comes before any of it is written: an item the
+  // host fails for leaves nothing behind.
+  HRESULT result = S_FALSE;
+  std::string error;
+  const bool answered = QORStepTess::HostAnswers(
+      [&] {
+        if (GetRealType(representation, node) != 0) return;
+        QORMathTransformation transformation;
+        GetAbsoluteTransformation(stack, transformation);
+        if (QORStepTools::IsIFC4LikeSchemaRequested())
+          result = CreateSdaiTriangulatedFaceSet(representation, node, model, items, transformation, nodeColour,
+                                                 container);
+        else if (kind == NOD_SolidNode)
+          result = CreateSdaiFacetedBrep(representation, node, model, items, transformation, nodeColour, container);
+        else
+          result = CreateSdaiShellBasedSurfaceModel(representation, node, model, items, transformation, nodeColour,
+                                                    container);
+      },
+      error);
+  if (!answered) {
+    const State& s = TheState();
+    QORStepTess::PutNotExported(QORStepTess::ItemName(kind), QORStepTess::NodePlace(s.path, 0, s.representationName),
+                                error);
+    return E_FAIL;
+  }
   if (QORDXStats* stats = QORDXStats::QORDXStatsCurrent) stats->StoreMemoryPeak();
   return result;
 }

@@ -36,8 +36,10 @@ class QOR_EXPORT VornTessToIFCTess {
   virtual ~VornTessToIFCTess();
 
   // Converts every root node of the representation (released here) into the model; always 1. A
-  // node whose query fails is skipped, a node whose kind query fails is taken as a custom node,
-  // and a modeller error while a root is converted ends that root only (traced).
+  // node whose query fails is skipped, a node whose kind query fails is taken as a custom node.
+  // A host error (the platform's error exception) while a node is asked about leaves that node
+  // out with what it holds, and the exchange error sink says which node of which representation
+  // and why; every query of an item comes before any of it is written, so nothing of it stays.
   static int Convert(QORIExchangeTessellatedRepresentation_var representation, DXSdaiModel*& model,
                      DXSdaiAggrInstance*& items);
 

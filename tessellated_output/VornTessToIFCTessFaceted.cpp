@@ -159,9 +159,10 @@ HRESULT VornTessToIFCTess::Process_child_GP_Node(const QORStepTess::Representati
   if (FAILED(answer) || children == 0) return answer;
 
   s.ClearVertices();
+  s.meshes.clear();
   HRESULT result = answer;
   Colour first;
-  bool differ = false;
+  bool differ = false, lastValid = true;
   int defaultIndex = 0;
   for (unsigned i = 0; i < children; ++i) {
     QORBaseUnknown_var child;
@@ -174,15 +175,20 @@ HRESULT VornTessToIFCTess::Process_child_GP_Node(const QORStepTess::Representati
     if (!colour.present || !SameColour(colour, first)) differ = true;
     if (colour.present) s._Opacity = 1.0 - colour.transparency;
     const FaceMesh mesh = QORStepTess::ReadFaceMesh(representation, child);
+    lastValid = mesh.valid;
     if (!mesh.valid) {
       result = E_FAIL;
       continue;
     }
+    // Faces are written once the host has answered for every primitive of the node.
     if (faces)
-      result = CreateIFCFaceMesh(model, *faces, transformation, mesh, colour);
+      s.meshes.emplace_back(mesh, colour);
     else if (lists)
       result = CreateTriangles(mesh, *lists, ColourIndexOf(s, colour, nodeColour, defaultIndex));
   }
+  for (const auto& [mesh, colour] : s.meshes) result = CreateIFCFaceMesh(model, *faces, transformation, mesh, colour);
+  if (!s.meshes.empty() && !lastValid) result = E_FAIL;
+  s.meshes.clear();
   if (!differ && first.present) common = first;
   s.ClearVertices();
   // Every triangle of the default colour: no colour map.
@@ -238,12 +244,15 @@ HRESULT VornTessToIFCTess::CreateShellItem(const QORStepTess::Representation& re
   DXSdaiAppInstance* item = made.Instance();
   if (!item) return E_FAIL;
   if (items->AddMember(item) == S_OK) result = S_OK;
-  // One colour for the item, the nearest: its own on the shell, else (a solid) the one all its
-  // faces share, else its container's (as a face set's colour map goes before the container's
-  // colour). A shell's faces carry their colours themselves.
-  const Colour& colour = nodeColour.present ? nodeColour : solid && common.present ? common : container;
-  if (colour.present)
-    SetIfcGraphicProperty(model, nodeColour.present ? shell.Instance() : item, colour.red, colour.green, colour.blue,
-                          colour.transparency);
+  // The node's own colour on its shell, else (a solid) the colour all its faces share on the item
+  // (with their transparency: they all give it); the container's colour on the item as well. A
+  // shell's faces carry their colours themselves.
+  if (nodeColour.present)
+    SetIfcGraphicProperty(model, shell.Instance(), nodeColour.red, nodeColour.green, nodeColour.blue,
+                          nodeColour.transparency);
+  else if (solid && common.present)
+    SetIfcGraphicProperty(model, item, common.red, common.green, common.blue, common.transparency);
+  if (container.present)
+    SetIfcGraphicProperty(model, item, container.red, container.green, container.blue, container.transparency);
   return result;
 }

@@ -84,6 +84,14 @@ struct State {
   // The modeller's length resolution, read once per conversion.
   double resolution = 0.001;
 
+  // What messages name: the representation converted and the place of the node walked
+  // (QORStepTess::NodePlace).
+  QORUnicodeString representationName;
+  std::vector<unsigned> path;
+  // The face primitives of one node in faceted mode, read before any face is written, so that a
+  // node the host fails for leaves nothing behind.
+  std::vector<std::pair<FaceMesh, Colour>> meshes;
+
   // Empties what holds instances of the model.
   void ForgetModel() {
     points.RemoveAll();

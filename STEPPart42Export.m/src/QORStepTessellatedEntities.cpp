@@ -1,17 +1,28 @@
 #include "QORStepTessellatedEntities.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "QORDXByteEater.h"
 #include "QORSdaiCreatorHelper.h"
 
 namespace {
 
 using Point = std::array<double, 3>;
+
+// The digest of the point's coordinates, x, y then z, eight bytes each as they are held. 0.0 and
+// -0.0 compare equal, so they must hash alike: adding 0.0 turns -0.0 into 0.0 first.
+std::uint64_t PointKeyHash(const Point& p) {
+  QORDXByteEater eater;
+  for (double v : p) {
+    const double value = v + 0.0;
+    eater.Eat(&value, sizeof value);
+  }
+  return eater.Digest();
+}
 
 // The points of the shared list and their positions: an open-addressing table of positions into
 // the point array, so that a lookup costs one hash and a short probe and a new point allocates
@@ -48,16 +59,7 @@ class PointIndex {
  private:
   static constexpr std::size_t kInitialSlots = 64;
 
-  // 0.0 and -0.0 compare equal, so they must hash alike: adding 0.0 turns -0.0 into 0.0.
-  static std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v + 0.0); }
-  static std::size_t Hash(const Point& p) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (double v : p) {
-      h ^= Bits(v) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-      h *= 0xFF51AFD7ED558CCDull;
-    }
-    return static_cast<std::size_t>(h ^ (h >> 33));
-  }
+  static std::size_t Hash(const Point& p) { return static_cast<std::size_t>(PointKeyHash(p)); }
   void Grow() {
     slots_.assign(slots_.size() * 2, 0);
     Rehash();

@@ -10,6 +10,7 @@
 
 #include "QORExchangeDesignFile.h"
 #include "QORModule.h"
+#include "QORReport.h"
 #include "checks/PmiRead.h"
 #include "checks/StepCheck.h"
 #include "module/FileReadBack.h"
@@ -154,6 +155,19 @@ class PmiExport : public part42test::Part42Export {
     std::string error;
     components_ = QORLoadModule(STEPEXPORT_HOST_COMPONENTS_PATH, &error);
     ASSERT_TRUE(components_) << error;
+  }
+};
+
+// The same with the export report a host creates, emptied for each test.
+class ReportedPmiExport : public PmiExport {
+ protected:
+  void SetUp() override {
+    PmiExport::SetUp();
+    QORReport::CreateInstance()->Clear();
+  }
+  void TearDown() override {
+    QORReport::DeleteInstance();
+    PmiExport::TearDown();
   }
 };
 

@@ -38,16 +38,8 @@ std::vector<stepcheck::PmiPoint> PointsOf(const PmiAnnotation& a) {
   return points;
 }
 
-class GraphicPmi : public pmitest::PmiExport {
+class GraphicPmi : public pmitest::ReportedPmiExport {
  protected:
-  void SetUp() override {
-    PmiExport::SetUp();
-    QORReport::CreateInstance()->Clear();
-  }
-  void TearDown() override {
-    QORReport::DeleteInstance();
-    PmiExport::TearDown();
-  }
   // Exports the annotated part in `protocol` and reads its PMI back.
   PmiReport ExportAnnotatedPart(const std::string& protocol, const std::string& name) {
     Set("protocol", protocol);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -54,6 +55,25 @@ inline std::size_t LoopPoints(const stepcheck::Navigator& nav) {
   for (const stepcheck::Instance* loop : nav.OfType("IFCPOLYLOOP"))
     for (const stepcheck::Instance* point : nav.Refs(*loop, "POLYGON")) ids.insert(point->id);
   return ids.size();
+}
+
+// By the entity each IFCSTYLEDITEM styles, the colours styling it: red, green and blue as
+// integers ("100" for red), with "/" and the transparency in hundredths when `transparency`.
+inline std::map<std::string, std::multiset<std::string>> StyleColours(const stepcheck::Navigator& nav,
+                                                                      bool transparency = false) {
+  std::map<std::string, std::multiset<std::string>> colours;
+  for (const stepcheck::Instance* s : nav.OfType("IFCSTYLEDITEM")) {
+    const stepcheck::Instance* assignment = nav.Refs(*s, "STYLES").at(0);
+    const stepcheck::Instance* surface = nav.Refs(*assignment, "STYLES").at(0);
+    const stepcheck::Instance* rendering = nav.Refs(*surface, "STYLES").at(0);
+    const stepcheck::Instance* colour = nav.Ref(*rendering, "SURFACECOLOUR");
+    std::string text;
+    for (const char* c : {"RED", "GREEN", "BLUE"}) text += std::to_string(int(stepcheck::Number(nav.Attr(*colour, c))));
+    if (transparency)
+      text += "/" + std::to_string(int(stepcheck::Number(nav.Attr(*rendering, "TRANSPARENCY")) * 100 + 0.5));
+    colours[std::string(nav.Ref(*s, "ITEM")->Name())].insert(text);
+  }
+  return colours;
 }
 
 // The schemas the IFC tests run under; a table entry names one.

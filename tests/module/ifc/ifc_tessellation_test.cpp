@@ -553,18 +553,10 @@ TEST_F(TessToIfc, OneStyleChainPerColour) {
   // Red, half-clear red, blue (f's faces and f), green (d).
   EXPECT_EQ(nav.OfType("IFCCOLOURRGB").size(), 4u);
   EXPECT_EQ(nav.OfType("IFCPRESENTATIONSTYLEASSIGNMENT").size(), 4u);
-  std::map<std::string, std::multiset<std::string>> colours;  // by item, the colours styling it
-  for (const stepcheck::Instance* s : nav.OfType("IFCSTYLEDITEM")) {
-    const stepcheck::Instance* assignment = nav.Refs(*s, "STYLES").at(0);
-    const stepcheck::Instance* surface = nav.Refs(*assignment, "STYLES").at(0);
-    const stepcheck::Instance* rendering = nav.Refs(*surface, "STYLES").at(0);
-    const stepcheck::Instance* colour = nav.Ref(*rendering, "SURFACECOLOUR");
-    std::string rgb;
-    for (const char* c : {"RED", "GREEN", "BLUE"}) rgb += std::to_string(int(stepcheck::Number(nav.Attr(*colour, c))));
-    colours[nav.Ref(*s, "ITEM")->Name()].insert(rgb);
-  }
+  auto colours = ifctest::StyleColours(nav);  // by item, the colours styling it
   EXPECT_EQ(colours["IFCCLOSEDSHELL"], (std::multiset<std::string>{"100", "100", "100"}));  // a, b, c
-  EXPECT_EQ(colours["IFCFACETEDBREP"], (std::multiset<std::string>{"010", "001"}));          // d, f
+  // d its container's colour; f the colour its faces share, and its container's too.
+  EXPECT_EQ(colours["IFCFACETEDBREP"], (std::multiset<std::string>{"010", "001", "010"}));
   EXPECT_EQ(colours["IFCFACE"], (std::multiset<std::string>{"001", "001"}));                 // f's faces
 
   // A new cache: the same colours get chains of their own.

@@ -177,6 +177,32 @@ inline DesignTessellation Analyse(QORExchangeMemTessellatedRepresentation& rep) 
   return d;
 }
 
+// The unit cube as six faces of two triangles each, outward, one face per colour given (the
+// rest unset), with the twelve edges between them.
+struct Cube {
+  std::vector<Node*> faces, edges;
+  Node* solid = nullptr;
+};
+inline Cube MakeCube(QORExchangeMemTessellatedRepresentation& r, double x = 0, const std::vector<std::array<int, 3>>& colours = {}) {
+  const float a = float(x), b = float(x + 1);
+  const std::vector<std::vector<float>> quads = {
+      {a, 0, 0, a, 1, 0, b, 1, 0, b, 0, 0}, {a, 0, 1, b, 0, 1, b, 1, 1, a, 1, 1}, {a, 0, 0, b, 0, 0, b, 0, 1, a, 0, 1},
+      {b, 0, 0, b, 1, 0, b, 1, 1, b, 0, 1}, {b, 1, 0, a, 1, 0, a, 1, 1, b, 1, 1}, {a, 1, 0, a, 0, 0, a, 0, 1, a, 1, 1}};
+  Cube c;
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    Node& f = r.Face(quads[i], {}, {0, 1, 2, 0, 2, 3});
+    if (i < colours.size()) f.SetColour(colours[i][0], colours[i][1], colours[i][2]);
+    c.faces.push_back(&f);
+  }
+  const int pairs[12][4] = {{0, 2, 0, 3}, {0, 3, 2, 3}, {0, 4, 1, 2}, {0, 5, 0, 1}, {1, 2, 0, 1}, {1, 3, 1, 2},
+                            {1, 4, 2, 3}, {1, 5, 0, 3}, {2, 3, 1, 2}, {2, 5, 0, 3}, {3, 4, 1, 2}, {4, 5, 1, 2}};
+  for (const auto& p : pairs) c.edges.push_back(&r.Edge(c.faces[std::size_t(p[0])], c.faces[std::size_t(p[1])], {p[2], p[3]}));
+  std::vector<Node*> children = c.faces;
+  children.insert(children.end(), c.edges.begin(), c.edges.end());
+  c.solid = &r.Item(QORExchangeTess::kSolid, children);
+  return c;
+}
+
 // The tessellated representation of a design's (first) product.
 inline QORExchangeMemTessellatedRepresentation* TessellationOf(const QORDXDesign& design) {
   auto* document = dynamic_cast<QORExchangeMemInputDocument*>(QORGetImplObject(design.Get()));

@@ -25,32 +25,6 @@ using stepcheck::TessReport;
 using stepcheck::TessStyle;
 using Rep = QORExchangeMemTessellatedRepresentation;
 
-// The unit cube as six faces of two triangles each, outward, one face per colour given (the
-// rest unset), with the twelve edges between them.
-struct Cube {
-  std::vector<Node*> faces, edges;
-  Node* solid = nullptr;
-};
-Cube MakeCube(Rep& r, double x = 0, const std::vector<std::array<int, 3>>& colours = {}) {
-  const float a = float(x), b = float(x + 1);
-  const std::vector<std::vector<float>> quads = {
-      {a, 0, 0, a, 1, 0, b, 1, 0, b, 0, 0}, {a, 0, 1, b, 0, 1, b, 1, 1, a, 1, 1}, {a, 0, 0, b, 0, 0, b, 0, 1, a, 0, 1},
-      {b, 0, 0, b, 1, 0, b, 1, 1, b, 0, 1}, {b, 1, 0, a, 1, 0, a, 1, 1, b, 1, 1}, {a, 1, 0, a, 0, 0, a, 0, 1, a, 1, 1}};
-  Cube c;
-  for (std::size_t i = 0; i < quads.size(); ++i) {
-    Node& f = r.Face(quads[i], {}, {0, 1, 2, 0, 2, 3});
-    if (i < colours.size()) f.SetColour(colours[i][0], colours[i][1], colours[i][2]);
-    c.faces.push_back(&f);
-  }
-  const int pairs[12][4] = {{0, 2, 0, 3}, {0, 3, 2, 3}, {0, 4, 1, 2}, {0, 5, 0, 1}, {1, 2, 0, 1}, {1, 3, 1, 2},
-                            {1, 4, 2, 3}, {1, 5, 0, 3}, {2, 3, 1, 2}, {2, 5, 0, 3}, {3, 4, 1, 2}, {4, 5, 1, 2}};
-  for (const auto& p : pairs) c.edges.push_back(&r.Edge(c.faces[std::size_t(p[0])], c.faces[std::size_t(p[1])], {p[2], p[3]}));
-  std::vector<Node*> children = c.faces;
-  children.insert(children.end(), c.edges.begin(), c.edges.end());
-  c.solid = &r.Item(QORExchangeTess::kSolid, children);
-  return c;
-}
-
 // A design of one part whose tessellated representation `build` fills.
 struct Built {
   QORExchangeDesignBuilder design{"tessellated"};
@@ -153,7 +127,9 @@ TEST_F(TessWriter, APlacementThatMirrorsOrScalesKeepsItsTranslationOnly) {
     const std::array<double, 6> box = r.OfType("TESSELLATED_SOLID")[0]->mesh.bbox;
     if (row.refused) {
       EXPECT_EQ(box, (std::array<double, 6>{5, 0, 0, 6, 1, 1}));
-      EXPECT_NE(Messages().find(std::string("(") + row.refused + ")"), std::string::npos) << Messages();
+      EXPECT_NE(Messages().find(std::string("(") + row.refused + " at node 1 of representation \"mesh\")"),
+                std::string::npos)
+          << Messages();
     } else {
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[std::size_t(k)], (std::array<double, 6>{4, 0, 0, 5, 1, 1})[std::size_t(k)], 1e-6);
       EXPECT_EQ(Messages(), "");
@@ -562,11 +538,19 @@ TEST_F(TessWriter, HostDataThatDoesNotHoldTogetherIsLeftOut) {
   const auto shells = r.OfType("TESSELLATED_SHELL");
   ASSERT_EQ(shells.size(), 1u);
   EXPECT_EQ(shells[0]->mesh.triangles.size(), 1u) << "the one face that holds together";
+  // Each face named by its place and the cause.
+  const std::string messages = Messages();
+  for (const char* cause : {"a triangle, strip or fan entry is no vertex of the face", "a count is negative",
+                            "a count comes without its array",
+                            "a strip or fan has fewer than three entries, or comes without its lengths"})
+    EXPECT_NE(messages.find(std::string("of representation \"mesh\" is corrupted and not exported: ") + cause),
+              std::string::npos)
+        << cause << "\n"
+        << messages;
   std::size_t corrupted = 0;
-  for (std::size_t at = 0; (at = Messages().find("A TESSELLATED_FACE is corrupted and not exported", at)) != std::string::npos;
-       ++at)
+  for (std::size_t at = 0; (at = messages.find("A TESSELLATED_FACE (node 1.", at)) != std::string::npos; ++at)
     ++corrupted;
-  EXPECT_EQ(corrupted, 6u) << Messages();
+  EXPECT_EQ(corrupted, 6u) << messages;
   EXPECT_TRUE(r.OfType("TESSELLATED_WIRE").empty());
 }
 
