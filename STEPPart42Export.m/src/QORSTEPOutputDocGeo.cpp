@@ -1,5 +1,7 @@
 #include "QORSTEPOutputDocGeo.h"
 
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "DXSdai.h"
 #include "QORDXAssemblyDataMapping.h"
 #include "QORDXConverterServices.h"
+#include "QORDXError.h"
 #include "QORDXTrace.h"
 #include "QORDictionary.h"
 #include "QORDisplayAdvController.h"
@@ -34,6 +37,7 @@
 #include "QORStepToolsUDA.h"
 #include "QORIExchangeRepCameras.h"
 #include "QORStepViewCreators.h"
+#include "QORStepWriterTools.h"
 #include "QORTie.h"
 #include "VornTessToIFCTess.h"
 
@@ -44,11 +48,26 @@ DXSdaiAppInstance* DefinitionOf(DXSdaiAppInstance* productDefinitionShape) {
   return productDefinitionShape ? productDefinitionShape->GetAttr("DEFINITION").GetInstance() : nullptr;
 }
 
-// The definitions whose product properties were written, by model name and instance number: a
-// product with several representations gets its properties once.
-std::set<std::pair<std::string, std::uint32_t>>& PropertiesWritten() {
-  static std::set<std::pair<std::string, std::uint32_t>> written;
+// The definitions whose product properties were written, by model name (unique within the
+// process) and instance number: a product with several representations gets its properties once.
+// The models of a save are deleted from their repository when it ends: their entries go as soon
+// as a later representation finds them gone, so that the table holds those of one save.
+using PropertiesTable = std::map<std::string, std::set<std::uint32_t>, std::less<>>;
+PropertiesTable& PropertiesWritten() {
+  static PropertiesTable written;
   return written;
+}
+
+// Whether the definition's properties are still to be written in `model`; they count as written
+// from then on.
+bool FirstPropertiesOf(DXSdaiModel* model, const DXSdaiAppInstance* definition) {
+  PropertiesTable& table = PropertiesWritten();
+  const DXSdaiRepo* repository = model->GetRepo();
+  for (auto entry = table.begin(); entry != table.end();)
+    entry = entry->first != model->GetName() && (!repository || !repository->FindModel(entry->first))
+                ? table.erase(entry)
+                : std::next(entry);
+  return table[std::string(model->GetName())].insert(definition->GetInstanceId()).second;
 }
 
 // A representation of the input by type name, cast to the interface asked for.
@@ -92,6 +111,12 @@ void Dispose(QORBaseUnknown* owner, List*& list) {
 }  // namespace
 
 QORSTEPOutputDocGeo::QORSTEPOutputDocGeo(QORISTEPProductExp_var& product) : _Product(product) {}
+
+std::size_t QORSTEPOutputDocGeo::CountProductsWithUserProperties() {
+  std::size_t count = 0;
+  for (const auto& [model, definitions] : PropertiesWritten()) count += definitions.size();
+  return count;
+}
 
 QORSTEPOutputDocGeo::~QORSTEPOutputDocGeo() {
   _Product = nullptr;
@@ -149,8 +174,7 @@ HRESULT QORSTEPOutputDocGeo::Initialize() {
     _Product->GetThereIsGeo(geometry);
     _Product->GetAsmExportMode(mode);
     DXSdaiAppInstance* definition = DefinitionOf(_SdaiPDS);
-    if (geometry && mode < 5 && definition && _SdaiModel &&
-        PropertiesWritten().emplace(std::string(_SdaiModel->GetName()), definition->GetInstanceId()).second) {
+    if (geometry && mode < 5 && definition && _SdaiModel && FirstPropertiesOf(_SdaiModel, definition)) {
       QORIExchangeProduct_var product;
       _Product->GetInputProd(product);
       WriteUserProperties(QORBaseUnknown_var(product.Get()), definition);
@@ -250,6 +274,7 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
   QORIExchangeRepresentation_var raw;
   QORIExchangeBoundaryRepresentation_var brep =
       Representation<QORIExchangeBoundaryRepresentation>(input, kQORBoundaryRepresentation, &raw);
+  if (raw) raw->GetName(_RepresentationName);
   const bool holdsTessellation = QORStepTools::IsAP242Requested() || QORStepTools::IsIFC2X3Requested();
   if (brep) {
     QORListValQORBaseUnknown_var* bodies = nullptr;
@@ -287,7 +312,6 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
       VornTessToIFCTess::Convert(faceted, _SdaiModel, _ItemsAggregate);
     } else if (notForReferenceView) {
       // Neither form IFC can take: say so rather than leave the element silently out.
-      if (raw) raw->GetName(_RepresentationName);
       if (QORExchangeErr* sink = GetExchangeErr())
         sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.NoIfcReferenceViewGeometry", {_RepresentationName});
     }
@@ -302,7 +326,6 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
       for (const QORBaseUnknown_var& body : *bodies) elements->Append(body);
     }
     if (bodies) Dispose(raw.Get(), bodies);
-    raw->GetName(_RepresentationName);
     if (QORDisplayAdvController* controller = QORDisplayAdvController::GetCurrentController())
       controller->SetText(_RepresentationName);
     result = TranscriptGeometries(elements);
@@ -360,48 +383,52 @@ HRESULT QORSTEPOutputDocGeo::Import(QORIExchangeInputDocument_var& input) {
 
 bool QORSTEPOutputDocGeo::CheckReferenceViewMVD(QORIExchangeBoundaryRepresentation* boundaryRepresentation) {
   if (!boundaryRepresentation) return true;
-  QORListValQORBaseUnknown_var* bodies = nullptr;
-  boundaryRepresentation->GetBodies(bodies);
-  bool passed = true;
-  if (bodies)
-    for (int i = 1; i <= bodies->Size() && passed; ++i) {
-      const QORIExchangeBody_var body((*bodies)[i]);
-      const QORIExchangePropertyOnGeometricalElement_var flags((*bodies)[i]);
-      short tessellated = 0;
-      if (!body || (flags && SUCCEEDED(flags->GetTessellated(tessellated)) && tessellated == 1)) {
-        passed = false;
-        break;
-      }
-      QORListValQORIExchangeVolume_var* volumes = nullptr;
-      QORListValQORIExchangeShell_var* shells = nullptr;
-      body->GetVolumes(volumes);
-      body->GetShells(shells);
-      Dispose(body.Get(), shells);
-      if (volumes)
-        for (const QORIExchangeVolume_var& volume : *volumes) {
-          bool swept = false;
-          double a[3], b[3], c[3], depth = 0, angle = 0, radius = 0, inner = 0, start = 0, end = 0;
-          if (const QORIExchangeExtrudedSolid_var extruded{volume}) {
-            QORIExchangeBldProfileDef_var profile;
-            swept = SUCCEEDED(extruded->GetExtrusion(a, depth, profile));
-          }
-          if (const QORIExchangeRevolvedSolid_var revolved{volume}) {
-            QORIExchangeBldProfileDef_var profile;
-            swept = SUCCEEDED(revolved->GetRevolution(b, c, angle, profile));
-          }
-          if (const QORIExchangeSweptDiskSolid_var disk{volume}) {
-            QORBaseUnknown_var directrix;
-            swept = SUCCEEDED(disk->GetSweptDisk(directrix, radius, inner, start, end));
-          }
-          if (!swept) {
-            passed = false;
-            break;
-          }
-        }
-      Dispose(body.Get(), volumes);
+  QORStepWriterTools::HandedList<QORListValQORBaseUnknown_var> bodies(boundaryRepresentation);
+  boundaryRepresentation->GetBodies(bodies.Out());
+  for (int i = 1; i <= bodies.Size(); ++i) {
+    const QORBaseUnknown_var element = (*bodies)[i];
+    try {
+      if (!SweptForReferenceView(element)) return false;
+    } catch (const QORDXError& error) {
+      // A body the host cannot describe is no swept solid the view takes: the tessellated form
+      // stands for the representation.
+      QORStepWriterTools::ReportHostError(QORStepWriterTools::Describe(element, i, Owner()), error);
+      return false;
     }
-  Dispose(boundaryRepresentation, bodies);
-  return passed;
+  }
+  return true;
+}
+
+bool QORSTEPOutputDocGeo::SweptForReferenceView(const QORBaseUnknown_var& element) {
+  const QORIExchangeBody_var body(element);
+  const QORIExchangePropertyOnGeometricalElement_var flags(element);
+  short tessellated = 0;
+  if (!body || (flags && SUCCEEDED(flags->GetTessellated(tessellated)) && tessellated == 1)) return false;
+  QORStepWriterTools::HandedList<QORListValQORIExchangeVolume_var> volumes(body.Get());
+  {
+    QORStepWriterTools::HandedList<QORListValQORIExchangeShell_var> shells(body.Get());
+    body->GetVolumes(volumes.Out());
+    body->GetShells(shells.Out());
+  }
+  if (volumes)
+    for (const QORIExchangeVolume_var& volume : *volumes) {
+      bool swept = false;
+      double a[3], b[3], c[3], depth = 0, angle = 0, radius = 0, inner = 0, start = 0, end = 0;
+      if (const QORIExchangeExtrudedSolid_var extruded{volume}) {
+        QORIExchangeBldProfileDef_var profile;
+        swept = SUCCEEDED(extruded->GetExtrusion(a, depth, profile));
+      }
+      if (const QORIExchangeRevolvedSolid_var revolved{volume}) {
+        QORIExchangeBldProfileDef_var profile;
+        swept = SUCCEEDED(revolved->GetRevolution(b, c, angle, profile));
+      }
+      if (const QORIExchangeSweptDiskSolid_var disk{volume}) {
+        QORBaseUnknown_var directrix;
+        swept = SUCCEEDED(disk->GetSweptDisk(directrix, radius, inner, start, end));
+      }
+      if (!swept) return false;
+    }
+  return true;
 }
 
 HRESULT QORSTEPOutputDocGeo::SaveAs(const QORUnicodeString* path) {

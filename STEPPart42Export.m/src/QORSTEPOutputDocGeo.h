@@ -10,6 +10,7 @@
 // way out), SaveAs (the product's own model closed into its file in the per-part modes, and the
 // report line). Import answers S_OK only when exact geometry was written; a failure that must fail
 // the save (semantic PMI that cannot be written) is said by SemanticPMIFailed.
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,11 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
   using IdentifierMap = std::vector<std::pair<void*, DXSdaiAppInstance*>>;
   using LinkMap = std::vector<std::pair<DXSdaiAppInstance*, QORBaseUnknown_var>>;
 
+  // How many product definitions the table holds by which a product with several representations
+  // gets its user properties once: those of one save (a model's entries go once the model is
+  // closed and a later document starts).
+  static std::size_t CountProductsWithUserProperties();
+
   // Whether the last Import, in AP242, asked for semantic PMI that the host's semantic-PMI writer
   // could not write (missing, or refusing the representation's data): the document has put the
   // message, and the caller gives the save up rather than write a file without the semantic PMI.
@@ -89,11 +95,17 @@ class QOR_EXPORT QORSTEPOutputDocGeo : public virtual QORIExchangeOutputDocument
   // The geometrical sets and user features of the one body of the representation.
   HRESULT TranscriptAllGeometricalSet(QORIExchangeBoundaryRepresentation* boundaryRepresentation);
   // S_OK when written, S_FALSE for a structure that is no set (its children are still written),
-  // E_FAIL on failure.
+  // E_FAIL on failure (an error the host raises while the set is read: told to the error sink).
   HRESULT CreateGeometricalSet(const QORBaseUnknown_var& bodyStructure, DXSdaiAppInstance*& aspect,
                                DXSdaiAppInstance*& placement);
+  HRESULT WriteGeometricalSet(const QORIExchangeBodyStructure_var& structure, DXSdaiAppInstance*& aspect,
+                              DXSdaiAppInstance*& placement);
   // Whether the exact geometry can be written as IFC geometry of the reference view.
   bool CheckReferenceViewMVD(QORIExchangeBoundaryRepresentation* boundaryRepresentation);
+  // The representation, as messages name the place of its elements.
+  QORUnicodeString Owner() const;
+  // Whether one body is a swept solid the IFC reference view takes.
+  static bool SweptForReferenceView(const QORBaseUnknown_var& body);
   // The semantic PMI of the input, through the multi-CAD engine when `multiCAD`: E_FAIL when its
   // writer cannot be made or refuses the carrier.
   HRESULT ConvertSemanticPMI(QORIExchangeInputDocument_var& inputDocument, const QORBaseUnknown_var& engine,

@@ -27,6 +27,8 @@
 #include "QORStepTools.h"
 #include "QORStepToolsGvp.h"
 #include "QORStepToolsUDA.h"
+#include "QORStepTopology.h"
+#include "QORStepWriterTools.h"
 #include "QORTie.h"
 #include "ZorbTkCompatCtx.h"
 
@@ -57,7 +59,9 @@ QORUnicodeString Number(int n) {
   return text;
 }
 
-// The items the writer recorded for an element wrote into `model`.
+// The items the writer recorded for an element wrote into `model`: the instance of an element
+// writer, or what the body driver filed for the element (a lonely wire, edge or point, or the
+// whole body).
 void AppendItemsOf(const QORBaseUnknown_var& element, DXSdaiModel* model, DXSdaiAggrInstance* items, int& added) {
   const QORBaseUnknown_var writer = GetResult(element);
   QORBaseUnknown* impl = writer ? QORGetImplObject(writer.Get()) : nullptr;
@@ -65,11 +69,15 @@ void AppendItemsOf(const QORBaseUnknown_var& element, DXSdaiModel* model, DXSdai
     if (item && item->GetModel() == model && SUCCEEDED(items->AddMember(item))) ++added;
   };
   if (auto* single = dynamic_cast<QORStepElement*>(impl)) add(single->GetSdaiInstance());
-  if (auto* several = dynamic_cast<QORStepItemsOfWriter*>(impl))
-    for (DXSdaiAppInstance* item : several->GetListOfSdaiInstances()) add(item);
+  if (auto* body = dynamic_cast<QORStepTopology*>(impl))
+    for (DXSdaiAppInstance* item : body->GetListOfSdaiInstances(element)) add(item);
 }
 
 }  // namespace
+
+QORUnicodeString QORSTEPOutputDocGeo::Owner() const {
+  return QORUnicodeString("Representation '" + _RepresentationName.ToUTF8() + "'");
+}
 
 HRESULT QORSTEPOutputDocGeo::TranscriptGeometries(QORListValQORBaseUnknown_var* elements) {
   if (!elements) return E_FAIL;
@@ -112,24 +120,36 @@ HRESULT QORSTEPOutputDocGeo::TranscriptGeometries(QORListValQORBaseUnknown_var* 
     QORBaseUnknown_var element = (*elements)[i];
     if (!element) continue;
     if (trace.IsOn(2)) trace.Print(2, "Element to transcribe is a : %s\n", element->IsA());
-    QORIExchangeElement_var writer = mapping ? ConstructWriter(mapping, element) : nullptr;
-    if (!writer) {
-      trace.Put(2, "<E> ERROR : End Element creation (not done) ... \n");
-      // An element no writer handles is not written: it says so in the results and the report.
-      PutResult(element, nullptr, QORStepElement::kNotWritten);
-      QORStepElement::ReportElement(element, QORStepElement::kNotWritten);
-      ++notWritten;
-    } else {
-      {
-        ZorbTkCompatCtx scope;
-        writer->Create(element, exchangeInterface);
-      }
-      trace.Put(2, "OK : End Element creation (done) ... \n");
-      body->SetCurrentBodyForExport(nullptr);
-      if (RecordedCode(element) == QORStepElement::kWritten)
-        ++written;
-      else
+    try {
+      QORIExchangeElement_var writer = mapping ? ConstructWriter(mapping, element) : nullptr;
+      if (!writer) {
+        trace.Put(2, "<E> ERROR : End Element creation (not done) ... \n");
+        // An element no writer handles is not written: it says so in the results and the report.
+        PutResult(element, nullptr, QORStepElement::kNotWritten);
+        QORStepElement::ReportElement(element, QORStepElement::kNotWritten);
         ++notWritten;
+      } else {
+        {
+          ZorbTkCompatCtx scope;
+          writer->Create(element, exchangeInterface);
+        }
+        trace.Put(2, "OK : End Element creation (done) ... \n");
+        body->SetCurrentBodyForExport(nullptr);
+        if (RecordedCode(element) == QORStepElement::kWritten)
+          ++written;
+        else
+          ++notWritten;
+      }
+    } catch (const QORDXError& error) {
+      // The host could not give the element what its writer needs: it is left out (the body
+      // driver recorded its code), the others follow.
+      body->SetCurrentBodyForExport(nullptr);
+      QORStepWriterTools::ReportHostError(QORStepWriterTools::Describe(element, i, Owner()), error);
+      const int code = RecordedCode(element) == QORStepElement::kErrorCaught ? QORStepElement::kErrorCaught
+                                                                              : QORStepElement::kNotWritten;
+      if (code == QORStepElement::kNotWritten) PutResult(element, nullptr, code);
+      QORStepElement::ReportElement(element, code);
+      ++notWritten;
     }
 
     const double fraction = double(i) / double(n);
@@ -190,22 +210,27 @@ HRESULT QORSTEPOutputDocGeo::TranscriptGeometries(QORListValQORBaseUnknown_var* 
 
 HRESULT QORSTEPOutputDocGeo::TranscriptAllGeometricalSet(QORIExchangeBoundaryRepresentation* boundaryRepresentation) {
   if (!boundaryRepresentation) return E_FAIL;
-  QORListValQORBaseUnknown_var* bodies = nullptr;
-  boundaryRepresentation->GetBodies(bodies);
+  QORStepWriterTools::HandedList<QORListValQORBaseUnknown_var> bodies(boundaryRepresentation);
+  boundaryRepresentation->GetBodies(bodies.Out());
+  if (bodies.Size() != 1) return S_FALSE;
+  const QORBaseUnknown_var body = (*bodies)[1];
+  const QORIExchangeBodyStructure_var structure(body);
+  if (!structure) return S_FALSE;
   HRESULT result = S_FALSE;
-  if (bodies && bodies->Size() == 1)
-    if (const QORIExchangeBodyStructure_var structure{(*bodies)[1]}) {
-      QORListValQORIExchangeBodyStructure_var* structures = nullptr;
-      structure->GetBodyStructures(structures);
-      DXSdaiAppInstance* placement = nullptr;
-      if (structures)
-        for (const QORIExchangeBodyStructure_var& set : *structures) {
-          DXSdaiAppInstance* aspect = nullptr;
-          if (CreateGeometricalSet(QORBaseUnknown_var(set.Get()), aspect, placement) == S_OK) result = S_OK;
-        }
-      QORExchangeDisposeList(structure.Get(), structures);
-    }
-  QORExchangeDisposeList(boundaryRepresentation, bodies);
+  try {
+    QORStepWriterTools::HandedList<QORListValQORIExchangeBodyStructure_var> structures(structure.Get());
+    structure->GetBodyStructures(structures.Out());
+    DXSdaiAppInstance* placement = nullptr;
+    if (structures)
+      for (const QORIExchangeBodyStructure_var& set : *structures) {
+        DXSdaiAppInstance* aspect = nullptr;
+        if (CreateGeometricalSet(QORBaseUnknown_var(set.Get()), aspect, placement) == S_OK) result = S_OK;
+      }
+  } catch (const QORDXError& error) {
+    // The host could not give the body's sets: the geometry written stays, its sets are left out.
+    QORStepWriterTools::ReportHostError("The geometrical sets of " + QORStepWriterTools::Describe(body, 1, Owner()),
+                                        error);
+  }
   return result;
 }
 
@@ -213,6 +238,20 @@ HRESULT QORSTEPOutputDocGeo::CreateGeometricalSet(const QORBaseUnknown_var& body
                                                   DXSdaiAppInstance*& placement) {
   const QORIExchangeBodyStructure_var structure(bodyStructure);
   if (!structure) return E_FAIL;
+  try {
+    return WriteGeometricalSet(structure, aspect, placement);
+  } catch (const QORDXError& error) {
+    // The host could not give what the set holds: the set is left out (its parent has no
+    // relationship to it), the other sets are written.
+    QORStepWriterTools::ReportHostError(bodyStructure, error);
+    aspect = nullptr;
+    return E_FAIL;
+  }
+}
+
+HRESULT QORSTEPOutputDocGeo::WriteGeometricalSet(const QORIExchangeBodyStructure_var& structure,
+                                                 DXSdaiAppInstance*& aspect, DXSdaiAppInstance*& placement) {
+  const QORBaseUnknown_var bodyStructure(structure.Get());
   DXSdaiModel* model = _SdaiModel;
   // The one placement of the pass, made when a set has nothing else to hold.
   const auto sharedPlacement = [&]() {
@@ -223,39 +262,36 @@ HRESULT QORSTEPOutputDocGeo::CreateGeometricalSet(const QORBaseUnknown_var& body
     return placement;
   };
 
-  QORListValQORBaseUnknown_var* elements = nullptr;
-  structure->GetElements(elements);
-  const bool empty = !elements || elements->IsEmpty();
+  QORStepWriterTools::HandedList<QORListValQORBaseUnknown_var> elements(structure.Get());
+  structure->GetElements(elements.Out());
+  const bool empty = elements.Size() == 0;
   if (empty) sharedPlacement();
 
   std::vector<DXSdaiAppInstance*> children;
-  QORListValQORIExchangeBodyStructure_var* substructures = nullptr;
-  structure->GetBodyStructures(substructures);
-  if (substructures)
-    for (const QORIExchangeBodyStructure_var& child : *substructures) {
-      DXSdaiAppInstance* childAspect = nullptr;
-      CreateGeometricalSet(QORBaseUnknown_var(child.Get()), childAspect, placement);
-      if (childAspect) children.push_back(childAspect);
-    }
-  QORExchangeDisposeList(structure.Get(), substructures);
+  {
+    QORStepWriterTools::HandedList<QORListValQORIExchangeBodyStructure_var> substructures(structure.Get());
+    structure->GetBodyStructures(substructures.Out());
+    if (substructures)
+      for (const QORIExchangeBodyStructure_var& child : *substructures) {
+        DXSdaiAppInstance* childAspect = nullptr;
+        CreateGeometricalSet(QORBaseUnknown_var(child.Get()), childAspect, placement);
+        if (childAspect) children.push_back(childAspect);
+      }
+  }
 
-  const auto finish = [&](HRESULT hr) {
-    QORExchangeDisposeList(structure.Get(), elements);
-    return hr;
-  };
   const QORIExchangeProperty_var property(bodyStructure);
-  if (!property) return finish(E_FAIL);
+  if (!property) return E_FAIL;
   QORUnicodeString type, name;
   property->GetTypeText(type);
-  if (type != "GS" && type != "OGS" && type != "UdfFeature") return finish(S_FALSE);
+  if (type != "GS" && type != "OGS" && type != "UdfFeature") return S_FALSE;
   property->GetName(name);
   const QORUnicodeString description = "Velmora Geometric Set";
 
   aspect = type == "UdfFeature" ? CreateSdaiInstancedFeature(model, name, description, _SdaiPDS, 0)
                                 : CreateSdaiShapeAspect(model, name, description, _SdaiPDS, 0);
-  if (!aspect) return finish(E_FAIL);
+  if (!aspect) return E_FAIL;
   DXSdaiAppInstance* definition = CreateSdaiPropertyDefinition(model, name, description, aspect);
-  if (!definition) return finish(E_FAIL);
+  if (!definition) return E_FAIL;
   DXSdaiAggrInstance* items = nullptr;
   DXSdaiAppInstance* representation = CreateSdaiShapeRepresentation(model, name, items, _SdaiContext);
   int added = 0;
@@ -278,5 +314,5 @@ HRESULT QORSTEPOutputDocGeo::CreateGeometricalSet(const QORBaseUnknown_var& body
         QORStepToolsUDA::WriteUserProperties(set, STEP_UDA_RP::PropertyDefinition::UserDefinedAttribute, model,
                                              _SdaiContext, aspect, aspect);
     }
-  return finish(S_OK);
+  return S_OK;
 }

@@ -1,6 +1,7 @@
 #include "QORStepBrep.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QORDXEnvironmentVariable.h"
@@ -8,6 +9,7 @@
 #include "QORDXExternalMapping.h"
 #include "QORDXGvp.h"
 #include "QORDXTrace.h"
+#include "QORExchangeErr.h"
 #include "QORIExchangeProperties.h"
 #include "QORSTEPExportInterface.h"
 #include "QORSdaiCreatorHelper.h"
@@ -103,26 +105,34 @@ DXSdaiAppInstance* QORStepBrep::CreateInStep(QORBaseUnknown_var& element, QORSTE
   _Solid = nullptr;
   if (!QORIExchangeVolume_var(element))
     return QORStepWriterTools::Refuse(*this, element, kNotWritten, 2, "No ExchangedBrep\n");
-  const bool ifc = QORStepTools::IsIFC2X3Requested();
-  const bool ifc4 = QORStepTools::IsIFC4LikeSchemaRequested();
-  const bool tessellatedIfc = QORStepTools::IsIFCTessellatedExportPreferred() != 0;
-  double colour[4] = {0.0, 0.0, 0.0, 0.0};
-  if (ifc) IfcColour(element, colour);
-  if (QORStepTools::IsColorsLayersRequested()) SolidColour(element, colour);
+  try {
+    const bool ifc = QORStepTools::IsIFC2X3Requested();
+    const bool ifc4 = QORStepTools::IsIFC4LikeSchemaRequested();
+    const bool tessellatedIfc = QORStepTools::IsIFCTessellatedExportPreferred() != 0;
+    double colour[4] = {0.0, 0.0, 0.0, 0.0};
+    if (ifc) IfcColour(element, colour);
+    if (QORStepTools::IsColorsLayersRequested()) SolidColour(element, colour);
 
-  if (ifc && ((ifc4 && !QORStepTools::IsIFCDesignTransferViewExportPreferred()) || (!tessellatedIfc && !ifc4)))
-    if (DXSdaiAppInstance* swept = WriteIfcSweptSolid(element, context, colour)) {
-      _Solid = swept;
-      // The forms tried before it recorded their failures: the volume is written.
-      PutResult(element, kWritten);
-      ReportElement(element, kWritten);
-      return _Solid;
-    }
-  // IFC holds no exact B-rep of ours (MANIFOLD_SOLID_BREP is no IFC entity): under every IFC
-  // schema a volume that is no swept solid is a faceted B-rep, whatever form its shells would take.
-  if (tessellatedIfc || QORGetEnv("QORDXExportFacetedBrep") || ifc)
-    return _Solid = WriteFacetedBrep(element, context, colour);
-  return WriteExactBrep(element, context, colour);
+    if (ifc && ((ifc4 && !QORStepTools::IsIFCDesignTransferViewExportPreferred()) || (!tessellatedIfc && !ifc4)))
+      if (DXSdaiAppInstance* swept = WriteIfcSweptSolid(element, context, colour)) {
+        _Solid = swept;
+        // The forms tried before it recorded their failures: the volume is written.
+        PutResult(element, kWritten);
+        ReportElement(element, kWritten);
+        return _Solid;
+      }
+    // IFC holds no exact B-rep of ours (MANIFOLD_SOLID_BREP is no IFC entity): under every IFC
+    // schema a volume that is no swept solid is a faceted B-rep, whatever form its shells would take.
+    if (tessellatedIfc || QORGetEnv("QORDXExportFacetedBrep") || ifc)
+      return _Solid = WriteFacetedBrep(element, context, colour);
+    return WriteExactBrep(element, context, colour);
+  } catch (QORDXError& error) {
+    Trace("Error in QORStepBrep::CreateInStep\n");
+    _Solid = nullptr;
+    QORStepWriterTools::Refuse(*this, element, kNotWritten, kLevel, nullptr);
+    error.SetLocation("STEPPart42Export.m/src/QORStepBrep", 0);
+    throw;
+  }
 }
 
 void QORStepBrep::WritePresentation(const QORBaseUnknown_var& element, QORSTEPExportInterface* context,
@@ -172,90 +182,96 @@ DXSdaiAppInstance* QORStepBrep::WriteExactBrep(QORBaseUnknown_var& element, QORS
     _Solid = nullptr;
     return QORStepWriterTools::Refuse(*this, element, code, kLevel, text);
   };
-  try {
-    DXSdaiModel* model = context->GetSdaiModel();
-    if (!model) return fail("SdaiModel associated to the STEP Interface retrieved NULL : \n", kNotWritten);
-    volume->GetShells(shells.Out());
-    if (!shells) return fail("No underlinked Shell\n", kNotWritten);
-    const int n = shells.Size();
-    if (n == 0) return fail("No Shell to create the Brep\n", kNotWritten);
-    const bool colours = QORStepTools::IsColorsLayersRequested() != 0;
+  DXSdaiModel* model = context->GetSdaiModel();
+  if (!model) return fail("SdaiModel associated to the STEP Interface retrieved NULL : \n", kNotWritten);
+  volume->GetShells(shells.Out());
+  if (!shells) return fail("No underlinked Shell\n", kNotWritten);
+  const int n = shells.Size();
+  if (n == 0) return fail("No Shell to create the Brep\n", kNotWritten);
+  const bool colours = QORStepTools::IsColorsLayersRequested() != 0;
 
-    Trace("QORStepBrep : Begining creation of the underlinked shells\n");
-    GetStepTrace().Print(kLevel, "Nb underlinked Shells = %d\n", n);
-    _Shells.Clear();
-    _Shells.Reserve(n);
-    _FaceCount = 0;
-    std::vector<char> writtenHere(static_cast<std::size_t>(n), 0);
-    bool facetedShells = true;  // every shell written here, in the faceted form
-    QORStepFaceOverrides overrides;
-    for (int i = 1; i <= n; ++i) {
-      const QORBaseUnknown_var shellElement((*shells)[i].Get());
-      DXSdaiAppInstance* instance = ReusableInstance(shellElement, context);
-      if (instance) {
-        Trace("Re usable shell\n");
-      } else {
-        QORIExchangeElement_var writer = ConstructWriter(shellElement, &QORIExchangeShell::kIID);
-        if (auto* shellWriter = dynamic_cast<QORStepShell*>(WriterOf(writer))) {
-          shellWriter->SetIsAVolumeShell();
-          if (i == 1)
-            shellWriter->IsOuterBrepShell();
-          else
-            shellWriter->IsInnerBrepWithVoidsShell();
-          QORBaseUnknown_var argument(shellElement);
-          instance = colours ? shellWriter->CreateInStepSI(argument, context, &overrides)
-                             : shellWriter->CreateInStep(argument, context);
-          _FaceCount += shellWriter->CountSdaiFaces();
-          writtenHere[static_cast<std::size_t>(i - 1)] = instance != nullptr;
-          facetedShells = facetedShells && shellWriter->IsFaceted();
-        }
+  Trace("QORStepBrep : Begining creation of the underlinked shells\n");
+  GetStepTrace().Print(kLevel, "Nb underlinked Shells = %d\n", n);
+  _Shells.Clear();
+  _Shells.Reserve(n);
+  _FaceCount = 0;
+  // The shells written here, by their position in the volume's list.
+  std::vector<std::pair<int, DXSdaiAppInstance*>> writtenHere;
+  bool facetedShells = true;  // every shell written here, in the faceted form
+  bool listedTwice = false;
+  QORStepFaceOverrides overrides;
+  for (int i = 1; i <= n; ++i) {
+    const QORBaseUnknown_var shellElement((*shells)[i].Get());
+    DXSdaiAppInstance* instance = ReusableInstance(shellElement, context);
+    bool here = false;
+    if (instance) {
+      Trace("Re usable shell\n");
+    } else {
+      QORIExchangeElement_var writer = ConstructWriter(shellElement, &QORIExchangeShell::kIID);
+      if (auto* shellWriter = dynamic_cast<QORStepShell*>(WriterOf(writer))) {
+        shellWriter->SetIsAVolumeShell();
+        if (i == 1)
+          shellWriter->IsOuterBrepShell();
+        else
+          shellWriter->IsInnerBrepWithVoidsShell();
+        QORBaseUnknown_var argument(shellElement);
+        instance = colours ? shellWriter->CreateInStepSI(argument, context, &overrides)
+                           : shellWriter->CreateInStep(argument, context);
+        _FaceCount += shellWriter->CountSdaiFaces();
+        here = instance != nullptr;
+        facetedShells = facetedShells && shellWriter->IsFaceted();
       }
-      // A shell written for another solid, or not by the shell writer, keeps the solid exact.
-      if (!writtenHere[static_cast<std::size_t>(i - 1)]) facetedShells = false;
-      if (!instance) return fail("Sdai Shell not Created ...\n", kSubElementMissing);
-      Trace("Add Sdai Shell in List ...\n");
-      _Shells.Append(instance);
     }
-    Trace("QORStepBrep : End creation of the underlinked shells\n");
-
-    const QORUnicodeString name = QORStepWriterTools::ElementName(element);
-    // A solid bounded by one shell of planar triangles is a faceted B-rep: filed as one, it meets
-    // the rules of its representation (an advanced B-rep one wants advanced faces).
-    if (n == 1 && facetedShells)
-      _Solid = QORSdaiCreatorHelper(model, "FACETED_BREP").String("NAME", name).Entity("OUTER", _Shells[1]).Instance();
-    else
-      _Solid = n == 1 ? CreateSdaiManifoldBrep(model, name, _Shells[1])
-                      : CreateSdaiBrepWithVoids(model, name, _Shells, n, 1);
-    if (!_Solid) return fail("<E> QORStepBrep: Sdai Brep not Created ...\n", kNotWritten);
-    if (colours) WritePresentation(element, context, overrides);
-    QORStepWriterTools::ExportGroups(model, _Solid, element);
-    QORStepWriterTools::ExportUserProperties(context, _Solid, element);
-    if (QORStepTools::IsIFC4LikeSchemaRequested())
-      SetIfcGraphicProperty(context, _Solid, colour[0], colour[1], colour[2], colour[3]);
-
-    PutResult(element, kWritten);
-    ReportElement(element, kWritten);
-    int identifier = 0;
-    const bool identified = QORStepWriterTools::ModellerId(element, identifier);
-    if (QORDXExternalMapping* mapping = QORDXExternalMapping::GetActiveExternalMapping();
-        mapping && mapping->IsTagZorbMapped(identifier))
-      mapping->AddMappedToFeatureElem(identifier, static_cast<int>(_Solid->GetInstanceId()));
-    WriteValidationProperties(element, context);
-    for (int i = 1; i <= n; ++i)
-      if (writtenHere[static_cast<std::size_t>(i - 1)]) {
-        DXSdaiAppInstance* shell = _Shells[i];
-        CreateUUIDAttributeFromIdProperty(model, QORUnicodeString("CLOSED_SHELL" + std::to_string(i)),
-                                          QORIExchangeIdProperty_var(element), shell);
-      }
-    if (identified && QORStepWriterTools::RegistersGeometry()) QORStepTools::SetGeometry(identifier, _Solid, element);
-    Trace("-x- end QORStepBrep::CreateInStep\n");
-    return _Solid;
-  } catch (QORDXError& error) {
-    Trace("Error in QORStepBrep::CreateInStep\n");
-    fail(nullptr, kNotWritten);
-    error.SetLocation("STEPPart42Export.m/src/QORStepBrep", 0);
-    throw;
+    // A shell written for another solid, or not by the shell writer, keeps the solid exact.
+    if (!here) facetedShells = false;
+    if (!instance) return fail("Sdai Shell not Created ...\n", kSubElementMissing);
+    // A void is never the outer shell, nor another void: a shell listed again bounds the solid
+    // once.
+    if (_Shells.Locate(instance)) {
+      Trace("Shell listed twice in the volume: written once\n");
+      listedTwice = true;
+      continue;
+    }
+    Trace("Add Sdai Shell in List ...\n");
+    _Shells.Append(instance);
+    if (here) writtenHere.emplace_back(i, instance);
   }
+  Trace("QORStepBrep : End creation of the underlinked shells\n");
+
+  const QORUnicodeString name = QORStepWriterTools::ElementName(element);
+  if (listedTwice)
+    if (QORExchangeErr* sink = GetExchangeErr())
+      sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.ShellListedTwice", {QORStepWriterTools::Describe(element)});
+  // A solid bounded by one shell of planar triangles is a faceted B-rep: filed as one, it meets
+  // the rules of its representation (an advanced B-rep one wants advanced faces). A solid left
+  // without a void is a manifold B-rep.
+  const int count = _Shells.Size();
+  if (count == 1 && facetedShells)
+    _Solid = QORSdaiCreatorHelper(model, "FACETED_BREP").String("NAME", name).Entity("OUTER", _Shells[1]).Instance();
+  else
+    _Solid = count == 1 ? CreateSdaiManifoldBrep(model, name, _Shells[1])
+                        : CreateSdaiBrepWithVoids(model, name, _Shells, count, 1);
+  if (!_Solid) return fail("<E> QORStepBrep: Sdai Brep not Created ...\n", kNotWritten);
+  if (colours) WritePresentation(element, context, overrides);
+  QORStepWriterTools::ExportGroups(model, _Solid, element);
+  QORStepWriterTools::ExportUserProperties(context, _Solid, element);
+  if (QORStepTools::IsIFC4LikeSchemaRequested())
+    SetIfcGraphicProperty(context, _Solid, colour[0], colour[1], colour[2], colour[3]);
+
+  PutResult(element, kWritten);
+  ReportElement(element, kWritten);
+  int identifier = 0;
+  const bool identified = QORStepWriterTools::ModellerId(element, identifier);
+  if (QORDXExternalMapping* mapping = QORDXExternalMapping::GetActiveExternalMapping();
+      mapping && mapping->IsTagZorbMapped(identifier))
+    mapping->AddMappedToFeatureElem(identifier, static_cast<int>(_Solid->GetInstanceId()));
+  WriteValidationProperties(element, context);
+  for (auto [i, shell] : writtenHere)
+    CreateUUIDAttributeFromIdProperty(model, QORUnicodeString("CLOSED_SHELL" + std::to_string(i)),
+                                      QORIExchangeIdProperty_var(element), shell);
+  if (identified && QORStepWriterTools::RegistersGeometry()) QORStepTools::SetGeometry(identifier, _Solid, element);
+  Trace("-x- end QORStepBrep::CreateInStep\n");
+  return _Solid;
 }
 
 void QORStepBrep::SetSuffix(int n, QORSTEPExportInterface* context) {

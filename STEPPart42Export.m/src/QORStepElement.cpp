@@ -13,6 +13,7 @@
 #include "QORSdaiCreatorHelper.h"
 #include "QORStepIfcStyleCreators.h"
 #include "QORStepTools.h"
+#include "QORStepWriterTools.h"
 #include "QORTie.h"
 #include "ZorbTkCompatCtx.h"
 
@@ -49,8 +50,9 @@ QORBaseUnknown_var QORStepElement::Create(QORBaseUnknown_var& element, QORIExcha
     QORUnicodeString name = GetRepName();
     if (IsConstruction(element)) name = kConstructionGeometry;
     if (instance && (QORStepTools::IsIFC2X3Requested() || !name.IsEmpty())) context->StoreElement(instance, name);
-  } catch (const QORDXError&) {
+  } catch (const QORDXError& error) {
     GetStepTrace().Put(4, "<E> Exception capturee dans QORStepElement::Create\n");
+    QORStepWriterTools::ReportHostError(element, error);
   }
   return nullptr;
 }

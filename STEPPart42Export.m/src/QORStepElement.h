@@ -74,7 +74,7 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
   // QORIExchangeElement. Create writes `element` (CreateInStep), names its representation
   // (GetRepName, "Construction Geometry" for construction geometry) and files the item, outside
   // IFC only under a name that is not empty; always answers a null handle. Errors of the
-  // platform are traced and absorbed.
+  // platform are traced, told to the error sink with the element they left out, and absorbed.
   QORBaseUnknown_var Create(QORBaseUnknown_var& element, QORIExchangeInterface_var& exchangeInterface) override;
   HRESULT GetCreationInfo(QORBaseUnknown_var& info) override;  // E_NOINTERFACE
   HRESULT SetCreationInfo(QORBaseUnknown_var info) override;   // S_OK
@@ -131,14 +131,3 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
 using QORStepElement_var = QORVar<QORStepElement>;
 
 QOR_EXPORT QORBaseUnknown* CreateTIEQORIExchangeElementQORStepElement(QORBaseUnknown* impl);
-
-// A writer that writes and files several items of its own for one element (the body driver):
-// the geometrical sets of a body list them for the element.
-class QOR_EXPORT QORStepItemsOfWriter {
- public:
-  // The items in the order written (the instances belong to the model).
-  virtual QORListPtrDXSdaiAppInstance GetListOfSdaiInstances() const = 0;
-
- protected:
-  ~QORStepItemsOfWriter() = default;
-};

@@ -281,8 +281,9 @@ DXSdaiAppInstance* QORStepFace::CreateInStepCommun(QORBaseUnknown_var& element, 
     CreateUUIDAttributeFromIdProperty(model, "Face", QORIExchangeIdProperty_var(element), _Face);
     ReportElement(element, kWritten);
     return _Face;
-  } catch (const QORDXError&) {
+  } catch (const QORDXError& error) {
     Trace("Error in QORStepFace::CreateInStep\n");
+    QORStepWriterTools::ReportHostError(element, error);
     return fail(nullptr, kNotWritten);
   }
 }

@@ -12,8 +12,8 @@
 // invisibility and its layer, the sampling points of its validation properties, its groups, the link from a tessellated
 // face registered under its modeller identifier, the external mapping and its identifier attribute.
 //
-// Errors raised while a face is written end with that face: traced, recorded (code 0), and not
-// raised further.
+// Errors raised while a face is written end with that face: traced, recorded (code 0), told to
+// the error sink with the face and the error, and not raised further.
 #include <vector>
 
 #include "DXSdai.h"

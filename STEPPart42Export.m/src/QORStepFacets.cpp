@@ -10,6 +10,7 @@
 #include "QORSdaiCreatorHelper.h"
 #include "QORStepColour.h"
 #include "QORStepElement.h"
+#include "QORStepFace.h"
 #include "QORStepGeometryCreators.h"
 #include "QORStepPresentationCreators.h"
 #include "QORStepTools.h"
@@ -73,12 +74,6 @@ QORUnicodeString NameOf(const QORBaseUnknown_var& element) {
   return name;
 }
 
-bool IsHidden(const QORBaseUnknown_var& element) {
-  const QORIExchangeProperty_var property(element);
-  short show = 1;
-  return property && SUCCEEDED(property->GetShow(show)) && show == 0;
-}
-
 // The solid or shell entity of the form, empty; `faces` receives the aggregate of its faces.
 DXSdaiAppInstance* MakeTop(Form form, DXSdaiModel* model, const QORUnicodeString& name, bool ifc,
                            DXSdaiAggrInstance*& faces) {
@@ -104,7 +99,7 @@ DXSdaiAppInstance* MakeTop(Form form, DXSdaiModel* model, const QORUnicodeString
 }
 
 DXSdaiAppInstance* WriteFaceted(Form form, QORBaseUnknown_var& element, QORSTEPExportInterface* context,
-                                const double colour[4]) {
+                                const double colour[4], QORStepFaceOverrides* overrides) {
   if (!context) return nullptr;
   DXSdaiModel* model = context->GetSdaiModel();
   const QORIExchangeFacetedEntity_var faceted(element);
@@ -129,11 +124,12 @@ DXSdaiAppInstance* WriteFaceted(Form form, QORBaseUnknown_var& element, QORSTEPE
     QORStepElement::SetIfcGraphicProperty(context, top, colour[0], colour[1], colour[2], colour[3]);
   const bool colours = QORStepTools::IsColorsLayersRequested() != 0;
   DXSdaiAppInstance* styledItem = nullptr;
-  if (colours)
+  if (colours && !overrides)
     if (DXSdaiAppInstance* style =
             Create_Colour(context, colour[0], colour[1], colour[2], colour[3], nullptr, nullptr, nullptr)) {
       styledItem = CreateSdaiStyledItem(model, " ", {style}, 1, top);
-      if (styledItem && IsHidden(element)) QORStepVisibilityMngr::AddInvisibleElement(model, top, styledItem);
+      if (styledItem && QORStepFacetedForm::IsHidden(element))
+        QORStepVisibilityMngr::AddInvisibleElement(model, top, styledItem);
       Ajoute_ListOfSIBrep(styledItem);
     }
 
@@ -158,9 +154,13 @@ DXSdaiAppInstance* WriteFaceted(Form form, QORBaseUnknown_var& element, QORSTEPE
     if (!face) continue;
     faces->AddMember(face);
     // The override carries the triangle's colour, not its opacity.
-    if (colours && differs && styledItem)
-      if (DXSdaiAppInstance* style = Create_Colour(context, rgb[0], rgb[1], rgb[2], 0.0, nullptr, nullptr, nullptr))
-        Ajoute_ListOfSIBrep(CreateSdaiOverRidingSI(model, " ", {style}, 1, face, styledItem));
+    if (colours && differs && (styledItem || overrides))
+      if (DXSdaiAppInstance* style = Create_Colour(context, rgb[0], rgb[1], rgb[2], 0.0, nullptr, nullptr, nullptr)) {
+        if (overrides)
+          overrides->Add(face, style, false);
+        else
+          Ajoute_ListOfSIBrep(CreateSdaiOverRidingSI(model, " ", {style}, 1, face, styledItem));
+      }
   }
   return top;
 }
@@ -186,13 +186,19 @@ double QORStepFacetedForm::ByteToReal(int byte) {
 
 DXSdaiAppInstance* QORStepFacetedForm::CreateFacetedBrepInStep(QORBaseUnknown_var& element,
                                                                QORSTEPExportInterface* context, const double colour[4]) {
-  return WriteFaceted(Form::Brep, element, context, colour);
+  return WriteFaceted(Form::Brep, element, context, colour, nullptr);
 }
 
 DXSdaiAppInstance* QORStepFacetedForm::CreateFacetedShellInStep(QORBaseUnknown_var& element,
                                                                 QORSTEPExportInterface* context, const double colour[4],
-                                                                bool closed) {
-  return WriteFaceted(closed ? Form::ClosedShell : Form::OpenShell, element, context, colour);
+                                                                bool closed, QORStepFaceOverrides* overrides) {
+  return WriteFaceted(closed ? Form::ClosedShell : Form::OpenShell, element, context, colour, overrides);
+}
+
+bool QORStepFacetedForm::IsHidden(const QORBaseUnknown_var& element) {
+  const QORIExchangeProperty_var property(element);
+  short show = 1;
+  return property && SUCCEEDED(property->GetShow(show)) && show == 0;
 }
 
 DXSdaiAppInstance* QORStepFacetedForm::CreateSdaiFaceSurface(DXSdaiModel* model, const QORUnicodeString& name,
@@ -210,15 +216,8 @@ DXSdaiAppInstance* QORStepFacetedForm::CreateSdaiFaceSurface(DXSdaiModel* model,
                first[3] = {x.GetX(), x.GetY(), x.GetZ()};
   DXSdaiAppInstance* surface = CreateSdaiPlane(model, name, origin, normal, first);
   if (!surface) return nullptr;
-  DXSdaiAppInstance* loop = QORSdaiCreatorHelper(model, "POLY_LOOP")
-                                .String("NAME", name)
-                                .Members("POLYGON", {points[triangle[0]], points[triangle[1]], points[triangle[2]]})
-                                .Instance();
-  DXSdaiAppInstance* bound = QORSdaiCreatorHelper(model, "FACE_OUTER_BOUND")
-                                 .String("NAME", name)
-                                 .Entity("BOUND", loop)
-                                 .Boolean("ORIENTATION", true)
-                                 .Instance();
+  DXSdaiAppInstance* bound = CreateSdaiFaceBound(
+      model, name, CreateSdaiPolyLoop(model, name, points[triangle[0]], points[triangle[1]], points[triangle[2]]));
   if (!bound) return nullptr;
   return QORSdaiCreatorHelper(model, "FACE_SURFACE")
       .String("NAME", name)
@@ -226,6 +225,22 @@ DXSdaiAppInstance* QORStepFacetedForm::CreateSdaiFaceSurface(DXSdaiModel* model,
       .Entity("FACE_GEOMETRY", surface)
       .Boolean("SAME_SENSE", true)
       .Instance();
+}
+
+DXSdaiAppInstance* QORStepFacetedForm::CreateSdaiFaceBound(DXSdaiModel* model, const QORUnicodeString& name,
+                                                           DXSdaiAppInstance* loop) {
+  if (!loop) return nullptr;
+  return QORSdaiCreatorHelper(model, "FACE_OUTER_BOUND")
+      .String("NAME", name)
+      .Entity("BOUND", loop)
+      .Boolean("ORIENTATION", true)
+      .Instance();
+}
+
+DXSdaiAppInstance* QORStepFacetedForm::CreateSdaiPolyLoop(DXSdaiModel* model, const QORUnicodeString& name,
+                                                          DXSdaiAppInstance* p1, DXSdaiAppInstance* p2,
+                                                          DXSdaiAppInstance* p3) {
+  return QORSdaiCreatorHelper(model, "POLY_LOOP").String("NAME", name).Members("POLYGON", {p1, p2, p3}).Instance();
 }
 
 DXSdaiAppInstance* QORStepFacetedForm::CreateIFCPlanarFace(DXSdaiModel* model, const int triangle[3],

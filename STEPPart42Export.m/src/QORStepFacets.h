@@ -25,6 +25,7 @@
 
 class QORSTEPExportInterface;
 class QORStepElement;
+class QORStepFaceOverrides;
 
 class QOR_EXPORT QORStepFacetedForm {
  public:
@@ -46,14 +47,25 @@ class QOR_EXPORT QORStepFacetedForm {
   static DXSdaiAppInstance* CreateFacetedBrepInStep(QORBaseUnknown_var& element, QORSTEPExportInterface* context,
                                                     const double colour[4]);
   // The faceted shell of a shell element: an open shell, or for the shell of a volume (`closed`)
-  // a closed one, since a solid is bounded by closed shells only. Null as for the B-rep.
+  // a closed one, since a solid is bounded by closed shells only. Null as for the B-rep. With
+  // `overrides` the shell is not styled here (the caller styles what holds it): the triangles'
+  // colours wait in `overrides` for that styled item.
   static DXSdaiAppInstance* CreateFacetedShellInStep(QORBaseUnknown_var& element, QORSTEPExportInterface* context,
-                                                     const double colour[4], bool closed);
+                                                     const double colour[4], bool closed,
+                                                     QORStepFaceOverrides* overrides = nullptr);
+  // Whether the element reports itself hidden.
+  static bool IsHidden(const QORBaseUnknown_var& element);
 
   // One triangle as a face; points are 1-based numbers into `points` and `coordinates` (3 reals a
   // point). Null when a creator fails.
   static DXSdaiAppInstance* CreateSdaiFaceSurface(DXSdaiModel* model, const QORUnicodeString& name, const int triangle[3],
                                                   const double* coordinates, const QORListPtrDXSdaiAppInstance& points);
+  // Its FACE_OUTER_BOUND (ORIENTATION true) around a loop; null without loop.
+  static DXSdaiAppInstance* CreateSdaiFaceBound(DXSdaiModel* model, const QORUnicodeString& name,
+                                                DXSdaiAppInstance* loop);
+  // Its POLY_LOOP through the three points, in that order.
+  static DXSdaiAppInstance* CreateSdaiPolyLoop(DXSdaiModel* model, const QORUnicodeString& name, DXSdaiAppInstance* p1,
+                                               DXSdaiAppInstance* p2, DXSdaiAppInstance* p3);
   // IFCFACE of one triangle, bounded by an IFCFACEOUTERBOUND (`outer`) or an IFCFACEBOUND.
   static DXSdaiAppInstance* CreateIFCPlanarFace(DXSdaiModel* model, const int triangle[3],
                                                 const QORListPtrDXSdaiAppInstance& points, bool outer);

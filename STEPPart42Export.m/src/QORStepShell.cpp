@@ -1,10 +1,13 @@
 #include "QORStepShell.h"
 
+#include <string>
+
 #include "QORDXEnvironmentVariable.h"
 #include "QORDXError.h"
 #include "QORDXGvp.h"
 #include "QORDXTrace.h"
 #include "QORDisplayAdvController.h"
+#include "QORExchangeErr.h"
 #include "QORExchangeMapping.h"
 #include "QORIExchangeProperties.h"
 #include "QORSTEPExportInterface.h"
@@ -62,14 +65,21 @@ DXSdaiAppInstance* QORStepShell::CreateInStep(QORBaseUnknown_var& element, QORST
     }
     _Faces.Clear();
     const Role role = GetRole();
-    result = _Shell = QORStepFacetedForm::CreateFacetedShellInStep(element, context, colour, role != Role::Open);
+    // An open shell is styled once, on its surface model: the triangles' overrides wait for it.
+    QORStepFaceOverrides overrides;
+    result = _Shell = QORStepFacetedForm::CreateFacetedShellInStep(element, context, colour, role != Role::Open,
+                                                                   role == Role::Open ? &overrides : nullptr);
     _Faceted = _Shell != nullptr;
     if (_Shell && role == Role::Open) {
       // The open shell of a surface body stands as an item only inside a surface model, as the
       // exact one does: a bare shell is no item of a manifold surface representation, and no IFC
       // viewer shows one.
+      DXSdaiModel* model = context->GetSdaiModel();
       DXSdaiAppInstance* styledItem = nullptr;
-      result = WriteSurfaceModel(context->GetSdaiModel(), context, colour, styledItem);
+      result = WriteSurfaceModel(model, context, colour, styledItem);
+      overrides.Write(model, styledItem);
+      if (styledItem && QORStepFacetedForm::IsHidden(element))
+        QORStepVisibilityMngr::AddInvisibleElement(model, _Shell, styledItem);
     } else if (_Shell && role == Role::Inner && !ifc) {
       // A void bounds the solid from inside, as the exact one: its closed shell turned inside out.
       result = _Shell = QORSdaiCreatorHelper(context->GetSdaiModel(), "ORIENTED_CLOSED_SHELL")
@@ -90,7 +100,10 @@ DXSdaiAppInstance* QORStepShell::CreateInStepSI(QORBaseUnknown_var& element, QOR
 }
 
 bool QORStepShell::WriteFaces(QORListValQORIExchangeFace_var& faces, QORSTEPExportInterface* context,
-                              QORStepFaceOverrides* overrides, const double reference[4]) {
+                              QORStepFaceOverrides* overrides, const double reference[4], int& lost) {
+  lost = 0;
+  // An open shell is written with the faces it has; a closed one is closed only with all of them.
+  const bool partial = GetRole() == Role::Open;
   const int n = faces.Size();
   Trace("QORStepShell : Begining creation of the underlinked Faces\n");
   GetStepTrace().Print(kLevel, "Nb Faces under Shell = %d\n", n);
@@ -112,6 +125,8 @@ bool QORStepShell::WriteFaces(QORListValQORIExchangeFace_var& faces, QORSTEPExpo
     if (!faceWriter) {
       Trace("<E> QORStepShell: Sdai Face not Created ...\n");
       ReportElement(faceElement, kSubElementMissing);
+      ++lost;
+      if (partial) continue;
       return false;
     }
     if (reverse) faceWriter->Reverse();
@@ -120,6 +135,8 @@ bool QORStepShell::WriteFaces(QORListValQORIExchangeFace_var& faces, QORSTEPExpo
                                         : faceWriter->CreateInStep(argument, context);
     if (!face) {
       Trace("<E> QORStepShell: Sdai Face not Created ...\n");
+      ++lost;
+      if (partial) continue;
       return false;
     }
     GetStepTrace().Put(3, "Add Sdai Face in List ...\n");
@@ -139,15 +156,21 @@ bool QORStepShell::WriteFaces(QORListValQORIExchangeFace_var& faces, QORSTEPExpo
 
 DXSdaiAppInstance* QORStepShell::WriteShellEntity(DXSdaiModel* model, bool polyhedral, const QORUnicodeString& name) {
   const int count = _Faces.Size();
+  // A tessellated shell is made, then filled, once all its faces are written: no shell of the file
+  // is left without faces.
   switch (GetRole()) {
     case Role::Outer:
-      return polyhedral ? CreateSdaiTessellatedShell(model, "TESSELLATED_CLOSED_SHELL", count, _Faces)
+      return polyhedral ? CreateSdaiTessellatedShellUpdate(CreateSdaiEntityByName(model, "TESSELLATED_CLOSED_SHELL"),
+                                                           count, _Faces)
                         : CreateSdaiClosedShell(model, "Closed Shell", _Faces, count);
     case Role::Inner:
-      return polyhedral ? CreateSdaiOrientedTessellatedClosedShell(model, count, _Faces, false)
+      return polyhedral ? CreateSdaiOrientedTessellatedClosedShellUpdate(CreateSdaiOrientedClosedShellDefault(model),
+                                                                         model, "TESSELLATED_CLOSED_SHELL", count,
+                                                                         _Faces, false)
                         : CreateSdaiOrientedClosedShell(model, "Oriented Closed Shell", _Faces, count, 0);
     case Role::Open:
-      return polyhedral ? CreateSdaiTessellatedShell(model, "TESSELLATED_OPEN_SHELL", count, _Faces)
+      return polyhedral ? CreateSdaiTessellatedShellUpdate(CreateSdaiEntityByName(model, "TESSELLATED_OPEN_SHELL"),
+                                                           count, _Faces)
                         : CreateSdaiOpenShell(model, name, _Faces, count);
   }
   return nullptr;
@@ -228,7 +251,8 @@ DXSdaiAppInstance* QORStepShell::CreateInStepCommun(QORBaseUnknown_var& element,
     QORStepFaceOverrides own;
     QORStepFaceOverrides* faceOverrides = overrides;
     if (!overrides && colours && GetRole() == Role::Open) faceOverrides = &own;
-    if (faces.Size() == 0 || !WriteFaces(*faces, context, faceOverrides, reference))
+    int lost = 0;
+    if (faces.Size() == 0 || !WriteFaces(*faces, context, faceOverrides, reference, lost) || _Faces.IsEmpty())
       return fail(nullptr, kSubElementMissing);
 
     QORUnicodeString name;
@@ -251,12 +275,19 @@ DXSdaiAppInstance* QORStepShell::CreateInStepCommun(QORBaseUnknown_var& element,
       if (SUCCEEDED(property->GetShow(show)) && show == 0)
         QORStepVisibilityMngr::AddInvisibleElement(model, _Shell, styledItem);
     }
-    PutResult(element, kWritten);
+    // An open shell that lost a face is written without it, and says so.
+    const int code = lost > 0 ? kSubElementMissing : kWritten;
+    PutResult(element, code);
     if (surfaceModel) {
       QORStepWriterTools::ExportGroups(model, surfaceModel, element);
       QORStepWriterTools::ExportUserProperties(context, _Shell, element);
     }
-    ReportElement(element, kWritten);
+    ReportElement(element, code);
+    if (lost > 0)
+      if (QORExchangeErr* sink = GetExchangeErr())
+        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.ShellLostFaces",
+                         {QORStepWriterTools::Describe(element), QORUnicodeString(std::to_string(lost)),
+                          QORUnicodeString(std::to_string(faces.Size()))});
     WriteValidationProperties(element, context, name);
     if (QORStepWriterTools::RegistersGeometry()) {
       int identifier = 0;

@@ -10,8 +10,9 @@
 //                             TESSELLATED_OPEN_SHELL, over tessellated faces sharing one
 //                             coordinates list per shell
 //
-// The faces are written first (by the face writer), the shell once every one of them is: a shell
-// that lost a face is not written (code 4), so no closed shell of the file is open. The faceted
+// The faces are written first (by the face writer), the shell once every one of them is: a closed
+// shell that lost a face is not written (code 4), so no closed shell of the file is open; an open
+// shell is written with the faces it kept (code 4, and a message that says how many it lost). The faceted
 // form (environment variable "QORDXExportFacetedEntity", or IFC output outside the IFC4 family)
 // is an OPEN_SHELL (IFCOPENSHELL) of the host's triangles (QORStepFacets.h), inside its surface
 // model as the exact one; the shell of a volume takes the closed form of its role instead (a
@@ -60,10 +61,10 @@ class QOR_EXPORT QORStepShell final : public QORStepElement {
 
   DXSdaiAppInstance* CreateInStepCommun(QORBaseUnknown_var& element, QORSTEPExportInterface* context,
                                         QORStepFaceOverrides* overrides, const double reference[4]);
-  // The faces of the shell into the faces list; false when one is not written (or the exchange
-  // was interrupted).
+  // The faces of the shell into the faces list, `lost` counting those not written; false when the
+  // exchange was interrupted, or a face of a closed shell is not written.
   bool WriteFaces(QORListValQORIExchangeFace_var& faces, QORSTEPExportInterface* context,
-                  QORStepFaceOverrides* overrides, const double reference[4]);
+                  QORStepFaceOverrides* overrides, const double reference[4], int& lost);
   // The shell entity of the role over the written faces.
   DXSdaiAppInstance* WriteShellEntity(DXSdaiModel* model, bool polyhedral, const QORUnicodeString& name);
   // The shell-based surface model around an open shell, with its style.

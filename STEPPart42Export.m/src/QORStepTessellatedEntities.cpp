@@ -269,21 +269,24 @@ DXSdaiAppInstance* CreateSdaiTessellatedFaceSurface(DXSdaiModel* model, const QO
       .Instance();
 }
 
-DXSdaiAppInstance* CreateSdaiTessellatedShell(DXSdaiModel* model, const char* entity, int count,
-                                              const QORListPtrDXSdaiAppInstance& faces) {
-  if (!AllFaces(count, faces)) return nullptr;
-  return QORSdaiCreatorHelper(model, entity).String("NAME", " ").Members("CFS_FACES", Leading(count, faces)).Instance();
+DXSdaiAppInstance* CreateSdaiTessellatedShellUpdate(DXSdaiAppInstance* shell, int count,
+                                                    const QORListPtrDXSdaiAppInstance& faces) {
+  if (!shell || !AllFaces(count, faces)) return nullptr;
+  DXSdaiAggrInstance* aggregate = shell->CreateAggrInstance("CFS_FACES");
+  if (!aggregate || FAILED(shell->PutAttr("NAME", sdaiSTRING, DXSdaiPrimitiveH(DXSdaiString(std::string_view(" ")))))) return nullptr;
+  for (DXSdaiAppInstance* face : Leading(count, faces)) aggregate->AddMember(sdaiINSTANCE, DXSdaiPrimitiveH(face));
+  return shell;
 }
 
-DXSdaiAppInstance* CreateSdaiOrientedTessellatedClosedShell(DXSdaiModel* model, int count,
-                                                            const QORListPtrDXSdaiAppInstance& faces,
-                                                            bool orientation) {
-  if (!model || !model->GetEntityDefinition("ORIENTED_CLOSED_SHELL")) return nullptr;
-  DXSdaiAppInstance* element = CreateSdaiTessellatedShell(model, "TESSELLATED_CLOSED_SHELL", count, faces);
+DXSdaiAppInstance* CreateSdaiOrientedTessellatedClosedShellUpdate(DXSdaiAppInstance* oriented, DXSdaiModel* model,
+                                                                  const char* entity, int count,
+                                                                  const QORListPtrDXSdaiAppInstance& faces,
+                                                                  bool orientation) {
+  if (!oriented || !AllFaces(count, faces)) return nullptr;
+  DXSdaiAppInstance* element = CreateSdaiTessellatedShellUpdate(CreateSdaiEntityByName(model, entity), count, faces);
   if (!element) return nullptr;
-  return QORSdaiCreatorHelper(model, "ORIENTED_CLOSED_SHELL")
-      .String("NAME", " ")
-      .Entity("CLOSED_SHELL_ELEMENT", element)
-      .Boolean("ORIENTATION", orientation)
-      .Instance();
+  oriented->PutAttr("NAME", sdaiSTRING, DXSdaiPrimitiveH(DXSdaiString(std::string_view(" "))));
+  oriented->PutAttr("CLOSED_SHELL_ELEMENT", sdaiINSTANCE, DXSdaiPrimitiveH(element));
+  oriented->PutAttr("ORIENTATION", sdaiBOOLEAN, DXSdaiPrimitiveH(DXSdaiBoolean(orientation)));
+  return oriented;
 }

@@ -62,11 +62,16 @@ QOR_EXPORT DXSdaiAppInstance* CreateSdaiTessellatedEdgeCurve(DXSdaiModel* model,
 QOR_EXPORT DXSdaiAppInstance* CreateSdaiTessellatedFaceSurface(DXSdaiModel* model, const QORUnicodeString& name,
                                                                DXSdaiAppInstance* geometry, bool sameSense, int count,
                                                                const QORListPtrDXSdaiAppInstance& bounds);
-// A shell of the entity named (TESSELLATED_CLOSED_SHELL, TESSELLATED_OPEN_SHELL), NAME " ",
-// CFS_FACES the faces 1 to `count` (1 at least).
-QOR_EXPORT DXSdaiAppInstance* CreateSdaiTessellatedShell(DXSdaiModel* model, const char* entity, int count,
-                                                         const QORListPtrDXSdaiAppInstance& faces);
-// An ORIENTED_CLOSED_SHELL " " over a new TESSELLATED_CLOSED_SHELL of the faces.
-QOR_EXPORT DXSdaiAppInstance* CreateSdaiOrientedTessellatedClosedShell(DXSdaiModel* model, int count,
-                                                                       const QORListPtrDXSdaiAppInstance& faces,
-                                                                       bool orientation);
+// Fills a tessellated shell made earlier (CreateSdaiEntityByName: TESSELLATED_CLOSED_SHELL,
+// TESSELLATED_OPEN_SHELL): NAME " ", CFS_FACES the faces 1 to `count` (1 at least). The shell, or
+// null for a null shell or a missing face.
+QOR_EXPORT DXSdaiAppInstance* CreateSdaiTessellatedShellUpdate(DXSdaiAppInstance* shell, int count,
+                                                               const QORListPtrDXSdaiAppInstance& faces);
+// A new shell of the entity named (TESSELLATED_CLOSED_SHELL) over the faces, as above, and the
+// ORIENTED_CLOSED_SHELL made earlier filled over it: NAME " ", CLOSED_SHELL_ELEMENT that shell,
+// ORIENTATION the flag. The oriented shell, or null as above (then nothing is put on it).
+QOR_EXPORT DXSdaiAppInstance* CreateSdaiOrientedTessellatedClosedShellUpdate(DXSdaiAppInstance* oriented,
+                                                                             DXSdaiModel* model, const char* entity,
+                                                                             int count,
+                                                                             const QORListPtrDXSdaiAppInstance& faces,
+                                                                             bool orientation);

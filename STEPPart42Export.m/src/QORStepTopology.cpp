@@ -46,6 +46,7 @@ struct QORStepTopology::Pass {
   QORIExchangeSurfaceBody_var surfaceBody;
   QORIExchangeInterface_var exchangeInterface;
   QORSTEPExportInterface* context = nullptr;
+  QORUnicodeString name;  // the body, as messages name it
   int identifier = 0;
   bool hiddenWritten = false;
   int failed = 0;
@@ -109,20 +110,6 @@ HRESULT QORStepTopology::_CreateTesselatedToExactLink(const int& identifier, DXS
 
 namespace {
 
-// One pass over a list of the body: its banner, each entry with its position, its end line; the
-// list is handed back. Answers the number of entries.
-template <class List, class Each>
-int Walk(const QORIExchangeSurfaceBody_var& body, HRESULT (QORIExchangeSurfaceBody::*get)(List*&), const char* banner,
-         const char* end, Each each) {
-  Banner(banner);
-  QORStepWriterTools::HandedList<List> list(body.Get());
-  (body.Get()->*get)(list.Out());
-  const int n = list.Size();
-  for (int i = 1; i <= n; ++i) each(QORBaseUnknown_var((*list)[i].Get()), i, n);
-  Trace(end);
-  return n;
-}
-
 // Registers the entity number of a lonely item for an identifier the applicative data asks for.
 void RegisterApplicativeData(const QORBaseUnknown_var& element, const DXSdaiAppInstance* item) {
   QORDXApplicativeDataMapping* mapping = QORDXApplicativeDataMapping::GetInstance();
@@ -136,6 +123,43 @@ void RegisterApplicativeData(const QORBaseUnknown_var& element, const DXSdaiAppI
 }
 
 }  // namespace
+
+template <class List, class Each>
+int QORStepTopology::Walk(Pass& pass, HRESULT (QORIExchangeSurfaceBody::*get)(List*&), const char* banner,
+                          const char* end, Each each) {
+  Banner(banner);
+  QORStepWriterTools::HandedList<List> list(pass.surfaceBody.Get());
+  (pass.surfaceBody.Get()->*get)(list.Out());
+  const int n = list.Size();
+  for (int i = 1; i <= n; ++i) {
+    const QORBaseUnknown_var element((*list)[i].Get());
+    try {
+      each(element, i, n);
+    } catch (const QORDXError& error) {
+      // The host could not give what the element needs: it is left out, and the pass goes on.
+      Trace("<E> Exception capturee dans QORStepTopology::Create\n");
+      QORStepWriterTools::ReportHostError(QORStepWriterTools::Describe(element, i, pass.name), error);
+      Record(element, QORStepElement::kNotWritten, true);
+      ++pass.failed;
+    }
+  }
+  Trace(end);
+  return n;
+}
+
+void QORStepTopology::Keep(const QORBaseUnknown_var& element, DXSdaiAppInstance* item) {
+  _Items.Append(item);
+  if (element) _LonelyItems[QORExchangeIdentity(element.Get())] = item;
+}
+
+QORListPtrDXSdaiAppInstance QORStepTopology::GetListOfSdaiInstances(const QORBaseUnknown_var& element) const {
+  const void* identity = element ? QORExchangeIdentity(element.Get()) : nullptr;
+  if (identity && identity == _Body) return _Items;
+  QORListPtrDXSdaiAppInstance items;
+  if (const auto found = _LonelyItems.find(identity); identity && found != _LonelyItems.end())
+    items.Append(found->second);
+  return items;
+}
 
 // Volumes and open shells: each written, named and filed by its writer's Create. The writer of
 // an element that was written, null (counted as failed) otherwise.
@@ -152,14 +176,14 @@ QORStepElement* QORStepTopology::CreateThrough(Pass& pass, QORBaseUnknown_var& e
     ++pass.failed;
     return nullptr;
   }
-  _Items.Append(instance);
+  Keep(nullptr, instance);
   if (_Items.Size() == 1) _CreateTesselatedToExactLink(pass.identifier, instance, pass.body, kind, pass.context);
   return impl;
 }
 
 int QORStepTopology::WriteVolumes(Pass& pass) {
   const bool colours = QORStepTools::IsColorsLayersRequested() != 0;
-  return Walk(pass.surfaceBody, &QORIExchangeSurfaceBody::GetVolumes, "QORStepTopology : Create underlinked Volumes\n",
+  return Walk(pass, &QORIExchangeSurfaceBody::GetVolumes, "QORStepTopology : Create underlinked Volumes\n",
               "QORStepTopology : END Create underlinked Volumes\n", [&](QORBaseUnknown_var volume, int i, int count) {
                 if (i == 1) GetStepTrace().Print(kLevel, "Nb Volumes to create = %d\n", count);
                 // Each volume starts from no solid colour.
@@ -174,7 +198,7 @@ int QORStepTopology::WriteVolumes(Pass& pass) {
 
 int QORStepTopology::WriteOpenShells(Pass& pass) {
   return Walk(
-      pass.surfaceBody, &QORIExchangeSurfaceBody::GetOpenShells, "QORStepTopology : Create underlinked Open Shells\n",
+      pass, &QORIExchangeSurfaceBody::GetOpenShells, "QORStepTopology : Create underlinked Open Shells\n",
       "QORStepTopology : END Create underlinked Open Shells\n", [&](QORBaseUnknown_var shell, int i, int count) {
         if (i == 1) GetStepTrace().Print(kLevel, "Nb Shell (without volumes) to create = %d\n", count);
         if (pass.Visible(shell, KeepHidden::KeyOrAnnotations))
@@ -195,43 +219,74 @@ QORStepElement* QORStepTopology::LonelyWriter(Pass& pass, const QORBaseUnknown_v
   return impl;
 }
 
+void QORStepTopology::WriteLonelyCurve(Pass& pass, const QORBaseUnknown_var& element, bool edge, bool& linked) {
+  QORIExchangeElement_var writer;
+  QORStepElement* curveWriter = nullptr;
+  if (edge) {
+    // A lonely edge is a wire of one edge.
+    writer = QORStepElement::ConstructWriter(element, &QORIExchangeWire::kIID);
+    curveWriter = QORStepElement::WriterOf(writer);
+    if (!curveWriter) {
+      Record(element, QORStepElement::kNotWritten, false);
+      ++pass.failed;
+    }
+  } else {
+    curveWriter = LonelyWriter(pass, element, writer);
+  }
+  if (!curveWriter) return;
+  QORBaseUnknown_var argument(element);
+  DXSdaiAppInstance* item = curveWriter->CreateInStep(argument, pass.context);
+  if (!item) {
+    // The writer's own code says why (a wire that lost a segment: 4).
+    QORBaseUnknown_var recorded;
+    int code = QORStepElement::kNotWritten;
+    if (::GetResult(element, recorded, code) != S_OK || code == QORExchangeMapping::kConstructed ||
+        code == QORStepElement::kWritten)
+      code = QORStepElement::kNotWritten;
+    Record(element, code, true);
+    ++pass.failed;
+    return;
+  }
+  RegisterApplicativeData(element, item);
+  pass.context->StoreElement(item, QORStepElement::IsConstruction(element)
+                                       ? QORUnicodeString(QORStepElement::kConstructionGeometry)
+                                       : curveWriter->GetRepName());
+  Keep(element, item);
+  if (!linked && QORStepTools::GetStepTessMode() != 0) {
+    _CreateTesselatedToExactLink(pass.identifier, item, pass.body, kWire, pass.context);
+    linked = true;
+  }
+  Record(element, QORStepElement::kWritten, true);
+}
+
+// The lonely wires, then the lonely edges, each as a wire of one edge: a body of wireframe
+// geometry loses none of it.
 int QORStepTopology::WriteLonelyWires(Pass& pass) {
   bool linked = false;
-  return Walk(pass.surfaceBody, &QORIExchangeSurfaceBody::GetLonelyWires, "QORStepTopology : Create lonely Wires\n",
-              "QORStepTopology : END Created lonely Wires\n", [&](QORBaseUnknown_var curve, int, int) {
-                if (!pass.Visible(curve, KeepHidden::KeyOrWireLink)) return;
-                QORIExchangeElement_var writer;
-                QORStepElement* curveWriter = LonelyWriter(pass, curve, writer);
-                if (!curveWriter) return;
-                DXSdaiAppInstance* item = curveWriter->CreateInStep(curve, pass.context);
-                if (!item) {
-                  Record(curve, QORStepElement::kNotWritten, true);
-                  ++pass.failed;
-                  return;
-                }
-                RegisterApplicativeData(curve, item);
-                pass.context->StoreElement(item, QORStepElement::IsConstruction(curve)
-                                                     ? QORUnicodeString(QORStepElement::kConstructionGeometry)
-                                                     : curveWriter->GetRepName());
-                _Items.Append(item);
-                if (!linked && QORStepTools::GetStepTessMode() != 0) {
-                  _CreateTesselatedToExactLink(pass.identifier, item, pass.body, kWire, pass.context);
-                  linked = true;
-                }
-                Record(curve, QORStepElement::kWritten, true);
-              });
+  const int wires =
+      Walk(pass, &QORIExchangeSurfaceBody::GetLonelyWires, "QORStepTopology : Create lonely Wires\n",
+           "QORStepTopology : END Created lonely Wires\n", [&](const QORBaseUnknown_var& curve, int, int) {
+             if (pass.Visible(curve, KeepHidden::KeyOrWireLink)) WriteLonelyCurve(pass, curve, false, linked);
+           });
+  const int edges =
+      Walk(pass, &QORIExchangeSurfaceBody::GetLonelyEdges, "QORStepTopology : Create lonely Edges as Wires\n",
+           "QORStepTopology : END Created lonely Edges as Wires\n", [&](const QORBaseUnknown_var& edge, int, int) {
+             if (pass.Visible(edge, KeepHidden::KeyOrWireLink)) WriteLonelyCurve(pass, edge, true, linked);
+           });
+  return wires + edges;
 }
 
 int QORStepTopology::WriteLonelyEdges(Pass& pass) {
   DXSdaiModel* model = pass.context->GetSdaiModel();
   return Walk(
-      pass.surfaceBody, &QORIExchangeSurfaceBody::GetLonelyEdges, "QORStepTopology : Create lonely Edges & Wires\n",
-      "QORStepTopology : END Created lonely Edges & Wires\n", [&](QORBaseUnknown_var edge, int, int) {
+      pass, &QORIExchangeSurfaceBody::GetLonelyEdges, "QORStepTopology : Create lonely Edges & Wires\n",
+      "QORStepTopology : END Created lonely Edges & Wires\n", [&](const QORBaseUnknown_var& edge, int, int) {
         if (!pass.Visible(edge, KeepHidden::Never)) return;
         QORIExchangeElement_var writer;
         QORStepElement* edgeWriter = LonelyWriter(pass, edge, writer);
         if (!edgeWriter) return;
-        DXSdaiAppInstance* instance = edgeWriter->CreateInStep(edge, pass.context);
+        QORBaseUnknown_var argument(edge);
+        DXSdaiAppInstance* instance = edgeWriter->CreateInStep(argument, pass.context);
         DXSdaiAppInstance* set = instance ? CreateSdaiConnectedEdgeSet(model, "ConnectedEdgeSet", instance) : nullptr;
         if (!set) {
           Trace("<E> Sdai Edge not Created ...\n");
@@ -241,20 +296,21 @@ int QORStepTopology::WriteLonelyEdges(Pass& pass) {
         }
         RegisterApplicativeData(edge, instance);
         pass.context->StoreElement(set, edgeWriter->GetRepName());
-        _Items.Append(set);
+        Keep(edge, set);
         _CreateTesselatedToExactLink(pass.identifier, set, pass.body, kConnectedEdgeSet, pass.context);
         Record(edge, QORStepElement::kWritten, true);
       });
 }
 
 int QORStepTopology::WriteLonelyPoints(Pass& pass) {
-  return Walk(pass.surfaceBody, &QORIExchangeSurfaceBody::GetLonelyPoints, "QORStepTopology : Create lonely Points\n",
-              "QORStepTopology : END Created lonely Points\n", [&](QORBaseUnknown_var vertex, int, int) {
+  return Walk(pass, &QORIExchangeSurfaceBody::GetLonelyPoints, "QORStepTopology : Create lonely Points\n",
+              "QORStepTopology : END Created lonely Points\n", [&](const QORBaseUnknown_var& vertex, int, int) {
                 if (!pass.Visible(vertex, KeepHidden::ModellerKey)) return;
                 QORIExchangeElement_var writer;
                 auto* pointWriter = dynamic_cast<QORStepVertex*>(LonelyWriter(pass, vertex, writer));
                 if (!pointWriter) return;
-                DXSdaiAppInstance* point = pointWriter->CreateInStepPoint(vertex, pass.context);
+                QORBaseUnknown_var argument(vertex);
+                DXSdaiAppInstance* point = pointWriter->CreateInStepPoint(argument, pass.context);
                 if (!point) {
                   Trace("<E> Sdai Point not Created ...\n");
                   Record(vertex, QORStepElement::kNotWritten, true);
@@ -264,7 +320,7 @@ int QORStepTopology::WriteLonelyPoints(Pass& pass) {
                 pass.context->StoreElement(point, QORStepElement::IsConstruction(vertex)
                                                       ? QORUnicodeString(QORStepElement::kConstructionGeometry)
                                                       : QORUnicodeString(QORStepElement::kGeometricallyBoundedSurface));
-                _Items.Append(point);
+                Keep(vertex, point);
                 Record(vertex, QORStepElement::kWritten, true);
               });
 }
@@ -274,6 +330,8 @@ QORBaseUnknown_var QORStepTopology::Create(QORBaseUnknown_var& element, QORIExch
   if (!exchangeInterface) throw QORDXNullHandleError("STEPPart42Export.m/src/QORStepTopology", 0);
   Pass pass;
   pass.body = element;
+  _Body = element ? QORExchangeIdentity(element.Get()) : nullptr;
+  pass.name = QORStepWriterTools::Describe(element);
   pass.exchangeInterface = exchangeInterface;
   pass.context = QORSTEPExportInterface::FromExchangeInterface(exchangeInterface);
   const QORStepOptions* options = QORStepTools::GetStepOptions();
@@ -306,6 +364,8 @@ QORBaseUnknown_var QORStepTopology::Create(QORBaseUnknown_var& element, QORIExch
     Trace("End QORStepTopology::Create\n");
     return nullptr;
   } catch (QORDXError& error) {
+    // The host could not give the body itself: what is not written yet of it is left out. The
+    // transcription, which knows where the body stands, says so and goes on with the others.
     Trace("<E> Exception capturee dans QORStepTopology::Create\n");
     Record(element, QORStepElement::kErrorCaught, false);
     error.SetLocation("STEPPart42Export.m/src/QORStepTopology", 888);

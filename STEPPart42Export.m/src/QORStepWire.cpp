@@ -1,5 +1,7 @@
 #include "QORStepWire.h"
 
+#include <string>
+
 #include "DXSdai.h"
 #include "QORDXApplicativeDataMapping.h"
 #include "QORDXError.h"
@@ -104,15 +106,40 @@ void QORStepWire::AddEdgeValidation(const QORBaseUnknown_var& wire, const QORBas
   _Gvp += record;
 }
 
+bool QORStepWire::WriteSegment(const QORBaseUnknown_var& wire, const QORBaseUnknown_var& edgeElement, bool reversed,
+                               bool last, QORSTEPExportInterface* context, QORListPtrDXSdaiAppInstance& segments) {
+  AddEdgeValidation(wire, edgeElement);
+  const DXSdaiBoolean sameSense = reversed ? DXSdaiBoolean(false) : DXSdaiBoolean(true);
+  const QORUnicodeString transition = last ? "DISCONTINUOUS" : "CONTINUOUS";
+  QORIExchangeElement_var writer = ConstructWriter(edgeElement, &QORIExchangeEdge::kIID);
+  auto* edgeWriter = dynamic_cast<QORStepEdge*>(WriterOf(writer));
+  QORBaseUnknown_var argument(edgeElement);
+  DXSdaiAppInstance* curve =
+      edgeWriter ? edgeWriter->CreateInStepBis(argument, context, QORStepTools::IsColorsLayersRequested()) : nullptr;
+  DXSdaiAppInstance* segment =
+      curve ? CreateSdaiCompositeCurveSegment(context->GetSdaiModel(), curve, sameSense, transition) : nullptr;
+  if (!segment) {
+    Trace("<E> QORStepWire: an edge gives no curve, its segment is lost\n");
+    return false;
+  }
+  segments.Append(segment);
+  return true;
+}
+
 bool QORStepWire::WriteSegments(const QORBaseUnknown_var& wire, QORSTEPExportInterface* context,
-                                QORListPtrDXSdaiAppInstance& segments) {
+                                QORListPtrDXSdaiAppInstance& segments, int& lost, int& total) {
+  lost = total = 0;
   const QORIExchangeWire_var exchangeWire(wire);
+  if (!exchangeWire) {
+    // A lonely edge: a wire of that one edge, along it.
+    total = 1;
+    if (!WriteSegment(wire, wire, false, true, context, segments)) ++lost;
+    return true;
+  }
   QORStepWriterTools::HandedList<QORListValQORIExchangeEdgeUse_var> uses(exchangeWire.Get());
   exchangeWire->GetEdgeUses(uses.Out());
   if (!uses) return false;
-  DXSdaiModel* model = context->GetSdaiModel();
-  const int colours = QORStepTools::IsColorsLayersRequested();
-  const int n = uses.Size();
+  const int n = total = uses.Size();
   segments.Reserve(n);
   for (int i = 1; i <= n; ++i) {
     const QORIExchangeEdgeUse_var& use = (*uses)[i];
@@ -121,22 +148,9 @@ bool QORStepWire::WriteSegments(const QORBaseUnknown_var& wire, QORSTEPExportInt
       Trace("<E> QORStepWire: an edge use without edge\n");
       return false;
     }
-    QORBaseUnknown_var edgeElement(edge.Get());
-    AddEdgeValidation(wire, edgeElement);
-
     int orientation = 0;
     use->GetOrientation(orientation);
-    const DXSdaiBoolean sameSense = orientation != 0 ? DXSdaiBoolean(false) : DXSdaiBoolean(true);
-    const QORUnicodeString transition = i == n ? "DISCONTINUOUS" : "CONTINUOUS";
-    QORIExchangeElement_var writer = ConstructWriter(edgeElement, &QORIExchangeEdge::kIID);
-    auto* edgeWriter = dynamic_cast<QORStepEdge*>(WriterOf(writer));
-    DXSdaiAppInstance* curve = edgeWriter ? edgeWriter->CreateInStepBis(edgeElement, context, colours) : nullptr;
-    if (!curve) {
-      Trace("<E> QORStepWire: an edge gives no curve, its segment is left out\n");
-      continue;
-    }
-    if (DXSdaiAppInstance* segment = CreateSdaiCompositeCurveSegment(model, curve, sameSense, transition))
-      segments.Append(segment);
+    if (!WriteSegment(wire, QORBaseUnknown_var(edge.Get()), orientation != 0, i == n, context, segments)) ++lost;
   }
   return true;
 }
@@ -163,8 +177,9 @@ DXSdaiAppInstance* QORStepWire::CreateInStep(QORBaseUnknown_var& element, QORSTE
   _Curve = nullptr;
   _Gvp = QORDXGvp();
   const QORIExchangeWire_var wire(element);
+  const QORIExchangeEdge_var edge(element);  // a lonely edge, written as a wire of one edge
   const QORIExchangeProperty_var property(element);
-  if (!wire || !property || !context) return nullptr;
+  if ((!wire && !edge) || !property || !context) return nullptr;
   try {
     ZorbTkCompatCtx scope;
     QORUnicodeString name;
@@ -178,12 +193,22 @@ DXSdaiAppInstance* QORStepWire::CreateInStep(QORBaseUnknown_var& element, QORSTE
     const int level = QORStepWriterTools::ValidationLevel();
 
     QORListPtrDXSdaiAppInstance segments;
-    if (!WriteSegments(element, context, segments)) {
+    int lost = 0, total = 0;
+    if (!WriteSegments(element, context, segments, lost, total)) {
       PutResult(element, kSubElementMissing);
       return nullptr;
     }
     if (segments.IsEmpty()) {
       if (QORExchangeErr* sink = GetExchangeErr()) sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.WrongWire", {name});
+      PutResult(element, kSubElementMissing);
+      return nullptr;
+    }
+    // A wire that lost a segment would have a gap its segments do not tell: it is not written.
+    if (lost > 0) {
+      if (QORExchangeErr* sink = GetExchangeErr())
+        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.WireLostSegment",
+                         {QORStepWriterTools::Describe(element), QORUnicodeString(std::to_string(lost)),
+                          QORUnicodeString(std::to_string(total))});
       PutResult(element, kSubElementMissing);
       return nullptr;
     }

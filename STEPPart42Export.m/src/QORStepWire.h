@@ -6,9 +6,10 @@
 // the last (DISCONTINUOUS), SAME_SENSE false for an edge used against its direction. The neutral
 // fibre of a composite ply (a wire the applicative data mapping names, while composites data is
 // exported, from the second edition of AP242 on) is the complex CURVE_11 instead, a composite
-// curve that also carries a plane-angle measure. An edge that gives no curve only loses its
-// segment; an edge use without edge, or a wire without any segment ("QORStepMsg.Exp.WrongWire"),
-// writes no curve.
+// curve that also carries a plane-angle measure. A lonely edge of a body, given instead of a wire,
+// is written as a wire of that one edge. A wire that would lose a segment (an edge that gives no
+// curve: "QORStepMsg.Exp.WireLostSegment", every edge: "QORStepMsg.Exp.WrongWire") or that has an
+// edge use without edge writes no curve: its segments would say CONTINUOUS across the gap.
 //
 // Around the curve, as the settings ask: the wire's geometric validation properties (the sum of
 // its edges', each also composed into the body's running ones), its IFC style; with colours and
@@ -18,7 +19,7 @@
 //
 // The body driver calls CreateInStep for lonely wires and files the curve itself; wires met
 // elsewhere go through the writer template. The result of the wire: 1 written, 4 an edge use
-// without edge or no segment at all, 0 no model or no curve made (or an error, raised again).
+// without edge or a lost segment, 0 no model or no curve made (or an error, raised again).
 #include "QORDXGvp.h"
 #include "QORIExchangeProperties.h"
 #include "QORStepElement.h"
@@ -51,10 +52,14 @@ class QOR_EXPORT QORStepWire final : public QORStepElement {
   ~QORStepWire() override = default;
 
  private:
-  // The segments of the wire's edge uses; false, with nothing written, for an edge use without
-  // edge.
+  // The segments of the wire's edge uses (of a lonely edge: one along it), `lost` counting the
+  // edges that give no curve among `total`; false for an edge use without edge.
   bool WriteSegments(const QORBaseUnknown_var& wire, QORSTEPExportInterface* context,
-                     QORListPtrDXSdaiAppInstance& segments);
+                     QORListPtrDXSdaiAppInstance& segments, int& lost, int& total);
+  // The segment of one edge (its trimmed curve, against the edge when `reversed`, DISCONTINUOUS
+  // when `last`); false when the edge gives no curve.
+  bool WriteSegment(const QORBaseUnknown_var& wire, const QORBaseUnknown_var& edge, bool reversed, bool last,
+                    QORSTEPExportInterface* context, QORListPtrDXSdaiAppInstance& segments);
   // The edge's validation values: composed into the body's running ones (unless the wire says
   // not to) and added to the wire's own.
   void AddEdgeValidation(const QORBaseUnknown_var& wire, const QORBaseUnknown_var& edge);

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "QORDXEnvironmentVariable.h"
+#include "QORDXError.h"
 #include "QORDXProperty.h"
 #include "QORDXTrace.h"
+#include "QORExchangeErr.h"
+#include "QORIExchangeGeometry.h"
 #include "QORIExchangeProperties.h"
 #include "QORSTEPExportInterface.h"
 #include "QORStepElement.h"
@@ -117,6 +120,58 @@ DXSdaiAppInstance* Refuse(QORStepElement& writer, const QORBaseUnknown_var& elem
   writer.PutResult(element, code);
   QORStepElement::ReportElement(element, code);
   return nullptr;
+}
+
+QORUnicodeString Describe(const QORBaseUnknown_var& element, int position, const QORUnicodeString& owner) {
+  // The kinds a host element may be, the more specific first (a lonely wire also answers a curve).
+  const char* kind = "Element";
+  if (QORIExchangeSurfaceBody_var(element) || QORIExchangeBody_var(element))
+    kind = "Body";
+  else if (QORIExchangeBodyStructure_var(element))
+    kind = "Geometrical set";
+  else if (QORIExchangeVolume_var(element))
+    kind = "Volume";
+  else if (QORIExchangeShell_var(element))
+    kind = "Shell";
+  else if (QORIExchangeFace_var(element))
+    kind = "Face";
+  else if (QORIExchangeLoop_var(element))
+    kind = "Loop";
+  else if (QORIExchangeEdge_var(element))
+    kind = "Edge";
+  else if (QORIExchangeWire_var(element))
+    kind = "Wire";
+  else if (QORIExchangeVertex_var(element))
+    kind = "Vertex";
+  else if (QORIExchangeCurve_var(element))
+    kind = "Curve";
+  else if (QORIExchangeSurface_var(element))
+    kind = "Surface";
+  else if (QORIExchangePoint_var(element))
+    kind = "Point";
+  else if (QORIExchangeCoordinateSystem_var(element))
+    kind = "Axis system";
+  std::string text = kind;
+  QORUnicodeString name;
+  try {
+    if (const QORIExchangeProperty_var property{element}) property->GetName(name);
+  } catch (const QORDXError&) {
+    name = QORUnicodeString();
+  }
+  if (!name.IsEmpty())
+    text += " '" + name.ToUTF8() + "'";
+  else if (position > 0 && !owner.IsEmpty())
+    text += " " + std::to_string(position) + " of " + owner.ToUTF8();
+  return QORUnicodeString(text);
+}
+
+void ReportHostError(const QORUnicodeString& what, const QORDXError& error) {
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.ElementError", {what, QORUnicodeString(error.GetText())});
+}
+
+void ReportHostError(const QORBaseUnknown_var& element, const QORDXError& error) {
+  ReportHostError(Describe(element), error);
 }
 
 QORUnicodeString InstanceText(const DXSdaiAppInstance* instance) {

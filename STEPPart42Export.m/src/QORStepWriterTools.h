@@ -7,6 +7,7 @@
 #include "QORIExchangeTopology.h"
 #include "QORUnicodeString.h"
 
+class QORDXError;
 class QORSTEPExportInterface;
 class QORStepElement;
 
@@ -59,11 +60,20 @@ QOR_EXPORT DXSdaiAppInstance* Refuse(QORStepElement& writer, const QORBaseUnknow
                                      const char* text);
 
 // A list an exchange object hands out, disposed of as its owner wants when it goes out of scope.
+// An owner that raises an error instead of taking its list back has not taken it: the list is
+// deleted here (a destructor lets no error through).
 template <class List>
 class HandedList {
  public:
   explicit HandedList(QORBaseUnknown* owner) : owner_(owner) {}
-  ~HandedList() { QORExchangeDisposeList(owner_, list_); }
+  ~HandedList() {
+    try {
+      QORExchangeDisposeList(owner_, list_);
+    } catch (...) {
+      if (list_) list_->Clear();
+      delete list_;
+    }
+  }
   HandedList(const HandedList&) = delete;
   HandedList& operator=(const HandedList&) = delete;
   List*& Out() { return list_; }
@@ -76,6 +86,19 @@ class HandedList {
   QORBaseUnknown* owner_;
   List* list_ = nullptr;
 };
+
+// The element as messages name it: its kind ("Body", "Geometrical set", "Volume", "Shell", "Face",
+// "Loop", "Edge", "Wire", "Vertex", "Curve", "Surface", "Point", "Axis system", else "Element")
+// and, when it gives one, its name in quotes. Without a name (none, or its query raises) and with
+// a `position` in an `owner` (as Describe names it), the element is named by that place:
+// "Volume 2 of Body 'block'".
+QOR_EXPORT QORUnicodeString Describe(const QORBaseUnknown_var& element, int position = 0,
+                                     const QORUnicodeString& owner = {});
+// The host raised `error` while an element was written: puts "QORStepMsg.Exp.ElementError" into
+// the exchange error sink, naming what is left out (`what`, the element as Describe names it by
+// default) and the error.
+QOR_EXPORT void ReportHostError(const QORUnicodeString& what, const QORDXError& error);
+QOR_EXPORT void ReportHostError(const QORBaseUnknown_var& element, const QORDXError& error);
 
 // "#n", the text of an instance in the descriptions of its validation properties.
 QOR_EXPORT QORUnicodeString InstanceText(const DXSdaiAppInstance* instance);

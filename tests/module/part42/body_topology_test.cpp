@@ -9,7 +9,9 @@
 
 #include "BodyTestSupport.h"
 #include "QORDXExternalMapping.h"
+#include "QORExchangeErr.h"
 #include "QORStepTessellatedEntities.h"
+#include "module/part42/Part42TestSupport.h"
 
 namespace bodytest {
 namespace {
@@ -186,6 +188,66 @@ TEST_F(BodyTopology, OrientedEdgesFollowTheLoopAndTurnWithAReversedFace) {
 
 // A body is written as one kind of content, the first it has: its solids, named apart when
 // there are several; its open shells and wires then wait.
+// A volume that lists a shell twice (its outer shell again as a void, or one void twice): a void
+// is never the outer shell nor another void, so the shell bounds the solid once. Left with no
+// void, the solid is a MANIFOLD_SOLID_BREP; the export says what it merged.
+TEST_F(BodyTopology, AShellListedTwiceInAVolumeBoundsItOnce) {
+  struct Case {
+    const char* name;
+    std::vector<int> shells;  // of the two boxes: the outer one, the inner one
+    const char* solid;
+    std::size_t voids;
+    double volume;
+  };
+  const Case cases[] = {
+      {"outer_as_void", {0, 0}, "MANIFOLD_SOLID_BREP", 0, 8000},
+      {"void_twice", {0, 1, 1}, "BREP_WITH_VOIDS", 1, 7000},
+      {"outer_and_void_again", {0, 1, 0}, "BREP_WITH_VOIDS", 1, 7000},
+  };
+  // The export's error sink, for this test only.
+  struct Sink {
+    ~Sink() { QORExchangeErr::DeleteInstance(); }
+  } sink;
+  for (const char* protocol : {"AP203", "AP214", "AP242E4"})
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + "_" + protocol;
+      SCOPED_TRACE(name);
+      OpenPart(protocol);
+      QORExchangeErr::CreateInstance()->Clear();
+      QORExchangeDesignBuilder design("hollow");
+      QORExchangeBodyBuilder b(design.AddProduct("hollow"), "hollow");
+      b.Box({0, 0, 0}, {20, 20, 20});
+      b.Box({5, 5, 5}, {15, 15, 15});
+      std::vector<QORExchangeMemShell*> shells;
+      for (const int i : c.shells) shells.push_back(b.Representation().shells[std::size_t(i)].Get());
+      QORExchangeMemVolume& volume = b.Volume(shells);
+      volume.SetName("block");
+      QORExchangeMemBody& body = b.Body();
+      body.AddVolume(volume);
+      WriteBodies({&body});
+
+      const stepcheck::File file = Write(name);
+      const Navigator nav(file);
+      const auto solids = nav.OfType("MANIFOLD_SOLID_BREP");
+      ASSERT_EQ(solids.size(), 1u);
+      EXPECT_EQ(solids[0]->Name(), c.solid);
+      if (c.voids > 0) {
+        EXPECT_EQ(nav.Refs(*solids[0], "VOIDS").size(), c.voids);
+      }
+      EXPECT_EQ(file.ByEntity("CLOSED_SHELL").size(), c.voids + 1);
+      EXPECT_NE(part42test::Messages().find("Volume 'block' lists one of its shells twice"), std::string::npos)
+          << part42test::Messages();
+      EXPECT_EQ(ResultOf(volume), QORStepElement::kWritten);
+
+      const stepcheck::OcctReport occt = ReadBack(name);
+      EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+      EXPECT_EQ(occt.solids, 1);
+      EXPECT_EQ(occt.shells, int(c.voids + 1));
+      EXPECT_TRUE(occt.valid);
+      EXPECT_TRUE(Near(occt.volume, c.volume)) << occt.volume;
+    }
+}
+
 TEST_F(BodyTopology, ABodyIsWrittenAsItsFirstKindOfContent) {
   OpenPart("AP214");
   QORExchangeDesignBuilder design("two");

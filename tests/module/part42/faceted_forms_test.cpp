@@ -165,6 +165,52 @@ TEST_F(FacetedForms, AnOpenShellIsAShellOfTriangles) {
   EXPECT_TRUE(Near(occt.area, 2200.0, 1e-9)) << occt.area;
 }
 
+// A coloured open shell in faceted form, written with colours: one STYLED_ITEM, on the shell-based
+// surface model that holds it, and the triangles whose colour differs override that style (the
+// open shell itself carries no style of its own). OpenCASCADE reads the shell's and the
+// triangles' colours back.
+TEST_F(FacetedForms, AFacetedOpenShellIsStyledOnceOnItsSurfaceModel) {
+  for (const char* protocol : {"AP214", "AP242E1", "AP242E4"}) {
+    SCOPED_TRACE(protocol);
+    Reset();
+    Set("protocol", protocol);
+    QORExchangeDesignBuilder design("skin");
+    auto& part = design.AddProduct("skin", "A", "Skin");
+    QORExchangeBodyBuilder b(part, "skin");
+    QORExchangeMemBody& solid = b.Box({0, 0, 0}, {10, 20, 30});
+    QORExchangeMemShell& shell = *solid.Volumes()[0]->Shells()[0];
+    shell.SetColour(1, 0, 0);
+    b.Faces()[1]->SetColour(0, 0, 1);
+    QORExchangeMemBody& surface = b.Body();
+    surface.AddOpenShell(shell);
+    b.AddItem(surface);
+    designfacets::AddFacets(b.Representation());
+    const ScopedEnv variable("QORDXExportFacetedEntity", true);
+    const std::string name = std::string("skin_") + protocol + ".stp";
+    ASSERT_EQ(Export(design, name), S_OK) << Messages();
+    const stepcheck::File file = Read(name);
+    const stepcheck::Navigator nav(file);
+    const auto styled = file.ByEntity("STYLED_ITEM");
+    ASSERT_EQ(styled.size(), 1u);
+    const stepcheck::Instance* item = nav.Ref(*styled[0], "ITEM");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Name(), "SHELL_BASED_SURFACE_MODEL");
+    const auto overrides = file.ByEntity("OVER_RIDING_STYLED_ITEM");
+    EXPECT_FALSE(overrides.empty());
+    for (const stepcheck::Instance* o : overrides) {
+      EXPECT_EQ(nav.Ref(*o, "OVER_RIDDEN_STYLE"), styled[0]);
+      EXPECT_EQ(nav.Ref(*o, "ITEM")->Name(), "FACE_SURFACE");
+    }
+
+    const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
+    EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
+    std::set<std::array<long, 3>> colours;
+    for (const stepcheck::OcctStyled& s : occt.styled)
+      if (s.coloured) colours.insert({std::lround(s.colour[0]), std::lround(s.colour[1]), std::lround(s.colour[2])});
+    EXPECT_EQ(colours, (std::set<std::array<long, 3>>{{1, 0, 0}, {0, 0, 1}}));
+  }
+}
+
 // A tetrahedron in faceted form whose triangles carry colour integers: a triangle gets its own
 // style only when its colour, as bytes, differs from the solid's; a component at 300 means no
 // colour; one above 255 counts as 255; a triangle naming a point the host does not have is left

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "QORExchangeMemBody.h"
+#include "QORSTEPOutputDocGeo.h"
 #include "module/part42/Part42TestSupport.h"
 
 namespace {
@@ -88,6 +89,38 @@ TEST_F(RepresentationDocument, WritesTheUserPropertiesOfAProductWithARepresentat
         QORReportAdapter::GetInstance()->GetText().ToUTF8().find("Creation of the representation of bolt") != std::string::npos;
     EXPECT_EQ(reported, mode >= 2);
     QORReportAdapter::GetInstance()->Clear();
+  }
+}
+
+// The table by which a product gets its user properties once belongs to one save: saves of the
+// same design in a row each write every product's properties, and the table never holds more
+// than one save's products (it grew with every save before).
+TEST_F(RepresentationDocument, TheProductsWithUserPropertiesAreRememberedForOneSave) {
+  const auto build = [](QORExchangeDesignBuilder& design) {
+    auto& rack = design.AddProduct("rack");
+    for (const char* id : {"bolt", "nut"}) {
+      auto& part = design.AddProduct(id);
+      part.AddRepresentation("BoundaryRepresentation", id);
+      part.AddUserProperty("grade", "8.8", "string");
+      rack.AddInstance(part, std::string(id) + ".1", id);
+    }
+    design.AddRoot(rack);
+  };
+  for (int save = 1; save <= 3; ++save) {
+    SCOPED_TRACE(save);
+    QORExchangeDesignBuilder design("rack");
+    build(design);
+    const std::string name = "rack" + std::to_string(save) + ".stp";
+    ASSERT_EQ(Export(design, name), S_OK);
+    const stepcheck::File file = Read(name);
+    const Navigator nav(file);
+    std::vector<std::string> owners;
+    for (const stepcheck::Instance* p : file.ByEntity("PROPERTY_DEFINITION"))
+      if (Text(nav.Attr(*p, "NAME")) == "grade")
+        owners.push_back(Text(nav.Attr(*nav.Ref(*nav.Ref(*nav.Ref(*p, "DEFINITION"), "FORMATION"), "OF_PRODUCT"), "ID")));
+    std::sort(owners.begin(), owners.end());
+    EXPECT_EQ(owners, (std::vector<std::string>{"bolt", "nut"}));
+    EXPECT_EQ(QORSTEPOutputDocGeo::CountProductsWithUserProperties(), 2u);
   }
 }
 
@@ -176,6 +209,81 @@ TEST_F(RepresentationDocument, WritesGeometricalSetsAndUserFeatures) {
     EXPECT_EQ(Text(nav.Attr(*relationships[0], "NAME")), "outer Relationship");
     EXPECT_EQ(Text(nav.Attr(*nav.Ref(*relationships[0], "RELATING_SHAPE_ASPECT"), "NAME")), "outer");
     EXPECT_EQ(Text(nav.Attr(*nav.Ref(*relationships[0], "RELATED_SHAPE_ASPECT"), "NAME")), "inner");
+  }
+}
+
+// A set holding lonely elements of the body lists the items written for them, and only those: a
+// wire's composite curve, a lonely edge's wire of one edge, a lonely point (of another body, in an
+// export of its own, since a body is written as one kind of content).
+TEST_F(RepresentationDocument, AGeometricalSetListsTheItemsOfItsLonelyElements) {
+  struct Items {
+    std::string set;
+    std::vector<std::string> items;  // entity and name of each, sorted
+  };
+  const auto itemsOf = [](const stepcheck::File& file) {
+    const Navigator nav(file);
+    std::vector<Items> sets;
+    for (const stepcheck::Instance* aspect : nav.OfType("SHAPE_ASPECT")) {
+      Items entry{Text(nav.Attr(*aspect, "SHAPE_ASPECT.NAME")), {}};
+      for (const stepcheck::Instance* definition : nav.Users(*aspect, "PROPERTY_DEFINITION", "DEFINITION"))
+        for (const stepcheck::Instance* link : nav.Users(*definition, "SHAPE_DEFINITION_REPRESENTATION", "DEFINITION"))
+          for (const stepcheck::Instance* item : nav.Refs(*nav.Ref(*link, "USED_REPRESENTATION"), "ITEMS"))
+            entry.items.push_back(item->Name() + " " + Text(nav.Attr(*item, "NAME")));
+      std::sort(entry.items.begin(), entry.items.end());
+      sets.push_back(entry);
+    }
+    std::sort(sets.begin(), sets.end(), [](const Items& a, const Items& b) { return a.set < b.set; });
+    return sets;
+  };
+  for (const char* protocol : {"AP203", "AP214", "AP242E4"}) {
+    SCOPED_TRACE(protocol);
+    Reset();
+    Set("protocol", protocol);
+    {
+      QORExchangeDesignBuilder design("frame");
+      auto& frame = design.AddProduct("frame");
+      QORExchangeBodyBuilder b(frame, "frame rep");
+      QORExchangeMemVertex& a = b.Vertex({0, 0, 0});
+      QORExchangeMemVertex& c = b.Vertex({10, 0, 0});
+      QORExchangeMemVertex& d = b.Vertex({10, 10, 0});
+      QORExchangeMemWire& route = b.Wire({b.Use(b.LineEdge(a, c)), b.Use(b.LineEdge(c, d))});
+      route.SetName("route");
+      QORExchangeMemWire& other = b.Wire({b.Use(b.LineEdge(d, a))});
+      other.SetName("other");
+      QORExchangeMemEdge& segment = b.LineEdge(b.Vertex({0, 20, 0}), b.Vertex({10, 20, 0}));
+      segment.SetName("segment");
+      QORExchangeMemBody& body = b.Body();
+      body.AddLonelyWire(route).AddLonelyWire(other).AddLonelyEdge(segment);
+      body.AddStructure(b.Structure("GS", "routes").AddElement(route));
+      body.AddStructure(b.Structure("GS", "edges").AddElement(segment));
+      b.AddItem(body);
+      design.AddRoot(frame);
+      ASSERT_EQ(Export(design, "frame.stp"), S_OK) << Messages();
+      const std::vector<Items> sets = itemsOf(Read("frame.stp"));
+      ASSERT_EQ(sets.size(), 2u);
+      EXPECT_EQ(sets[0].set, "edges");
+      EXPECT_EQ(sets[0].items, std::vector<std::string>{"COMPOSITE_CURVE segment"});
+      EXPECT_EQ(sets[1].set, "routes");
+      EXPECT_EQ(sets[1].items, std::vector<std::string>{"COMPOSITE_CURVE route"});
+    }
+    {
+      QORExchangeDesignBuilder design("marks");
+      auto& part = design.AddProduct("marks");
+      QORExchangeBodyBuilder b(part, "marks rep");
+      QORExchangeMemVertex& mark = b.Vertex({0, 0, 0});
+      mark.SetName("mark");
+      QORExchangeMemVertex& other = b.Vertex({5, 0, 0});
+      other.SetName("other");
+      QORExchangeMemBody& body = b.Body();
+      body.AddLonelyPoint(mark).AddLonelyPoint(other);
+      body.AddStructure(b.Structure("OGS", "marked").AddElement(mark));
+      b.AddItem(body);
+      design.AddRoot(part);
+      ASSERT_EQ(Export(design, "marks.stp"), S_OK) << Messages();
+      const std::vector<Items> sets = itemsOf(Read("marks.stp"));
+      ASSERT_EQ(sets.size(), 1u);
+      EXPECT_EQ(sets[0].items, std::vector<std::string>{"CARTESIAN_POINT mark"});
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // The shipped design of an open shell with lonely geometry, exported as a host runs it: its
 // route becomes a styled composite curve that OpenCASCADE reads back as a wire of the route's
-// length under every protocol; with "QORDXNoExportWire" set (read when the module is loaded, so
-// in a host process of its own) the lonely edges become connected edge sets instead. Axis
-// systems exported with a part land in its supplemental geometry.
+// length under every protocol, and each lonely edge a wire of that one edge; with
+// "QORDXNoExportWire" set (read when the module is loaded, so in a host process of its own) the
+// lonely edges become connected edge sets instead. Axis systems exported with a part land in its
+// supplemental geometry.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "QORExchangeDesignFile.h"
+#include "QORExchangeErr.h"
 #include "checks/OcctCheck.h"
 #include "module/ExampleHost.h"
 #include "module/creators/CreatorTestSupport.h"
@@ -62,11 +64,14 @@ TEST_F(WiresExport, TheRouteIsAStyledCompositeCurveReadBackAsAWireOfItsLength) {
     const stepcheck::File file = Read(name);
     const Navigator nav(file);
 
-    // The route, and no other composite curve: the sheet's wires wait behind its shell.
+    // The route, and the lonely edges of another body as wires of one edge each; the sheet's
+    // wires wait behind its shell.
     const auto curves = nav.OfType("COMPOSITE_CURVE");
-    ASSERT_EQ(curves.size(), 1u);
-    const Instance& route = *curves[0];
-    EXPECT_EQ(Text(nav.Attr(route, "NAME")), "route");
+    ASSERT_EQ(curves.size(), 3u);
+    const auto named = std::find_if(curves.begin(), curves.end(),
+                                    [&](const Instance* c) { return Text(nav.Attr(*c, "NAME")) == "route"; });
+    ASSERT_NE(named, curves.end());
+    const Instance& route = **named;
     const auto segments = nav.Refs(route, "SEGMENTS");
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(nav.Attr(*segments[1], "SAME_SENSE").As<stepcheck::Enum>().item, "F");
@@ -75,7 +80,7 @@ TEST_F(WiresExport, TheRouteIsAStyledCompositeCurveReadBackAsAWireOfItsLength) {
     ASSERT_EQ(sets.size(), 1u);
     const auto members = nav.Refs(*sets[0], "ELEMENTS");
     EXPECT_NE(std::find(members.begin(), members.end(), &route), members.end());
-    EXPECT_EQ(nav.OfType("CIRCLE").size(), 1u);
+    EXPECT_EQ(nav.OfType("CIRCLE").size(), 2u) << "the arc, and the circle of the lonely edge 'quarter'";
 
     if (!creatortest::IsAP203(protocol)) {
       const auto styled = nav.Users(route, "STYLED_ITEM", "ITEM");
@@ -99,14 +104,55 @@ TEST_F(WiresExport, TheRouteIsAStyledCompositeCurveReadBackAsAWireOfItsLength) {
 
     const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
     EXPECT_EQ(FailsBeyondMarkers(occt), "");
-    // The two faces' outer loops (40 mm each), and the route.
-    ASSERT_EQ(occt.wireLengths.size(), 3u) << occt.raw.dump();
+    // The two faces' outer loops (40 mm each), the route and the two lonely edges.
+    ASSERT_EQ(occt.wireLengths.size(), 5u) << occt.raw.dump();
     EXPECT_EQ(std::count_if(occt.wireLengths.begin(), occt.wireLengths.end(),
                             [](double length) { return NearRelative(length, kRouteLength, 1e-9); }),
               1)
         << occt.raw["wire_lengths"].dump();
     for (const auto& p : {std::array<double, 3>{0, 0, 20}, {10, 0, 20}, {10, 10, 20}, {20, 10, 20}})
       EXPECT_TRUE(occt.HasPoint(p[0], p[1], p[2], 1e-9)) << p[0] << " " << p[1] << " " << p[2];
+  }
+}
+
+// The design's body of lonely edges is written under the default settings: each edge a wire of
+// that one edge, named after it and styled by its properties, which OpenCASCADE reads back as a
+// wire of the edge's length; nothing of the body is reported lost.
+TEST_F(WiresExport, ABodyOfLonelyEdgesIsWrittenAsWiresOfOneEdge) {
+  struct Edge {
+    const char* name;
+    double length;
+  };
+  const Edge edges[] = {{"segment", 10.0}, {"quarter", 5 * M_PI / 2}};
+  for (const char* protocol : {"AP203", "AP214", "AP242E1", "AP242E4"}) {
+    SCOPED_TRACE(protocol);
+    Reset();
+    Set("protocol", protocol);
+    QORExchangeErr::CreateInstance()->Clear();
+    const std::string name = std::string("edges_") + protocol + ".stp";
+    ASSERT_EQ(Export(Design(), name), S_OK) << Messages();
+    EXPECT_EQ(Messages().find("could not be exported"), std::string::npos) << Messages();
+    const stepcheck::File file = Read(name);
+    const Navigator nav(file);
+    for (const Edge& edge : edges) {
+      SCOPED_TRACE(edge.name);
+      const Instance* curve = nullptr;
+      for (const Instance* c : nav.OfType("COMPOSITE_CURVE"))
+        if (Text(nav.Attr(*c, "NAME")) == edge.name) curve = c;
+      ASSERT_NE(curve, nullptr);
+      const auto segments = nav.Refs(*curve, "SEGMENTS");
+      ASSERT_EQ(segments.size(), 1u);
+      EXPECT_EQ(nav.Attr(*segments[0], "SAME_SENSE").As<stepcheck::Enum>().item, "T");
+      EXPECT_EQ(nav.Attr(*segments[0], "TRANSITION").As<stepcheck::Enum>().item, "DISCONTINUOUS");
+      EXPECT_EQ(nav.Ref(*segments[0], "PARENT_CURVE")->Name(), "TRIMMED_CURVE");
+    }
+    const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
+    EXPECT_EQ(FailsBeyondMarkers(occt), "");
+    for (const Edge& edge : edges)
+      EXPECT_EQ(std::count_if(occt.wireLengths.begin(), occt.wireLengths.end(),
+                              [&](double length) { return NearRelative(length, edge.length, 1e-9); }),
+                1)
+          << edge.name << ": " << occt.raw["wire_lengths"].dump();
   }
 }
 
@@ -122,7 +168,7 @@ TEST_F(WiresExport, WithQORDXNoExportWireTheLonelyEdgesAreConnectedEdgeSets) {
     const stepcheck::File file = Read(name);
     const Navigator nav(file);
     const auto sets = file.ByEntity("CONNECTED_EDGE_SET");
-    EXPECT_EQ(nav.OfType("COMPOSITE_CURVE").size(), noWire ? 0u : 1u);
+    EXPECT_EQ(nav.OfType("COMPOSITE_CURVE").size(), noWire ? 0u : 3u);
     ASSERT_EQ(sets.size(), noWire ? 2u : 0u);
     for (const Instance* set : sets) {
       EXPECT_EQ(Text(nav.Attr(*set, "NAME")), "ConnectedEdgeSet");

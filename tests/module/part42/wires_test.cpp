@@ -1,7 +1,7 @@
 // Wires and axis systems. A lonely wire of a body becomes a COMPOSITE_CURVE over the trimmed
 // curves of its edges, with its curve style, layer, invisibility, validation properties and, for
-// the neutral fibre of a composite ply, the CURVE_11 form; a wire without segment is reported and
-// not written. An axis system becomes an AXIS2_PLACEMENT_3D of the supplemental geometry with its
+// the neutral fibre of a composite ply, the CURVE_11 form; a wire that loses a segment is reported
+// and not written. An axis system becomes an AXIS2_PLACEMENT_3D of the supplemental geometry with its
 // style and layer. Files pass the schema check; OpenCASCADE reads the wires back.
 #include <cmath>
 #include <map>
@@ -186,40 +186,50 @@ TEST_F(Wires, WithoutColoursAndLayersTheWireIsBare) {
     EXPECT_TRUE(file.ByEntity(entity).empty()) << entity;
 }
 
-// A wire whose every edge fails writes no curve and says so; an edge that fails costs only its
-// segment; an edge use without edge writes nothing.
-TEST_F(Wires, AWireWithoutSegmentsIsReportedAndNotWritten) {
+// A wire that would lose a segment writes no curve and says so, naming it: every edge fails
+// (no segment at all), one edge fails (its segments would say CONTINUOUS across the gap), an edge
+// use without edge. Each is recorded as missing a sub-element; a whole wire beside them is
+// written.
+TEST_F(Wires, AWireThatLosesASegmentIsReportedAndNotWritten) {
   OpenPart("AP214");
   QORExchangeDesignBuilder design("broken");
   QORExchangeBodyBuilder b(design.AddProduct("broken"), "broken");
   QORExchangeMemVertex& v0 = b.Vertex({0, 0, 0});
   QORExchangeMemVertex& v1 = b.Vertex({5, 0, 0});
   QORExchangeMemVertex& v2 = b.Vertex({5, 5, 0});
+  QORExchangeMemVertex& v3 = b.Vertex({0, 5, 0});
   QORExchangeMemEdge& bare1 = b.Edge(nullptr, &v0, &v1);
   QORExchangeMemEdge& bare2 = b.Edge(nullptr, &v1, &v2);
   QORExchangeMemWire& none = b.Wire({b.Use(bare1), b.Use(bare2)});
   none.SetName("no segment");
-  QORExchangeMemWire& partly = b.Wire({b.Use(bare1), b.Use(b.LineEdge(v1, v2))});
-  partly.SetName("one segment");
+  QORExchangeMemWire& partly = b.Wire({b.Use(b.LineEdge(v3, v0)), b.Use(bare1), b.Use(b.LineEdge(v1, v2))});
+  partly.SetName("gap");
   QORExchangeMemWire& broken = b.Wire({QORExchangeEdgeUseData{nullptr, false}, b.Use(b.LineEdge(v0, v2))});
   broken.SetName("broken use");
+  QORExchangeMemWire& whole = b.Wire({b.Use(b.LineEdge(v2, v3)), b.Use(b.LineEdge(v3, v1))});
+  whole.SetName("whole");
   QORExchangeMemBody& body = b.Body();
-  body.AddLonelyWire(none).AddLonelyWire(partly).AddLonelyWire(broken);
+  body.AddLonelyWire(none).AddLonelyWire(partly).AddLonelyWire(broken).AddLonelyWire(whole);
   WriteBodies({&body});
 
   const stepcheck::File file = Write("broken");
   const Navigator nav(file);
   const auto curves = file.ByEntity("COMPOSITE_CURVE");
   ASSERT_EQ(curves.size(), 1u);
-  EXPECT_EQ(Text(nav.Attr(*curves[0], "NAME")), "one segment");
-  const auto segments = nav.Refs(*curves[0], "SEGMENTS");
-  ASSERT_EQ(segments.size(), 1u);
-  EXPECT_EQ(nav.Attr(*segments[0], "TRANSITION").As<stepcheck::Enum>().item, "DISCONTINUOUS");
+  EXPECT_EQ(Text(nav.Attr(*curves[0], "NAME")), "whole");
+  EXPECT_EQ(nav.Refs(*curves[0], "SEGMENTS").size(), 2u);
   EXPECT_NE(Messages().find("Wire no segment has no segment"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("Wire 'gap' is not exported: 1 of its 3 edges give no curve"), std::string::npos)
+      << Messages();
   EXPECT_EQ(Messages().find("broken use"), std::string::npos) << Messages();
-  EXPECT_EQ(ResultOf(none), QORStepElement::kNotWritten);
-  EXPECT_EQ(ResultOf(broken), QORStepElement::kNotWritten);
-  EXPECT_EQ(ResultOf(partly), QORStepElement::kWritten);
+  for (QORExchangeMemWire* lost : {&none, &partly, &broken}) {
+    EXPECT_EQ(ResultOf(*lost), QORStepElement::kSubElementMissing) << lost->Name().ToUTF8();
+    EXPECT_EQ(QORReportAdapter::GetInstance()->GetPropertyCount(static_cast<QORIExchangeProperty*>(lost),
+                                                                QORStepElement::kSubElementMissing),
+              1);
+  }
+  EXPECT_EQ(ResultOf(whole), QORStepElement::kWritten);
+  EXPECT_EQ(ResultOf(body), QORStepElement::kSubElementMissing);
 }
 
 // The neutral fibre of a composite ply is a CURVE_11 from the second edition of AP242 on, while
