@@ -144,7 +144,7 @@ DXSdaiAppInstance* WriteFaceted(Form form, QORBaseUnknown_var& element, QORSTEPE
                            QORStepFacetedForm::ByteToReal(bytes.value[2])};
     DXSdaiAppInstance* face = nullptr;
     if (ifc) {
-      face = QORStepFacetedForm::CreateIFCPlanarFace(model, p, points, form == Form::Brep);
+      face = QORStepFacetedForm::CreateIfcFaceSurface(model, p, points, form == Form::Brep);
       if (face && differs)
         QORStepElement::SetIfcGraphicProperty(context, face, rgb[0], rgb[1], rgb[2],
                                               1.0 - QORStepFacetedForm::ByteToReal(bytes.value[3]));
@@ -243,7 +243,7 @@ DXSdaiAppInstance* QORStepFacetedForm::CreateSdaiPolyLoop(DXSdaiModel* model, co
   return QORSdaiCreatorHelper(model, "POLY_LOOP").String("NAME", name).Members("POLYGON", {p1, p2, p3}).Instance();
 }
 
-DXSdaiAppInstance* QORStepFacetedForm::CreateIFCPlanarFace(DXSdaiModel* model, const int triangle[3],
+DXSdaiAppInstance* QORStepFacetedForm::CreateIfcFaceSurface(DXSdaiModel* model, const int triangle[3],
                                                            const QORListPtrDXSdaiAppInstance& points, bool outer) {
   DXSdaiAppInstance* loop =
       QORSdaiCreatorHelper(model, "IFCPOLYLOOP")

@@ -67,6 +67,6 @@ class QOR_EXPORT QORStepFacetedForm {
   static DXSdaiAppInstance* CreateSdaiPolyLoop(DXSdaiModel* model, const QORUnicodeString& name, DXSdaiAppInstance* p1,
                                                DXSdaiAppInstance* p2, DXSdaiAppInstance* p3);
   // IFCFACE of one triangle, bounded by an IFCFACEOUTERBOUND (`outer`) or an IFCFACEBOUND.
-  static DXSdaiAppInstance* CreateIFCPlanarFace(DXSdaiModel* model, const int triangle[3],
+  static DXSdaiAppInstance* CreateIfcFaceSurface(DXSdaiModel* model, const int triangle[3],
                                                 const QORListPtrDXSdaiAppInstance& points, bool outer);
 };

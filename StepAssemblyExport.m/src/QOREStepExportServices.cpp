@@ -13,6 +13,7 @@
 #include "DXSdaiModel.h"
 #include "QORDXAssemblyDataMapping.h"
 #include "QORDXEnvironmentVariable.h"
+#include "QORDXError.h"
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORDXProperty.h"
@@ -962,7 +963,25 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
   if (!output || !document) return document ? document->Close() : S_OK;
 
   output->Initialize();
-  if (output->SetConversionOptions(optionKeys, optionValues) == S_OK) output->Import(document);
+  // What the host raised while a document read the representation: the writers catch what they
+  // ask of the host themselves; the host's own mesh document does not, and a representation it
+  // cannot read fails the save rather than the process.
+  QORUnicodeString hostError;
+  const auto guarded = [&](auto&& step) {
+    try {
+      step();
+    } catch (QORDXError& error) {
+      if (!hostError.IsEmpty()) return;
+      QORUnicodeString geometry;
+      if (shape) shape->GetName(geometry);
+      if (geometry.IsEmpty() && product) geometry = ProductText(product);
+      hostError = QORUnicodeString("the host raised an error while the geometry \"") + geometry +
+                  QORUnicodeString("\" was read: ") + QORUnicodeString(error.GetText().c_str());
+    }
+  };
+  guarded([&] {
+    if (output->SetConversionOptions(optionKeys, optionValues) == S_OK) output->Import(document);
+  });
   if (QORStepTools::IsGenericNamingEnabled()) CreateUUIDAttribute_apply(_RootModel);
   // Semantic PMI asked for and not written: the save is given up, as for a file it cannot write,
   // rather than leave a file without it that looks complete.
@@ -985,13 +1004,19 @@ HRESULT QOREStepExportServices::ExportProductGeometry(QORISTEPGeoRepExp_var& rep
     const QORUnicodeString path = StagedPath(file);
     QORDXFileSystem::ClearLastError();
     // Inside an archive the file is a member of the archive, not a file of the folder.
-    if (const HRESULT hr = (mesh || persistence) && _Archive ? SaveIntoArchive(output, file) : output->SaveAs(&path);
-        FAILED(hr))
+    HRESULT hr = E_FAIL;
+    if (hostError.IsEmpty())
+      guarded([&] { hr = (mesh || persistence) && _Archive ? SaveIntoArchive(output, file) : output->SaveAs(&path); });
+    if (!hostError.IsEmpty())
+      Fail(E_FAIL, file, hostError);
+    else if (FAILED(hr))
       Fail(hr, file);
     else if (_Archive || QORDXFileSystem::Exists(path))
       Staged(file);
     if (loneMeshPart && ownFile && _WrittenFiles.contains(Key(file))) SaveLonePartOfMesh(product, file);
     if (semanticLost) Fail(E_FAIL, file, kSemanticPMILost);
+  } else if (!hostError.IsEmpty()) {
+    Fail(E_FAIL, _RootFileName, hostError);
   } else if (semanticLost) {
     Fail(E_FAIL, _RootFileName, kSemanticPMILost);
   }

@@ -166,6 +166,31 @@ TEST_F(TessFaults, NoExampleHostRunEndsByASignal) {
   }
 }
 
+// Outside AP242 the tessellation goes to the host's own mesh document, which does not catch the
+// host's errors itself: the save fails cleanly, naming the file and the error, and leaves nothing.
+TEST_F(TessFaults, AMeshFileTheHostCannotReadFailsTheSaveCleanly) {
+  const std::string design = Path("raising-mesh.json").string();
+  std::ofstream(design) << R"({"name": "raising", "products": [{"id": "part", "name": "Part", "representations": [
+      {"type": "TessellatedRepresentation", "name": "mesh", "nodes": [
+        {"kind": "face", "vertices": [[0,0,0],[1,0,0],[1,1,0]], "triangles": [[0,1,2]],
+         "raise": "QORIExchangeTessellatedRepresentation::GetFaceMesh"},
+        {"kind": "solid", "children": [0]}]}]}]})";
+  for (const char* protocol : {"AP203", "AP203E2", "AP214", "AP214E3"}) {
+    SCOPED_TRACE(protocol);
+    const std::filesystem::path folder = Path(std::string("mesh_") + protocol);
+    std::filesystem::create_directories(folder);
+    const hosttest::HostRun run = hosttest::RunHost(
+        "", std::string("--set tess_mode=2 --set protocol=") + protocol + " " + design + " " + (folder / "out.stp").string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("could not be written"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the host raised an error while the geometry \"mesh\" was read: " + std::string(kRaise) +
+                              "GetFaceMesh"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a failed save leaves nothing behind";
+  }
+}
+
 // An item that writes nothing says which item it is and why; so does each face it could not
 // write.
 TEST_F(TessFaults, AnItemThatWritesNothingIsNamedWithItsCause) {
