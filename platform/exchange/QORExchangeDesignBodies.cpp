@@ -1,7 +1,9 @@
 // Design files: checked JSON access, and the bodies of boundary representations read and written.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,13 +21,25 @@ void JsonReader::Fail(const Path& path, const std::string& message) const {
                     ": " + message};
 }
 
+std::string JsonReader::BeyondTheBox(double value, const char* unit) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%g lies beyond the modeller's size box (±%g%s)", value,
+                QORExchangeBodyBuilder::kSizeBox, unit);
+  return text;
+}
+
 bool JsonReader::Keys(const Value& object, const Path& path, std::initializer_list<std::string_view> allowed,
                       std::initializer_list<std::string_view> more) const {
   bool any = false;
   const Entry* unknown = nullptr;
+  const auto among = [](std::initializer_list<std::string_view> keys, std::string_view key) {
+    for (const std::string_view k : keys)
+      if (SameText(k, key)) return true;
+    return false;
+  };
   for (const Entry& member : object.Members()) {
-    if (std::find(allowed.begin(), allowed.end(), member.key) != allowed.end()) continue;
-    if (std::find(more.begin(), more.end(), member.key) != more.end()) {
+    if (among(allowed, member.key)) continue;
+    if (among(more, member.key)) {
       any = true;
       continue;
     }
@@ -165,9 +179,19 @@ constexpr std::string_view kBodyArrays[] = {"points", "curves", "surfaces", "ver
 
 }  // namespace
 
+// What the modeller's checks keep of the topology read so far, by index: the edge uses of each
+// face (the edge's index times 2, plus 1 when the use runs against it) and the faces of each
+// shell, each list after the one before it.
+struct BodyReader::Topology {
+  std::vector<std::uint32_t> faceUses, faceFirst{0}, shellFaces, shellFirst{0};
+  std::vector<std::uint32_t> faceInShell;       // per face: 1 + the last shell that listed it
+  std::vector<std::uint8_t> forward, backward;  // per edge, while a shell is checked
+};
+
 BodyReader::BodyReader(const LineIndex& lines)
     : JsonReader(lines),
       kept_(lines.Source()),
+      topology_(std::make_unique<Topology>()),
       representation_(QORMake<QORExchangeMemBoundaryRepresentation>(QORUnicodeString())),
       builder_(*representation_) {}
 
@@ -184,9 +208,14 @@ class ElementReader : public JsonReader {
  public:
   ElementReader(const JsonReader& base, QORExchangeMemBoundaryRepresentation& brep) : JsonReader(base), brep_(brep) {}
 
+  // A position or a vector: its coordinates lie within the size box.
   P3 Vec(const Value& object, const Path& path, std::string_view key, bool required = true) const {
     P3 v{0, 0, 0};
-    if (!Numbers(object, path, key, v.data(), 3) && required) Fail(Member(path, key), "missing (required)");
+    if (!Numbers(object, path, key, v.data(), 3)) {
+      if (required) Fail(Member(path, key), "missing (required)");
+      return v;
+    }
+    for (std::size_t k = 0; k < 3; ++k) InBox(v[k], Index(path, key, k), " mm");
     return v;
   }
   P3 Direction(const Value& object, const Path& path, std::string_view key, bool required = true,
@@ -194,6 +223,10 @@ class ElementReader : public JsonReader {
     if (!required && !object.contains(key)) return fallback;
     const P3 v = Vec(object, path, key);
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) Fail(Member(path, key), "a direction of zero length");
+    const double length = std::hypot(v[0], v[1], v[2]);
+    if (length < kResolution)
+      Fail(Member(path, key), "a direction of length " + Shown(length) + ", below the modeller's resolution (" +
+                                  Shown(kResolution) + ")");
     return v;
   }
   double Positive(const Value& object, const Path& path, std::string_view key) const {
@@ -201,6 +234,101 @@ class ElementReader : public JsonReader {
     if (!(v > 0.0)) Fail(Member(path, key), "expected a number above 0");
     return v;
   }
+  // A length: within the size box, and 0 or at least the resolution.
+  double Length(double v, const Path& path) const {
+    InBox(v, path, " mm");
+    if (v != 0 && std::fabs(v) < kResolution)
+      Fail(path, Shown(v) + " lies below the modeller's resolution (" + Shown(kResolution) + " mm)");
+    return v;
+  }
+  double PositiveLength(const Value& object, const Path& path, std::string_view key) const {
+    return Length(Positive(object, path, key), Member(path, key));
+  }
+
+  static std::string Shown(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+  }
+  // A coordinate or a parameter (`unit` after the bound).
+  void InBox(double v, const Path& path, const char* unit) const {
+    if (!(std::fabs(v) <= kSizeBox)) Fail(path, BeyondTheBox(v, unit));
+  }
+  // Triples of coordinates, flattened.
+  void InBox(const std::vector<double>& values, const Path& list) const {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (!(std::fabs(values[i]) <= kSizeBox)) InBox(values[i], Index(Index(list, i / 3), i % 3), " mm");
+  }
+  void Parameters(const double* values, std::size_t n, const Path& path) const {
+    for (std::size_t k = 0; k < n; ++k) InBox(values[k], Index(path, k), "");
+  }
+  // Knots within the box, equal or apart by the knot resolution, and no interior knot repeated
+  // more than `degree` times (the form would fall apart there); weights within their range.
+  void Knots(const std::vector<double>& knots, int degree, const Path& path) const {
+    std::size_t run = 1;
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+      InBox(knots[i], Index(path, i), "");
+      if (i == 0) continue;
+      if (knots[i] != knots[i - 1] && knots[i] - knots[i - 1] < kKnotResolution)
+        Fail(Index(path, i), "knots " + std::to_string(i - 1) + " and " + std::to_string(i) + " are " +
+                                 Shown(knots[i] - knots[i - 1]) + " apart: knots closer than " +
+                                 Shown(kKnotResolution) + " are the same knot");
+      run = knots[i] == knots[i - 1] ? run + 1 : 1;
+      const bool interior = i + 1 < knots.size() && i + 1 > run;
+      if (interior && knots[i + 1] != knots[i] && run > static_cast<std::size_t>(degree))
+        Fail(Index(path, i), "an interior knot repeated " + std::to_string(run) + " times, more than the degree (" +
+                                 std::to_string(degree) + ")");
+    }
+  }
+  void Weights(const std::vector<double>& weights, const Path& path) const {
+    for (std::size_t i = 0; i < weights.size(); ++i)
+      if (weights[i] < kMinWeight || weights[i] > kMaxWeight)
+        Fail(Index(path, i), "a weight of " + Shown(weights[i]) + " lies outside the modeller's range (" +
+                                 Shown(kMinWeight) + " to " + Shown(kMaxWeight) + ")");
+  }
+
+  // A loop closes: each use ends where the next one starts, the last where the first starts (at
+  // the same vertex, else within the tolerance).
+  void Closes(const std::vector<QORExchangeEdgeUseData>& uses, const Path& path) const {
+    if (uses.empty()) Fail(path, "a loop without edges");
+    for (std::size_t k = 0; k < uses.size(); ++k) {
+      const std::size_t next = (k + 1) % uses.size();
+      const QORExchangeMemVertex* end = UseVertex(uses[k], true);
+      if (end && end == UseVertex(uses[next], false)) continue;
+      P3 a, b;
+      if (!UsePoint(uses[k], true, a) || !UsePoint(uses[next], false, b))
+        Fail(path, "the loop cannot close: its use " + std::to_string(UsePoint(uses[k], true, a) ? next : k) +
+                       " has neither a vertex nor a curve at that end");
+      const double gap = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+      if (!(gap <= QORExchangeBodyBuilder::kTolerance))
+        Fail(path, "the loop does not close: its use " + std::to_string(k) + " ends " + Shown(gap) +
+                       " mm from where its use " + std::to_string(next) + " starts (the modeller's tolerance is " +
+                       Shown(QORExchangeBodyBuilder::kTolerance) + " mm)");
+    }
+  }
+  // The vertex at the end (or the start) of a use, as the loop runs.
+  static const QORExchangeMemVertex* UseVertex(const QORExchangeEdgeUseData& use, bool end) {
+    return end != use.reversed ? use.edge->End() : use.edge->Start();
+  }
+  // The point there: the vertex's, else the curve's at that end of the edge's range.
+  static bool UsePoint(const QORExchangeEdgeUseData& use, bool end, P3& point) {
+    const QORExchangeMemEdge& edge = *use.edge;
+    const bool atEnd = end != use.reversed;
+    if (const QORExchangeMemVertex* v = atEnd ? edge.End() : edge.Start()) {
+      std::copy(v->Position(), v->Position() + 3, point.begin());
+      return true;
+    }
+    if (!edge.Curve()) return false;
+    double first, second;
+    edge.Range(first, second);
+    // A reversed edge runs from the second parameter to the first.
+    edge.Curve()->PointAt(atEnd != edge.IsReversed() ? second : first, point.data());
+    return true;
+  }
+
+  static constexpr double kSizeBox = QORExchangeBodyBuilder::kSizeBox, kResolution = QORExchangeBodyBuilder::kResolution,
+                          kKnotResolution = QORExchangeBodyBuilder::kKnotResolution,
+                          kMinWeight = QORExchangeBodyBuilder::kMinWeight, kMaxWeight = QORExchangeBodyBuilder::kMaxWeight;
 
   // The element of pool `pool` (named `kind`) at the index `value`, which must be read already.
   template <class T>
@@ -380,6 +508,7 @@ class ElementReader : public JsonReader {
     Keys(object, path, {"points", "triangles", "colours"});
     QORExchangeFacets facets;
     facets.points = Triples(object, path, "points", 3, true);
+    InBox(facets.points, Member(path, "points"));
     const std::size_t n = facets.points.size() / 3;
     const Value* triangles = Array(object, path, "triangles");
     if (!triangles) Fail(Member(path, "triangles"), "missing (required)");
@@ -420,6 +549,116 @@ class ElementReader : public JsonReader {
 
 }  // namespace
 
+namespace {
+
+// A box, growing.
+struct Box {
+  P3 low{HUGE_VAL, HUGE_VAL, HUGE_VAL}, high{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  void Add(const double* p, double margin = 0) {
+    for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], p[k] - margin), high[k] = std::max(high[k], p[k] + margin);
+  }
+  void AddPoints(const std::vector<double>& points) {
+    for (std::size_t i = 0; i + 2 < points.size(); i += 3) Add(&points[i]);
+  }
+  bool Empty() const { return low[0] > high[0]; }
+  bool Holds(const Box& other, double tolerance) const {
+    for (int k = 0; k < 3; ++k)
+      if (other.low[k] < low[k] - tolerance || other.high[k] > high[k] + tolerance) return false;
+    return true;
+  }
+};
+
+// A box that holds the edge: its vertices, its curve's ends, and for curves that may reach beyond
+// them the box of the whole curve (a circle's or ellipse's round its centre, a B-spline's poles).
+void AddEdge(const QORExchangeMemEdge& edge, Box& box) {
+  for (const QORExchangeMemVertex* v : {edge.Start(), edge.End()})
+    if (v) box.Add(v->Position());
+  const QORExchangeMemCurve* curve = edge.Curve();
+  if (!curve) return;
+  double first, second, p[3];
+  edge.Range(first, second);
+  curve->PointAt(first, p), box.Add(p);
+  curve->PointAt(second, p), box.Add(p);
+  if (const auto* c = dynamic_cast<const QORExchangeMemCircle*>(curve)) box.Add(c->Centre(), c->Radius());
+  if (const auto* e = dynamic_cast<const QORExchangeMemEllipse*>(curve))
+    box.Add(e->Centre(), std::max(e->FirstSemiAxis(), e->SecondSemiAxis()));
+  if (const auto* b = dynamic_cast<const QORExchangeMemBSplineCurve*>(curve)) box.AddPoints(b->Form().poles);
+  if (const auto* l = dynamic_cast<const QORExchangeMemPolyLine*>(curve)) box.AddPoints(l->Points());
+}
+
+// Adds the surface's box where the surface is bounded; false for the surfaces whose faces may
+// reach beyond their edges' boxes (revolutions, offsets), whose extent is not checked cheaply.
+bool AddSurface(const QORExchangeMemSurface* surface, Box& box) {
+  if (!surface) return true;
+  if (dynamic_cast<const QORExchangeMemRevolution*>(surface) || dynamic_cast<const QORExchangeMemOffset*>(surface))
+    return false;
+  if (const auto* s = dynamic_cast<const QORExchangeMemSphere*>(surface)) box.Add(s->Centre(), s->Radius());
+  if (const auto* t = dynamic_cast<const QORExchangeMemTorus*>(surface))
+    box.Add(t->Centre(), t->MajorRadius() + t->MinorRadius());
+  if (const auto* b = dynamic_cast<const QORExchangeMemBSplineSurface*>(surface)) box.AddPoints(b->Form().poles);
+  if (const auto* m = dynamic_cast<const QORExchangeMemMeshSurface*>(surface)) box.AddPoints(m->Points());
+  return true;
+}
+
+// The checks of a volume over the shells `list` names: each shell is closed (each of its edges
+// used twice, once each way), and each void lies within the box of the outer shell. Linear in
+// the size of the shells.
+template <class Topology>
+void CheckVolume(const ElementReader& r, Topology& t, const QORExchangeMemBoundaryRepresentation& brep,
+                 const Value& list, const Path& path) {
+  t.forward.resize(brep.edges.size(), 0);
+  t.backward.resize(brep.edges.size(), 0);
+  const auto faces = [&](std::uint32_t shell) {
+    return std::span<const std::uint32_t>(t.shellFaces.data() + t.shellFirst[shell],
+                                          t.shellFirst[shell + 1] - t.shellFirst[shell]);
+  };
+  const auto uses = [&](std::uint32_t face) {
+    return std::span<const std::uint32_t>(t.faceUses.data() + t.faceFirst[face], t.faceFirst[face + 1] - t.faceFirst[face]);
+  };
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const auto shell = static_cast<std::uint32_t>(list[k].Integer());
+    for (const std::uint32_t face : faces(shell))
+      for (const std::uint32_t use : uses(face)) {
+        std::uint8_t& count = (use & 1 ? t.backward : t.forward)[use >> 1];
+        count = static_cast<std::uint8_t>(std::min(count + 1, 255));
+      }
+    std::string fault;
+    for (const std::uint32_t face : faces(shell))
+      for (const std::uint32_t use : uses(face)) {
+        const std::uint32_t edge = use >> 1;
+        const int forward = t.forward[edge], backward = t.backward[edge];
+        if (fault.empty() && !(forward == 1 && backward == 1))
+          fault = "shell " + std::to_string(shell) + " is not closed: edge " + std::to_string(edge) + " is used " +
+                  (forward + backward == 1   ? std::string("once")
+                   : forward + backward == 2 ? std::string("twice the same way")
+                                             : std::to_string(forward + backward) + " times") +
+                  " (a volume's shell uses each of its edges twice, once each way)";
+      }
+    for (const std::uint32_t face : faces(shell))
+      for (const std::uint32_t use : uses(face)) t.forward[use >> 1] = t.backward[use >> 1] = 0;
+    if (!fault.empty()) r.Fail(Index(path, k), fault);
+  }
+  if (list.size() < 2) return;
+  Box outer;
+  for (const std::uint32_t face : faces(static_cast<std::uint32_t>(list[0].Integer()))) {
+    if (!AddSurface(brep.faces[face]->Surface(), outer)) return;
+    for (const std::uint32_t use : uses(face)) AddEdge(*brep.edges[use >> 1], outer);
+  }
+  for (std::size_t k = 1; k < list.size(); ++k) {
+    Box inner;
+    const auto shell = static_cast<std::uint32_t>(list[k].Integer());
+    for (const std::uint32_t face : faces(shell))
+      for (const std::uint32_t use : uses(face))
+        for (const QORExchangeMemVertex* v : {brep.edges[use >> 1]->Start(), brep.edges[use >> 1]->End()})
+          if (v) inner.Add(v->Position());
+    if (!inner.Empty() && !outer.Holds(inner, QORExchangeBodyBuilder::kTolerance))
+      r.Fail(Index(path, k), "void shell " + std::to_string(shell) +
+                                 " reaches beyond the box of the outer shell (a void lies inside its solid)");
+  }
+}
+
+}  // namespace
+
 void BodyReader::Element(std::string_view key, const Value& value, const Path& path) {
   QORExchangeMemBoundaryRepresentation& brep = *representation_;
   const ElementReader r(*this, brep);
@@ -439,6 +678,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     bool fields = false;
     if (value.is_array()) {
       r.NumbersOf(value, path, p.data(), 3);
+      for (std::size_t k = 0; k < 3; ++k) r.InBox(p[k], Index(path, k), " mm");
     } else {
       if (!value.is_object()) r.Fail(path, "expected [x, y, z] or an object");
       fields = r.Keys(value, path, {"point"}, {QOR_ELEMENT_FIELDS});
@@ -465,12 +705,13 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     } else if (kind == "circle") {
       r.Keys(d, at, {"centre", "axis", "x", "radius"});
       curve = &builder_.Circle(r.Vec(d, at, "centre"), r.Direction(d, at, "axis"), r.Direction(d, at, "x", false, {1, 0, 0}),
-                               r.Positive(d, at, "radius"));
+                               r.PositiveLength(d, at, "radius"));
     } else if (kind == "ellipse") {
       r.Keys(d, at, {"centre", "axis", "x", "semi_axes"});
       double semi[2];
       if (!r.Numbers(d, at, "semi_axes", semi, 2)) r.Fail(Member(at, "semi_axes"), "missing (required)");
       if (!(semi[0] > 0 && semi[1] > 0)) r.Fail(Member(at, "semi_axes"), "expected two numbers above 0");
+      for (std::size_t k = 0; k < 2; ++k) r.Length(semi[k], Index(at, "semi_axes", k));
       curve = &builder_.Ellipse(r.Vec(d, at, "centre"), r.Direction(d, at, "axis"),
                                 r.Direction(d, at, "x", false, {1, 0, 0}), semi[0], semi[1]);
     } else if (kind == "bspline") {
@@ -485,14 +726,20 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       if (const std::string fault = QORNurbsCheck(form.degree, form.poles.size(), form.weights.size(), form.knots);
           !fault.empty())
         r.Fail(at, fault);
+      r.InBox(form.poles, Member(at, "poles"));
+      r.Weights(form.weights, Member(at, "weights"));
+      r.Knots(form.knots, form.degree, Member(at, "knots"));
       curve = &builder_.BSplineCurve(std::move(form));
     } else {
       r.Keys(d, at, {"points"});
-      curve = &builder_.PolyLine(r.Triples(d, at, "points", 2, true));
+      std::vector<double> points = r.Triples(d, at, "points", 2, true);
+      r.InBox(points, Member(at, "points"));
+      curve = &builder_.PolyLine(std::move(points));
     }
     double range[2];
     if (r.Numbers(value, path, "range", range, 2)) {
       if (!(range[0] <= range[1])) r.Fail(Member(path, "range"), "the first parameter is above the second");
+      r.Parameters(range, 2, Member(path, "range"));
       curve->SetRange(range[0], range[1]);
     }
     if (fields) r.Properties(value, path, *curve);
@@ -517,11 +764,12 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       surface = &builder_.Plane(r.Vec(d, at, "origin"), r.Direction(d, at, "normal"), x);
     } else if (kind == "cylinder") {
       r.Keys(d, at, {"origin", "axis", "x", "radius"});
-      surface = &builder_.Cylinder(r.Vec(d, at, "origin"), r.Direction(d, at, "axis"), x, r.Positive(d, at, "radius"));
+      surface = &builder_.Cylinder(r.Vec(d, at, "origin"), r.Direction(d, at, "axis"), x, r.PositiveLength(d, at, "radius"));
     } else if (kind == "cone") {
       r.Keys(d, at, {"origin", "axis", "x", "radius", "semi_angle", "direct"});
       const double radius = r.Real(d, at, "radius", 0.0, true);
       if (radius < 0) r.Fail(Member(at, "radius"), "expected a number of 0 or more");
+      r.Length(radius, Member(at, "radius"));
       const double angle = r.Real(d, at, "semi_angle", 0.0, true);
       if (!(std::fabs(angle) > 0 && std::fabs(angle) < std::numbers::pi / 2))
         r.Fail(Member(at, "semi_angle"), "expected an angle between -pi/2 and pi/2, not 0");
@@ -530,13 +778,14 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       surface = &cone;
     } else if (kind == "sphere") {
       r.Keys(d, at, {"centre", "axis", "x", "radius"});
-      surface = &builder_.Sphere(r.Vec(d, at, "centre"), r.Direction(d, at, "axis"), x, r.Positive(d, at, "radius"));
+      surface = &builder_.Sphere(r.Vec(d, at, "centre"), r.Direction(d, at, "axis"), x, r.PositiveLength(d, at, "radius"));
     } else if (kind == "torus") {
       r.Keys(d, at, {"centre", "axis", "x", "major_radius", "minor_radius", "kind"});
       const double major = r.Real(d, at, "major_radius", 0.0, true);
       if (major < 0) r.Fail(Member(at, "major_radius"), "expected a number of 0 or more");
+      r.Length(major, Member(at, "major_radius"));
       QORExchangeMemTorus& torus = builder_.Torus(r.Vec(d, at, "centre"), r.Direction(d, at, "axis"), x, major,
-                                                  r.Positive(d, at, "minor_radius"));
+                                                  r.PositiveLength(d, at, "minor_radius"));
       const int degeneracy = r.Integer(d, at, "kind", 0);
       if (degeneracy != 0 && degeneracy != 1) r.Fail(Member(at, "kind"), "expected 0 (outer) or 1 (inner)");
       torus.SetDegeneracyKind(degeneracy);
@@ -550,8 +799,8 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       surface = &builder_.Extrusion(*r.Ref(brep.curves, d, at, "curve", "curve", true), r.Direction(d, at, "direction"));
     } else if (kind == "offset") {
       r.Keys(d, at, {"basis", "distance"});
-      surface = &builder_.Offset(*r.Ref(brep.surfaces, d, at, "basis", "surface", true),
-                                 r.Real(d, at, "distance", 0.0, true));
+      QORExchangeMemSurface& basis = *r.Ref(brep.surfaces, d, at, "basis", "surface", true);
+      surface = &builder_.Offset(basis, r.Length(r.Real(d, at, "distance", 0.0, true), Member(at, "distance")));
     } else if (kind == "bspline") {
       r.Keys(d, at, {"degrees", "counts", "poles", "weights", "u_knots", "v_knots"});
       QORNurbsSurface form;
@@ -582,10 +831,15 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
                                                 inU ? form.uKnots : form.vKnots);
         if (!fault.empty()) r.Fail(Member(at, inU ? "u_knots" : "v_knots"), fault);
       }
+      r.InBox(form.poles, Member(at, "poles"));
+      r.Weights(form.weights, Member(at, "weights"));
+      r.Knots(form.uKnots, form.uDegree, Member(at, "u_knots"));
+      r.Knots(form.vKnots, form.vDegree, Member(at, "v_knots"));
       surface = &builder_.BSplineSurface(std::move(form));
     } else {
       r.Keys(d, at, {"points", "normals", "triangles", "normal_of_point"});
       std::vector<double> points = r.Triples(d, at, "points", 3, true), normals = r.Triples(d, at, "normals", 1, true);
+      r.InBox(points, Member(at, "points"));
       const std::size_t n = points.size() / 3, m = normals.size() / 3;
       std::vector<int> triangles, normalOf;
       const Value* t = r.Array(d, at, "triangles");
@@ -608,6 +862,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     if (r.Numbers(value, path, "limits", limits, 4)) {
       if (!(limits[0] <= limits[2] && limits[1] <= limits[3]))
         r.Fail(Member(path, "limits"), "expected [u minimum, v minimum, u maximum, v maximum]");
+      r.Parameters(limits, 4, Member(path, "limits"));
       surface->SetLimits(limits[0], limits[1], limits[2], limits[3]);
     }
     if (fields) r.Properties(value, path, *surface);
@@ -622,6 +877,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     double given[2];
     if (r.Numbers(value, path, "range", given, 2)) {
       if (!(given[0] <= given[1])) r.Fail(Member(path, "range"), "the first parameter is above the second");
+      r.Parameters(given, 2, Member(path, "range"));
       range = std::array<double, 2>{given[0], given[1]};
     }
     QORExchangeMemEdge& edge =
@@ -637,29 +893,55 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     QORExchangeMemFace& face = builder_.Face(r.Ref(brep.surfaces, value, path, "surface", "surface", true), {},
                                              r.Bool(value, path, "reversed", false));
     const Value* loops = r.Array(value, path, "loops");
-    for (std::size_t i = 0; loops && i < loops->size(); ++i) {
+    if (!loops || loops->empty()) r.Fail(Member(path, "loops"), "a face without a loop: a loop bounds every face");
+    Topology& topology = *topology_;
+    for (std::size_t i = 0; i < loops->size(); ++i) {
       const Path at = Index(path, "loops", i);
       const Value& loop = (*loops)[i];
+      const Value* edges = &loop;
+      QORExchangeMemLoop* made = nullptr;
+      bool loopFields = false;
       if (loop.is_array()) {
-        face.AddLoop(r.Uses(loop, at));
-        continue;
+        made = &face.AddLoop(r.Uses(loop, at));
+      } else {
+        if (!loop.is_object()) r.Fail(at, "expected an array of edge uses or an object");
+        loopFields = r.Keys(loop, at, {"edges", "outer"}, {QOR_ELEMENT_FIELDS});
+        edges = r.Array(loop, at, "edges");
+        if (!edges) r.Fail(Member(at, "edges"), "missing (required)");
+        std::optional<bool> outer;
+        if (loop.contains("outer")) outer = r.Bool(loop, at, "outer", i == 0);
+        made = &face.AddLoop(r.Uses(*edges, Member(at, "edges")), outer);
       }
-      if (!loop.is_object()) r.Fail(at, "expected an array of edge uses or an object");
-      const bool loopFields = r.Keys(loop, at, {"edges", "outer"}, {QOR_ELEMENT_FIELDS});
-      const Value* edges = r.Array(loop, at, "edges");
-      if (!edges) r.Fail(Member(at, "edges"), "missing (required)");
-      std::optional<bool> outer;
-      if (loop.contains("outer")) outer = r.Bool(loop, at, "outer", i == 0);
-      QORExchangeMemLoop& made = face.AddLoop(r.Uses(*edges, Member(at, "edges")), outer);
-      if (loopFields) r.Properties(loop, at, made);
+      r.Closes(made->Uses(), at);
+      for (const Value& use : edges->Items()) {
+        const bool reversed = use.is_array() && use[1].Bool();
+        topology.faceUses.push_back(static_cast<std::uint32_t>(2 * (use.is_array() ? use[0] : use).Integer()) + reversed);
+      }
+      if (loopFields) r.Properties(loop, at, *made);
     }
+    topology.faceFirst.push_back(static_cast<std::uint32_t>(topology.faceUses.size()));
+    topology.faceInShell.push_back(0);
     if (fields) r.Properties(value, path, face);
     return;
   }
 
   if (key == "shells") {
     const bool fields = r.Keys(value, path, {"faces", "facets"}, {QOR_ELEMENT_FIELDS});
-    QORExchangeMemShell& shell = builder_.Shell(r.RefList(brep.faces, value, path, "faces", "face"));
+    const std::vector<QORExchangeMemFace*> faces = r.RefList(brep.faces, value, path, "faces", "face");
+    if (faces.empty() && !value.contains("facets"))
+      r.Fail(Member(path, "faces"), "a shell without a face (nor facets)");
+    Topology& topology = *topology_;
+    const auto number = static_cast<std::uint32_t>(topology.shellFirst.size());  // the shell's index + 1
+    const Value* list = value.Find("faces");
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      const auto face = static_cast<std::uint32_t>((*list)[i].Integer());
+      if (topology.faceInShell[face] == number)
+        r.Fail(Index(path, "faces", i), "face " + std::to_string(face) + " is listed twice in the shell");
+      topology.faceInShell[face] = number;
+      topology.shellFaces.push_back(face);
+    }
+    topology.shellFirst.push_back(static_cast<std::uint32_t>(topology.shellFaces.size()));
+    QORExchangeMemShell& shell = builder_.Shell(faces);
     if (const Value* f = r.Object(value, path, "facets")) shell.SetFacets(r.Facets(*f, Member(path, "facets")));
     if (fields) r.Properties(value, path, shell);
     return;
@@ -668,7 +950,9 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
   if (key == "volumes") {
     const bool fields =
         r.Keys(value, path, {"shells", "facets", "extrusion", "revolution", "swept_disk"}, {QOR_ELEMENT_FIELDS});
-    QORExchangeMemVolume& volume = builder_.Volume(r.RefList(brep.shells, value, path, "shells", "shell"));
+    const std::vector<QORExchangeMemShell*> shells = r.RefList(brep.shells, value, path, "shells", "shell");
+    if (!shells.empty()) CheckVolume(r, *topology_, brep, *value.Find("shells"), Member(path, "shells"));
+    QORExchangeMemVolume& volume = builder_.Volume(shells);
     if (const Value* f = r.Object(value, path, "facets")) volume.SetFacets(r.Facets(*f, Member(path, "facets")));
     int swept = 0;
     for (const char* k : {"extrusion", "revolution", "swept_disk"}) swept += value.contains(k) ? 1 : 0;
@@ -690,7 +974,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       s.profile = r.Profile(*profile, Member(at, "profile"));
       const P3 dir = r.Direction(*d, at, "direction");
       std::copy(dir.begin(), dir.end(), s.direction);
-      s.depth = r.Positive(*d, at, "depth");
+      s.depth = r.PositiveLength(*d, at, "depth");
       placement(*d, at);
       volume.SetSwept(std::move(s));
     } else if (const Value* d = r.Object(value, path, "revolution")) {
@@ -711,8 +995,8 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       r.Keys(*d, at, {"directrix", "radius", "inner_radius", "start", "end"});
       s.kind = QORExchangeSweptSolid::Kind::SweptDisk;
       s.directrix = r.Ref(brep.curves, *d, at, "directrix", "curve", true);
-      s.radius = r.Positive(*d, at, "radius");
-      s.innerRadius = r.Real(*d, at, "inner_radius", 0.0);
+      s.radius = r.PositiveLength(*d, at, "radius");
+      s.innerRadius = r.Length(r.Real(*d, at, "inner_radius", 0.0), Member(at, "inner_radius"));
       s.start = r.Real(*d, at, "start", 0.0);
       s.end = r.Real(*d, at, "end", 0.0);
       volume.SetSwept(std::move(s));

@@ -374,6 +374,9 @@ class DesignReader : public JsonReader, public RecordSink {
       double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, translation[3] = {0, 0, 0};
       Numbers(entry, at, "rotation", rotation, 9);
       Numbers(entry, at, "translation", translation, 3);
+      for (std::size_t k = 0; k < 3; ++k)
+        if (!(std::fabs(translation[k]) <= QORExchangeBodyBuilder::kSizeBox))
+          Fail(Index(at, "translation", k), BeyondTheBox(translation[k]));
       const QORMathTransformation placement(QORMath3x3Matrix(rotation),
                                             QORMathVector(translation[0], translation[1], translation[2]));
       QORExchangeMemProductInstance* instance =

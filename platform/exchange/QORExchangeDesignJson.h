@@ -33,6 +33,8 @@ class JsonReader {
   // The line of a field (or of its nearest enclosing field).
   int LineOf(const Path& path) const { return lines_->LineOf(path.Offset()); }
   const LineIndex& Lines() const { return *lines_; }
+  // The message for a coordinate, length or parameter beyond the modeller's size box.
+  static std::string BeyondTheBox(double value, const char* unit = " mm");
 
   // Refuses a member that is none of `allowed` and `more`; true when any member is one of `more`.
   bool Keys(const Value& object, const Path& path, std::initializer_list<std::string_view> allowed,
@@ -110,7 +112,9 @@ class BodyReader : public JsonReader {
   QORExchangeMemBoundaryRepresentation_var Finish(const QORUnicodeString& name);
 
  private:
+  struct Topology;
   KeptRecords kept_;
+  std::unique_ptr<Topology> topology_;
   QORExchangeMemBoundaryRepresentation_var representation_;
   QORExchangeBodyBuilder builder_;
 };

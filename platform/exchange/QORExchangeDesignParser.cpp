@@ -19,7 +19,7 @@ namespace qor_design {
 const Entry* Value::FindEntry(std::string_view key) const {
   if (!is_object()) return nullptr;
   for (std::uint32_t i = 0; i < size_; ++i)
-    if (members_[i].key == key) return &members_[i];
+    if (SameText(members_[i].key, key)) return &members_[i];
   return nullptr;
 }
 
@@ -193,6 +193,8 @@ const char* const kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ",
                                        "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+
 
 int Hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -372,7 +374,7 @@ void Parser::ParseArray(Value& out, int kind, std::string_view key, bool element
         sink_.Record(kind, frame.key, item, path);
         arena_.Rewind(mark);
         const std::size_t at = static_cast<std::size_t>(p_ - begin_);
-        if (release_ && at - released_ >= (std::size_t(64) << 20)) release_(released_ = at);
+        if (release_ && at - released_ >= (std::size_t(4) << 20)) release_(released_ = at);
       } else {
         ParseValue(item, kind, {}, true);
         values_.push_back(item);
@@ -556,6 +558,8 @@ void Parser::ParseNumber(Value& out) {
   if (negative) ++q;
   std::uint64_t magnitude = 0;
   bool overflow = false, real = false;
+  const char* dot = nullptr;
+  bool exponent = false;
   if (q < end_ && *q == '0') {
     ++q;
   } else if (q < end_ && *q >= '1' && *q <= '9') {
@@ -570,12 +574,12 @@ void Parser::ParseNumber(Value& out) {
   }
   if (q < end_ && *q == '.') {
     real = true;
-    ++q;
+    dot = q++;
     if (q >= end_ || !IsDigit(*q)) Unexpected(start, "value", kLiteralOrValue);
     while (q < end_ && IsDigit(*q)) ++q;
   }
   if (q < end_ && (*q == 'e' || *q == 'E')) {
-    real = true;
+    real = exponent = true;
     ++q;
     if (q < end_ && (*q == '+' || *q == '-')) ++q;
     if (q >= end_ || !IsDigit(*q)) Unexpected(start, "value", kLiteralOrValue);
@@ -598,6 +602,25 @@ void Parser::ParseNumber(Value& out) {
     if (magnitude <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
       out.type_ = Value::Type::Integer;
       out.integer_ = static_cast<std::int64_t>(0 - magnitude);
+      return;
+    }
+  }
+  // A decimal of few digits is its digits divided by a power of ten: one correctly rounded
+  // division when both are exact in a double.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (dot && !exponent && !overflow) {
+    std::uint64_t digits = magnitude;
+    const auto decimals = static_cast<std::size_t>(q - dot - 1);
+    bool exact = decimals <= 22;
+    for (const char* d = dot + 1; exact && d < q; ++d) {
+      if (digits > (std::uint64_t(1) << 53) / 10) exact = false;
+      digits = digits * 10 + static_cast<std::uint64_t>(*d - '0');
+    }
+    if (exact && digits <= (std::uint64_t(1) << 53)) {
+      const double value = static_cast<double>(digits) / kPowers[decimals];
+      out.type_ = Value::Type::Real;
+      out.real_ = negative ? -value : value;
       return;
     }
   }

@@ -9,6 +9,7 @@
 // at line 5, column 5: syntax error while parsing array - unexpected '{'; expected ']'").
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace qor_design {
+
+// The same text; the first bytes are compared before memcmp is called (most keys differ there).
+inline bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
 
 struct Entry;
 

@@ -2,6 +2,7 @@
 // boundary representations, read and written.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -28,6 +29,15 @@ class Reader : public JsonReader {
     if (std::abs(v) > std::numeric_limits<float>::max()) Fail(path, "a number beyond single precision");
     return static_cast<float>(v);
   }
+  // A coordinate, within the modeller's size box.
+  float Coordinate(const Value& value, const Path& path) const { return InBox(Float(value, path), path); }
+  template <class T>
+  T InBox(T v, const Path& path) const {
+    if (!(std::abs(v) <= QORExchangeBodyBuilder::kSizeBox)) {
+      Fail(path, BeyondTheBox(double(v)));
+    }
+    return v;
+  }
   // An array of `n`-tuples of numbers, flattened.
   std::vector<float> Tuples(const Value& object, const Path& path, std::string_view key, std::size_t n,
                             bool required) const {
@@ -42,7 +52,7 @@ class Reader : public JsonReader {
       const Path at = Index(path, key, i);
       const Value& t = (*array)[i];
       if (!t.is_array() || t.size() != n) Fail(at, "expected an array of " + std::to_string(n) + " numbers");
-      for (std::size_t k = 0; k < n; ++k) values.push_back(Float(t[k], Index(at, k)));
+      for (std::size_t k = 0; k < n; ++k) values.push_back(Coordinate(t[k], Index(at, k)));
     }
     return values;
   }
@@ -53,7 +63,7 @@ class Reader : public JsonReader {
     for (std::size_t k = 0; k < N; ++k) {
       if (std::abs(v[k]) > std::numeric_limits<float>::max())
         Fail(Index(path, key, k), "a number beyond single precision");
-      out[k] = static_cast<float>(v[k]);
+      out[k] = InBox(static_cast<float>(v[k]), Index(path, key, k));
     }
     return true;
   }
@@ -92,6 +102,7 @@ class Reader : public JsonReader {
   std::array<double, 3> Vec(const Value& object, const Path& path, std::string_view key, bool direction) const {
     std::array<double, 3> v{0, 0, 0};
     if (!Numbers(object, path, key, v.data(), 3)) Fail(Member(path, key), "missing (required)");
+    for (std::size_t k = 0; k < 3; ++k) InBox(v[k], Index(path, key, k));
     if (direction && v[0] == 0 && v[1] == 0 && v[2] == 0) Fail(Member(path, key), "a direction of zero length");
     return v;
   }
@@ -225,6 +236,7 @@ void TessReader::Node(const Value& value, const Path& path) {
           r.Keys(f, fp, {"point", "axis", "radius"});
           const double radius = r.Real(f, fp, "radius", 0, true);
           if (!(radius > 0)) r.Fail(Member(fp, "radius"), "expected a number above 0");
+          r.InBox(radius, Member(fp, "radius"));
           node->SetCylinder(r.Vec(f, fp, "point", false), r.Vec(f, fp, "axis", true), radius);
         } else if (surface == "cone") {
           r.Keys(f, fp, {"apex", "axis", "semi_angle"});
@@ -236,6 +248,7 @@ void TessReader::Node(const Value& value, const Path& path) {
           r.Keys(f, fp, {"centre", "radius"});
           const double radius = r.Real(f, fp, "radius", 0, true);
           if (!(radius > 0)) r.Fail(Member(fp, "radius"), "expected a number above 0");
+          r.InBox(radius, Member(fp, "radius"));
           node->SetSphere(r.Vec(f, fp, "centre", false), radius);
         } else {
           r.Fail(fp, "unknown surface '" + std::string(surface) + "' (plane, cylinder, cone, sphere)");
