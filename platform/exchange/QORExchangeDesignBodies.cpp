@@ -176,6 +176,13 @@ using P3 = QORExchangeBodyBuilder::P3;
 
 constexpr std::string_view kBodyArrays[] = {"points", "curves", "surfaces", "vertices", "edges", "faces", "shells",
                                             "volumes", "wires", "axes", "structures", "bodies", "items"};
+enum BodyArray : std::size_t { kPoints, kCurves, kSurfaces, kVertices, kEdges, kFaces, kShells, kVolumes, kWires, kAxes, kStructures, kBodies, kItems, kNoBodyArray };
+
+BodyArray BodyArrayOf(std::string_view key) {
+  for (std::size_t i = 0; i < std::size(kBodyArrays); ++i)
+    if (SameText(kBodyArrays[i], key)) return BodyArray(i);
+  return kNoBodyArray;
+}
 
 }  // namespace
 
@@ -197,9 +204,7 @@ BodyReader::BodyReader(const LineIndex& lines)
 
 BodyReader::~BodyReader() = default;
 
-bool BodyReader::IsBodyArray(std::string_view key) {
-  return std::find(std::begin(kBodyArrays), std::end(kBodyArrays), key) != std::end(kBodyArrays);
-}
+bool BodyReader::IsBodyArray(std::string_view key) { return BodyArrayOf(key) != kNoBodyArray; }
 
 namespace {
 
@@ -662,17 +667,18 @@ void CheckVolume(const ElementReader& r, Topology& t, const QORExchangeMemBounda
 void BodyReader::Element(std::string_view key, const Value& value, const Path& path) {
   QORExchangeMemBoundaryRepresentation& brep = *representation_;
   const ElementReader r(*this, brep);
+  const BodyArray array = BodyArrayOf(key);
   // Bodies, structures and items may name elements given after them: they are linked at the end.
-  if (key == "bodies" || key == "structures" || key == "items") {
-    if (key != "items" && !value.is_object()) r.Fail(path, "expected an object");
+  if (array == kBodies || array == kStructures || array == kItems) {
+    if (array != kItems && !value.is_object()) r.Fail(path, "expected an object");
     kept_.Keep(std::string(key), value, path);
     // A structure exists from here on, so that bodies and structures may name it.
-    if (key == "structures") builder_.Structure(r.Text(value, path, "type", true));
-    if (key == "bodies") builder_.Body();
+    if (array == kStructures) builder_.Structure(r.Text(value, path, "type", true));
+    if (array == kBodies) builder_.Body();
     return;
   }
 
-  if (key == "points" || key == "vertices") {
+  if (array == kPoints || array == kVertices) {
     // [x, y, z], or an object with the point and the element's fields.
     P3 p{0, 0, 0};
     bool fields = false;
@@ -685,14 +691,14 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
       p = r.Vec(value, path, "point");
     }
     QORExchangeMemElement& made =
-        key == "points" ? static_cast<QORExchangeMemElement&>(builder_.Point(p)) : builder_.Vertex(p);
+        array == kPoints ? static_cast<QORExchangeMemElement&>(builder_.Point(p)) : builder_.Vertex(p);
     if (fields) r.Properties(value, path, made);
     return;
   }
 
   if (!value.is_object()) r.Fail(path, "expected an object");
 
-  if (key == "curves") {
+  if (array == kCurves) {
     const bool fields =
         r.Keys(value, path, {"line", "circle", "ellipse", "bspline", "polyline", "range"}, {QOR_ELEMENT_FIELDS});
     const std::string_view kind = r.KindOf(value, path, {"line", "circle", "ellipse", "bspline", "polyline"}, "curve");
@@ -746,7 +752,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "surfaces") {
+  if (array == kSurfaces) {
     const bool fields = r.Keys(value, path,
                                {"plane", "cylinder", "cone", "sphere", "torus", "revolution", "extrusion", "offset",
                                 "bspline", "mesh", "limits"},
@@ -869,7 +875,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "edges") {
+  if (array == kEdges) {
     const bool fields = r.Keys(value, path, {"curve", "start", "end", "range", "reversed"}, {QOR_ELEMENT_FIELDS});
     QORExchangeMemCurve* curve = r.Ref(brep.curves, value, path, "curve", "curve", false);
     if (curve && curve->Kind() == QORExchangeElementKind::Wire) r.Fail(Member(path, "curve"), "a wire is no curve of an edge");
@@ -888,7 +894,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "faces") {
+  if (array == kFaces) {
     const bool fields = r.Keys(value, path, {"surface", "reversed", "loops"}, {QOR_ELEMENT_FIELDS});
     QORExchangeMemFace& face = builder_.Face(r.Ref(brep.surfaces, value, path, "surface", "surface", true), {},
                                              r.Bool(value, path, "reversed", false));
@@ -925,7 +931,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "shells") {
+  if (array == kShells) {
     const bool fields = r.Keys(value, path, {"faces", "facets"}, {QOR_ELEMENT_FIELDS});
     const std::vector<QORExchangeMemFace*> faces = r.RefList(brep.faces, value, path, "faces", "face");
     if (faces.empty() && !value.contains("facets"))
@@ -947,7 +953,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "volumes") {
+  if (array == kVolumes) {
     const bool fields =
         r.Keys(value, path, {"shells", "facets", "extrusion", "revolution", "swept_disk"}, {QOR_ELEMENT_FIELDS});
     const std::vector<QORExchangeMemShell*> shells = r.RefList(brep.shells, value, path, "shells", "shell");
@@ -1005,7 +1011,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "wires") {
+  if (array == kWires) {
     const bool fields = r.Keys(value, path, {"edges"}, {QOR_ELEMENT_FIELDS});
     const Value* edges = r.Array(value, path, "edges");
     if (!edges) r.Fail(Member(path, "edges"), "missing (required)");
@@ -1014,7 +1020,7 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     return;
   }
 
-  if (key == "axes") {
+  if (array == kAxes) {
     const bool fields = r.Keys(value, path, {"origin", "axis", "x"}, {QOR_ELEMENT_FIELDS});
     QORExchangeMemAxisSystem& axes = builder_.AxisSystem(
         r.Vec(value, path, "origin"), r.Direction(value, path, "axis", false, {0, 0, 1}),

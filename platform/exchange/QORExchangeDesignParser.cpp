@@ -157,7 +157,7 @@ struct Parser::Frame {
   std::string_view pendingKey;
   std::size_t count = 0;     // elements or members so far
   Path path;
-  std::unique_ptr<std::unordered_set<std::string_view>> keys;  // of a large object
+  bool hashed = false;       // a large object: its keys are in the set of its depth
 };
 
 namespace {
@@ -277,6 +277,7 @@ Parser::Parser(std::string_view text, RecordSink& sink)
       lines_(text),
       sink_(sink) {
   frames_.reserve(kMaxDepth + 1);
+  keySets_.resize(kMaxDepth + 1);
   values_.reserve(256);
   members_.reserve(256);
 }
@@ -407,13 +408,15 @@ void Parser::ParseObject(Value& out, int kind, std::string_view key, bool elemen
       bool duplicate = false;
       constexpr std::size_t kScanned = 16;
       if (frame.count < kScanned) {
-        for (std::size_t i = base; i < members_.size() && !duplicate; ++i) duplicate = members_[i].key == name;
+        for (std::size_t i = base; i < members_.size() && !duplicate; ++i) duplicate = SameText(members_[i].key, name);
       } else {
-        if (!frame.keys) {
-          frame.keys = std::make_unique<std::unordered_set<std::string_view>>();
-          for (std::size_t i = base; i < members_.size(); ++i) frame.keys->insert(members_[i].key);
+        std::unordered_set<std::string_view>& keys = keySets_[frames_.size() - 1];
+        if (!frame.hashed) {
+          keys.clear();
+          for (std::size_t i = base; i < members_.size(); ++i) keys.insert(members_[i].key);
+          frame.hashed = true;
         }
-        duplicate = !frame.keys->insert(name).second;
+        duplicate = !keys.insert(name).second;
       }
       if (duplicate)
         throw SyntaxError{"line " + std::to_string(lines_.LineOf(keyOffset)) + ": " + Member(frame.path, name).Text() +
@@ -556,30 +559,35 @@ void Parser::ParseNumber(Value& out) {
   const char* q = p_;
   const bool negative = *q == '-';
   if (negative) ++q;
-  std::uint64_t magnitude = 0;
-  bool overflow = false, real = false;
-  const char* dot = nullptr;
-  bool exponent = false;
-  if (q < end_ && *q == '0') {
-    ++q;
-  } else if (q < end_ && *q >= '1' && *q <= '9') {
-    do {
+  // One pass: the digits as one integer (while it is exact), the decimals after the point.
+  constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+  std::uint64_t mantissa = 0;
+  bool overflow = false, exponent = false;
+  std::size_t decimals = 0;
+  const auto digits = [&](std::size_t& count) {
+    for (; q < end_ && IsDigit(*q); ++q, ++count) {
       const auto digit = static_cast<std::uint64_t>(*q - '0');
-      if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
-      magnitude = magnitude * 10 + digit;
-      ++q;
-    } while (q < end_ && IsDigit(*q));
-  } else {
+      if (mantissa > (UINT64_MAX - digit) / 10) overflow = true;
+      mantissa = mantissa * 10 + digit;
+    }
+  };
+  std::size_t whole = 0;
+  if (q < end_ && *q == '0')
+    ++q, ++whole;
+  else if (q < end_ && *q >= '1' && *q <= '9')
+    digits(whole);
+  else
     Unexpected(start, "value", kLiteralOrValue);
-  }
-  if (q < end_ && *q == '.') {
-    real = true;
-    dot = q++;
+  const bool integral = !overflow;
+  const std::uint64_t magnitude = mantissa;
+  const bool dot = q < end_ && *q == '.';
+  if (dot) {
+    ++q;
     if (q >= end_ || !IsDigit(*q)) Unexpected(start, "value", kLiteralOrValue);
-    while (q < end_ && IsDigit(*q)) ++q;
+    digits(decimals);
   }
   if (q < end_ && (*q == 'e' || *q == 'E')) {
-    real = exponent = true;
+    exponent = true;
     ++q;
     if (q < end_ && (*q == '+' || *q == '-')) ++q;
     if (q >= end_ || !IsDigit(*q)) Unexpected(start, "value", kLiteralOrValue);
@@ -588,7 +596,7 @@ void Parser::ParseNumber(Value& out) {
   p_ = q;
   lastReset_ = start;
   out.offset_ = static_cast<std::size_t>(start - begin_);
-  if (!real && !overflow) {
+  if (!dot && !exponent && integral) {
     if (!negative && magnitude <= static_cast<std::uint64_t>(INT64_MAX)) {
       out.type_ = Value::Type::Integer;
       out.integer_ = static_cast<std::int64_t>(magnitude);
@@ -609,26 +617,16 @@ void Parser::ParseNumber(Value& out) {
   // division when both are exact in a double.
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (dot && !exponent && !overflow) {
-    std::uint64_t digits = magnitude;
-    const auto decimals = static_cast<std::size_t>(q - dot - 1);
-    bool exact = decimals <= 22;
-    for (const char* d = dot + 1; exact && d < q; ++d) {
-      if (digits > (std::uint64_t(1) << 53) / 10) exact = false;
-      digits = digits * 10 + static_cast<std::uint64_t>(*d - '0');
-    }
-    if (exact && digits <= (std::uint64_t(1) << 53)) {
-      const double value = static_cast<double>(digits) / kPowers[decimals];
-      out.type_ = Value::Type::Real;
-      out.real_ = negative ? -value : value;
-      return;
-    }
-  }
   double value = 0;
-  const auto [end, fault] = std::from_chars(start, q, value);
-  if (fault != std::errc() || end != q) value = SlowReal(start, q);
-  if (!std::isfinite(value))
-    Fail(static_cast<std::size_t>(q - begin_), "number overflow parsing '" + std::string(start, q) + "'");
+  if (dot && !exponent && !overflow && mantissa <= kExact && decimals <= 22) {
+    value = static_cast<double>(mantissa) / kPowers[decimals];
+    if (negative) value = -value;
+  } else {
+    const auto [end, fault] = std::from_chars(start, q, value);
+    if (fault != std::errc() || end != q) value = SlowReal(start, q);
+    if (!std::isfinite(value))
+      Fail(static_cast<std::size_t>(q - begin_), "number overflow parsing '" + std::string(start, q) + "'");
+  }
   out.type_ = Value::Type::Real;
   out.real_ = value;
 }

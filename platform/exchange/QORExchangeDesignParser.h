@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qor_design {
@@ -247,6 +248,7 @@ class Parser {
   RecordSink& sink_;
   Arena arena_;
   std::vector<Frame> frames_;
+  std::vector<std::unordered_set<std::string_view>> keySets_;  // of the large objects open, by depth
   std::vector<Value> values_;     // elements of the open arrays
   std::vector<Entry> members_;    // members of the open objects
   std::string scratch_;           // a text whose escapes are being undone
