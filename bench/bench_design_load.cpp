@@ -33,7 +33,7 @@ namespace {
 const int kSizes[] = {10000, 100000, 1000000};
 
 struct Figures {
-  double seconds = 0, bytes = 0, faces = 0, peak = 0, design = 0;
+  double seconds = 0, bytes = 0, faces = 0, peak = 0, design = 0, cpu = 0;
 };
 std::map<std::tuple<int, int>, Figures> gFigures;
 
@@ -103,7 +103,7 @@ void Load(benchmark::State& state, bench::Model model, int size) {
   state.counters["peak_bytes"] = double(peak);
   state.counters["design_bytes"] = double(kept);
   state.counters["peak_over_design"] = kept ? double(peak) / double(kept) : 0;
-  gFigures[{model, size}] = {0, bytes, double(file.faces), double(peak), double(kept)};
+  gFigures[{model, size}] = {0, bytes, double(file.faces), double(peak), double(kept), 0};
 }
 
 std::string Name(int model, int size) { return std::string("load/") + bench::kModelNames[model] + "/" + std::to_string(size); }
@@ -115,18 +115,21 @@ class TableReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       for (auto& [key, figures] : gFigures)
-        if (!run.error_occurred && run.run_name.function_name == Name(std::get<0>(key), std::get<1>(key)))
+        if (!run.error_occurred && run.run_name.function_name == Name(std::get<0>(key), std::get<1>(key))) {
           figures.seconds = run.GetAdjustedRealTime() / 1e3;
+          figures.cpu = run.GetAdjustedCPUTime() / 1e3;
+        }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-9s %8s | %10s %8s %10s | %10s %10s %6s\n", "model", "faces", "file MB", "MB/s", "faces/s",
-                "design MB", "peak MB", "peak/d");
+    // By elapsed time, and by processor time, which a loaded machine disturbs less.
+    std::printf("\n%-9s %8s | %10s %8s %8s %10s | %10s %10s %6s\n", "model", "faces", "file MB", "MB/s", "(cpu)",
+                "faces/s", "design MB", "peak MB", "peak/d");
     for (const auto& [key, f] : gFigures) {
       if (f.seconds == 0) continue;
-      std::printf("%-9s %8.0f | %10.1f %8.0f %10.0f | %10.1f %10.1f %6.2f\n", bench::kModelNames[std::get<0>(key)],
-                  f.faces, f.bytes / 1e6, f.bytes / 1e6 / f.seconds, f.faces / f.seconds, f.design / 1e6, f.peak / 1e6,
-                  f.design > 0 ? f.peak / f.design : 0.0);
+      std::printf("%-9s %8.0f | %10.1f %8.0f %8.0f %10.0f | %10.1f %10.1f %6.2f\n", bench::kModelNames[std::get<0>(key)],
+                  f.faces, f.bytes / 1e6, f.bytes / 1e6 / f.seconds, f.cpu > 0 ? f.bytes / 1e6 / f.cpu : 0.0,
+                  f.faces / f.seconds, f.design / 1e6, f.peak / 1e6, f.design > 0 ? f.peak / f.design : 0.0);
     }
   }
 };

@@ -377,7 +377,11 @@ void Parser::ParseArray(Value& out, int kind, std::string_view key, bool element
         const std::size_t at = static_cast<std::size_t>(p_ - begin_);
         if (release_ && at - released_ >= (std::size_t(4) << 20)) release_(released_ = at);
       } else {
-        ParseValue(item, kind, {}, true);
+        // Most arrays hold numbers: read without the dispatch of ParseValue.
+        if (p_ < end_ && (*p_ == '-' || IsDigit(*p_)))
+          ParseNumber(item);
+        else
+          ParseValue(item, kind, {}, true);
         values_.push_back(item);
       }
       if (!More(']', "array", kEndArray)) break;

@@ -9,7 +9,6 @@
 // at line 5, column 5: syntax error while parsing array - unexpected '{'; expected ']'").
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -20,9 +19,12 @@
 
 namespace qor_design {
 
-// The same text; the first bytes are compared before memcmp is called (most keys differ there).
+// The same text: keys are short, a loop beats a call of memcmp.
 inline bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 struct Entry;
