@@ -64,100 +64,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum Model : int { kBoxes, kPlates, kPatches, kAssembly };
-const char* const kModelNames[] = {"boxes", "plates", "patches", "assembly"};
+using bench::kAssembly;
+using bench::kModelNames;
+using bench::MakeDocument;
+using bench::Model;
 const char* const kProtocols[] = {"AP214", "AP242E4"};
 const char* const kOcctSchemas[] = {"AP214IS", "AP242DIS"};
 const int kSizes[] = {1000, 10000, 100000, 1000000};
-
-// ---------------------------------------------------------------------------------------------
-// The models, made with OpenCASCADE
-
-using bench::Boxes;
-using bench::NewCompound;
-using bench::Side;
-
-// A plate of 1,000 faces: 994 holes on a 32 x 32 grid, its 4 sides, top and bottom.
-TopoDS_Shape Plate(double x, double y) {
-  constexpr int kHoles = 994, kSide = 32;
-  BRepBuilderAPI_MakeFace face(BRepBuilderAPI_MakePolygon(gp_Pnt(x, y, 0), gp_Pnt(x + 10 * kSide, y, 0),
-                                                          gp_Pnt(x + 10 * kSide, y + 10 * kSide, 0),
-                                                          gp_Pnt(x, y + 10 * kSide, 0), true)
-                                   .Wire());
-  for (int i = 0; i < kHoles; ++i) {
-    const gp_Circ rim(gp_Ax2(gp_Pnt(x + 5 + 10 * (i % kSide), y + 5 + 10 * (i / kSide), 0), gp_Dir(0, 0, -1)),
-                      2 + 0.001 * i);
-    face.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(rim).Edge()).Wire());
-  }
-  return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 5)).Shape();
-}
-
-TopoDS_Shape Plates(int faces) {
-  TopoDS_Compound compound = NewCompound();
-  BRep_Builder builder;
-  const int plates = std::max(1, faces / 1000), side = Side(plates);
-  for (int i = 0; i < plates; ++i) builder.Add(compound, Plate(400.0 * (i % side), 400.0 * (i / side)));
-  return compound;
-}
-
-// Bicubic patches of 4 x 4 poles, each a face of its own.
-TopoDS_Shape Patches(int faces) {
-  TopoDS_Compound compound = NewCompound();
-  BRep_Builder builder;
-  const int side = Side(faces);
-  TColStd_Array1OfReal knots(1, 2);
-  knots(1) = 0, knots(2) = 1;
-  TColStd_Array1OfInteger multiplicities(1, 2);
-  multiplicities(1) = multiplicities(2) = 4;
-  for (int f = 0; f < faces; ++f) {
-    const double x = 4.0 * (f % side), y = 4.0 * (f / side);
-    TColgp_Array2OfPnt poles(1, 4, 1, 4);
-    for (int i = 1; i <= 4; ++i)
-      for (int j = 1; j <= 4; ++j) poles(i, j) = gp_Pnt(x + i, y + j, 0.3 * std::sin(0.7 * f + i) * std::cos(j));
-    Handle(Geom_BSplineSurface) surface = new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
-    builder.Add(compound, BRepBuilderAPI_MakeFace(surface, 1e-7).Face());
-  }
-  return compound;
-}
-
-// A part of the assembly: an octagonal prism, ten faces.
-TopoDS_Shape Prism(int i) {
-  BRepBuilderAPI_MakePolygon polygon;
-  const double r = 1 + 0.001 * i;
-  for (int k = 0; k < 8; ++k) polygon.Add(gp_Pnt(r * std::cos(k * std::numbers::pi / 4), r * std::sin(k * std::numbers::pi / 4), 0));
-  polygon.Close();
-  return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(polygon.Wire()).Face(), gp_Vec(0, 0, 1 + 0.002 * i)).Shape();
-}
-
-constexpr int kUsesPerPart = 3;
-
-// The XCAF document of a model: one part, or for the assembly N/10 parts used three times each.
-Handle(TDocStd_Document) MakeDocument(Model model, int faces) {
-  Handle(TDocStd_Document) document;
-  XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", document);
-  const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
-  if (model != kAssembly) {
-    const TopoDS_Shape shape = model == kBoxes ? Boxes(faces) : model == kPlates ? Plates(faces) : Patches(faces);
-    TDataStd_Name::Set(shapes->AddShape(shape, false), kModelNames[model]);
-    return document;
-  }
-  const TDF_Label root = shapes->NewShape();
-  TDataStd_Name::Set(root, "root");
-  const int parts = faces / 10, side = Side(parts * kUsesPerPart);
-  for (int i = 0; i < parts; ++i) {
-    const TDF_Label part = shapes->AddShape(Prism(i), false);
-    TDataStd_Name::Set(part, TCollection_ExtendedString(("part" + std::to_string(i)).c_str()));
-    for (int u = 0; u < kUsesPerPart; ++u) {
-      const int k = i * kUsesPerPart + u;
-      gp_Trsf move;
-      move.SetTranslation(gp_Vec(3.0 * (k % side), 3.0 * (k / side), 0));
-      TDataStd_Name::Set(shapes->AddComponent(root, part, TopLoc_Location(move)),
-                         TCollection_ExtendedString(("use" + std::to_string(k)).c_str()));
-    }
-  }
-  shapes->UpdateAssemblies();
-  return document;
-}
 
 // OpenCASCADE writes models up to this many faces; see main.
 int gOcctMaxFaces = 100000;

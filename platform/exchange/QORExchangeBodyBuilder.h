@@ -32,6 +32,14 @@ class QOR_EXPORT QORExchangeBodyBuilder {
  public:
   using P3 = std::array<double, 3>;
 
+  // The modeller's size box and resolution, which designs are checked against when they are
+  // loaded (docs/DESIGN-FORMAT.md): every coordinate, length and parameter lies within ±kSizeBox
+  // (millimetres); a length, or a direction's, that is not 0 is at least kResolution; successive
+  // knots are equal or kKnotResolution apart; weights lie from kMinWeight to kMaxWeight; loops
+  // close within kTolerance.
+  static constexpr double kSizeBox = 1e9, kResolution = 1e-6, kKnotResolution = 1e-12, kTolerance = 1e-3;
+  static constexpr double kMinWeight = 1e-9, kMaxWeight = 1e9;
+
   explicit QORExchangeBodyBuilder(QORExchangeMemBoundaryRepresentation& representation);
   // The "BoundaryRepresentation" of the product's document, made (with `name`) when it has none.
   QORExchangeBodyBuilder(QORExchangeMemProduct& product, const QORUnicodeString& name = {});

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "QORExchangeDesignJson.h"
 #include "QORTie.h"
@@ -17,61 +23,13 @@ namespace {
 
 using namespace qor_design;
 
-// JSON nesting deeper than this is refused: no design needs a tenth of it, and a bound keeps the
-// reader's memory linear in the size of the file whatever its shape.
-constexpr std::size_t kMaxDepth = 64;
-
 // ---------------------------------------------------------------------------------------------
-// Reading in one pass. nlohmann's reader does not keep positions, so the text is fed to it
-// through an iterator that tells how far it has read, and a SAX handler builds the values while
-// it notes the line of every field. Records (each product, material and representation, and each
-// element of a body array) are handed to the design reader as soon as they end and dropped from
-// the tree, so the reader never holds more than one record beside what it has built.
-
-// Advances over the text and publishes the position of the next unread character.
-struct TrackingIterator {
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  const char* p = nullptr;
-  const char** next = nullptr;
-
-  reference operator*() const { return *p; }
-  TrackingIterator& operator++() {
-    *next = ++p;
-    return *this;
-  }
-  TrackingIterator operator++(int) {
-    TrackingIterator before = *this;
-    ++*this;
-    return before;
-  }
-  friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) { return a.p == b.p; }
-};
-
-// Lines of byte offsets, counted forward as the reader goes.
-class LineCounter {
- public:
-  explicit LineCounter(std::string_view text) : text_(text) {}
-  int LineOf(std::size_t offset) {
-    if (offset > text_.size()) offset = text_.size();
-    if (offset < scanned_) scanned_ = 0, line_ = 1;
-    for (; scanned_ < offset; ++scanned_)
-      if (text_[scanned_] == '\n') ++line_;
-    return line_;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t scanned_ = 0;
-  int line_ = 1;
-};
+// Reading in one pass. The parser hands over each record (each product, material and
+// representation, and each element of a body array or of a tessellation's nodes) as soon as it
+// ends, and drops it: the reader never holds more than one record beside what it has built.
 
 // What a value is to the design reader.
-enum class Node : unsigned char { Other, Root, MaterialList, ProductList, Product, RepresentationList, Representation, BodyArray };
+enum Node : int { kOther, kRoot, kMaterialList, kProductList, kProduct, kRepresentationList, kRepresentation, kBodyArray };
 
 struct PendingRepresentation {
   QORUnicodeString type;
@@ -79,34 +37,66 @@ struct PendingRepresentation {
   QORUnicodeString name;
 };
 
-// Builds the design from the records the SAX handler hands over.
-class DesignReader : public JsonReader {
+// Builds the design from the records the parser hands over.
+class DesignReader : public JsonReader, public RecordSink {
  public:
-  explicit DesignReader(Lines& lines) : JsonReader(lines), live_(lines) {}
+  explicit DesignReader(const LineIndex& lines) : JsonReader(lines), kept_(lines.Source()) {}
 
-  void Open(Node kind) {
-    if (kind == Node::Product) product_ = std::make_unique<ProductContext>();
-    if (kind == Node::Representation) bodies_.reset(), nodes_.reset();
+  int KindOf(int parent, std::string_view key, bool element, bool array) override {
+    Node kind = kOther;
+    switch (parent) {
+      case -1: kind = kRoot; break;
+      case kRoot:
+        kind = key == "products" ? kProductList : key == "materials" ? kMaterialList
+             : key == "representations" ? kRepresentationList : kOther;
+        break;
+      case kProductList: kind = kProduct; break;
+      case kProduct: kind = key == "representations" ? kRepresentationList : kOther; break;
+      case kRepresentationList: kind = kRepresentation; break;
+      case kRepresentation: kind = !element && IsStreamedArray(key) ? kBodyArray : kOther; break;
+      default: break;
+    }
+    (void)element;
+    // A list that is no array, a record that is no object, is left to the checks, which name the fault.
+    const bool list = kind == kBodyArray || kind == kProductList || kind == kMaterialList || kind == kRepresentationList;
+    if (list != array) return kOther;
+    return kind;
+  }
+  bool Streams(int kind) const override {
+    return kind == kBodyArray || kind == kProductList || kind == kMaterialList || kind == kRepresentationList;
+  }
+  void Opened(int kind) override {
+    if (kind == kProduct) product_ = std::make_unique<ProductContext>();
+    if (kind == kRepresentation) bodies_.reset(), nodes_.reset();
+  }
+  void Record(int kind, std::string_view key, const Value& value, const Path& path) override {
+    switch (kind) {
+      case kBodyArray: BodyElement(key, value, path); break;
+      case kRepresentationList: Representation(value, path); break;
+      case kProductList: Product(value, path); break;
+      case kMaterialList: Material(value, path); break;
+      default: break;
+    }
   }
 
   // The number of fields every representation may have that the entry gives: a representation
   // that gives nothing more is a plain one (a name of its type, answering no interface of it).
-  static std::size_t Given(const json& entry) { return entry.contains("type") + entry.contains("name"); }
+  static std::size_t Given(const Value& entry) { return entry.contains("type") + entry.contains("name"); }
 
   // Whether the array `key` of a representation is read element by element.
-  static bool IsStreamedArray(const std::string& key) { return key == "nodes" || BodyReader::IsBodyArray(key); }
+  static bool IsStreamedArray(std::string_view key) { return key == "nodes" || BodyReader::IsBodyArray(key); }
 
-  void BodyElement(const std::string& array, const json& value, const std::string& path) {
+  void BodyElement(std::string_view array, const Value& value, const Path& path) {
     if (array == "nodes") {
-      if (!nodes_) nodes_ = std::make_unique<TessReader>(live_);
+      if (!nodes_) nodes_ = std::make_unique<TessReader>(Lines());
       nodes_->Node(value, path);
       return;
     }
-    if (!bodies_) bodies_ = std::make_unique<BodyReader>(live_);
+    if (!bodies_) bodies_ = std::make_unique<BodyReader>(Lines());
     bodies_->Element(array, value, path);
   }
 
-  void Representation(const json& entry, const std::string& at) {
+  void Representation(const Value& entry, const Path& at) {
     if (!entry.is_object()) Fail(at, "expected an object");
     const QORUnicodeString type = Text(entry, at, "type", true);
     // The product structure is made from the products, never given as such.
@@ -124,14 +114,17 @@ class DesignReader : public JsonReader {
     if (type == kQORBoundaryRepresentation) {
       Keys(entry, at, {"type", "name", "points", "curves", "surfaces", "vertices", "edges", "faces", "shells", "volumes",
                        "wires", "axes", "structures", "bodies", "items", "cameras"});
+      for (const Entry& member : entry.Members())
+        if (BodyReader::IsBodyArray(member.key)) Array(entry, at, member.key);
       QORExchangeMemBoundaryRepresentation_var brep =
           bodies_ ? bodies_->Finish(pending.name) : QORMake<QORExchangeMemBoundaryRepresentation>(pending.name);
       ReadCameras(*this, entry, at, *brep);
       pending.made = QORIExchangeRepresentation_var(brep.Get());
     } else if (type == kQORTessellatedRepresentation) {
       Keys(entry, at, {"type", "name", "nodes", "roots"});
+      Array(entry, at, "nodes");
       if (nodes_ || entry.contains("roots")) {
-        if (!nodes_) nodes_ = std::make_unique<TessReader>(live_);
+        if (!nodes_) nodes_ = std::make_unique<TessReader>(Lines());
         pending.made = QORIExchangeRepresentation_var(nodes_->Finish(entry, at, pending.name).Get());
       }
     } else if (type == "3dTessellatedAnnotationRepresentation") {
@@ -157,7 +150,7 @@ class DesignReader : public JsonReader {
       Apply(builder_.Document(), pending);
   }
 
-  void Material(const json& object, const std::string& path) {
+  void Material(const Value& object, const Path& path) {
     if (!object.is_object()) Fail(path, "expected an object");
     Keys(object, path, {"id", "version", "name", "description", "nomenclature", "source", "number"});
     QORExchangeMemMaterial& material = builder_.AddMaterial({});
@@ -168,7 +161,7 @@ class DesignReader : public JsonReader {
       Fail(Member(path, "id"), "a material '" + material.Identifier().ToUTF8() + "' is already given");
   }
 
-  void Product(const json& object, const std::string& path) {
+  void Product(const Value& object, const Path& path) {
     if (!object.is_object()) Fail(path, "expected an object");
     Keys(object, path,
          {"key", "id", "version", "name", "description", "nomenclature", "source", "number", "file_name",
@@ -187,41 +180,36 @@ class DesignReader : public JsonReader {
     for (const PendingRepresentation& pending : product_->representations) Apply(product.Document(), pending);
     if (!product_->links.empty()) LinkSemantics(product.Document(), product_->links);
     product_.reset();
-    if (const json* document = Object(object, path, "document")) Header(*document, Member(path, "document"), product.Document());
+    if (const Value* document = Object(object, path, "document")) Header(*document, Member(path, "document"), product.Document());
     Properties(object, path, "user_properties", product, true);
     Properties(object, path, "plm_properties", product, false);
     PLMAndLifeCycle(*this, object, path, product);
     // Instances and materials may name products and materials that come later: they are linked
     // at the end.
-    if (object.contains("instances") || object.contains("materials")) {
-      Link link{&product, path, json::object(), live_.Below(Member(path, "instances"))};
-      link.lines.Merge(live_.Below(Member(path, "materials")));
-      link.lines.Note(path, live_.Of(path));
-      for (const char* key : {"instances", "materials"})
-        if (object.contains(key)) link.value[key] = object.at(key);
-      links_.push_back(std::move(link));
-    }
+    if (object.contains("instances") || object.contains("materials"))
+      links_.push_back({&product, &kept_.Keep({}, object, path)});
   }
 
-  QORDXDesign Finish(const json& root) {
-    if (!root.is_object()) Fail("", "a design is a JSON object");
-    Keys(root, "", {"name", "path", "header", "representations", "materials", "products", "roots"});
-    Array(root, "", "representations");
-    Array(root, "", "materials");
-    Array(root, "", "products");
-    builder_.SetName(Text(root, "", "name"));
-    builder_.SetPath(Text(root, "", "path"));
-    if (const json* header = Object(root, "", "header")) Header(*header, "header", builder_.Document());
+  QORDXDesign Finish(const Value& root) {
+    const Path top = Path().At(&root, root.Offset());
+    if (!root.is_object()) Fail(top, "a design is a JSON object");
+    Keys(root, top, {"name", "path", "header", "representations", "materials", "products", "roots"});
+    Array(root, top, "representations");
+    Array(root, top, "materials");
+    Array(root, top, "products");
+    builder_.SetName(Text(root, top, "name"));
+    builder_.SetPath(Text(root, top, "path"));
+    if (const Value* header = Object(root, top, "header")) Header(*header, Member(top, "header"), builder_.Document());
     LinkSemantics(builder_.Document(), rootLinks_);
     for (const Link* link : LinkOrder()) {
-      const JsonReader linkReader(link->lines);
-      Links(linkReader, link->value, link->path, *link->product);
+      const Path path(link->record->path, &link->record->value, link->record->value.Offset());
+      Links(link->record->value, path, *link->product);
     }
-    const json* roots = Array(root, "", "roots");
+    const Value* roots = Array(root, top, "roots");
     for (std::size_t i = 0; roots && i < roots->size(); ++i) {
-      const std::string path = Index("roots", i);
+      const Path path = Index(top, "roots", i);
       if (!(*roots)[i].is_string()) Fail(path, "expected a product key");
-      builder_.AddRoot(FindProduct(*this, (*roots)[i].get<std::string>(), path));
+      builder_.AddRoot(FindProduct((*roots)[i].String(), path));
     }
     // Numbers not given: the position among the materials and then the products, from 1.
     int position = 0;
@@ -242,11 +230,10 @@ class DesignReader : public JsonReader {
     std::set<std::string> types;
     std::vector<SemanticLink> links;
   };
+  // A product's instances and materials, linked at the end.
   struct Link {
     QORExchangeMemProduct* product;
-    std::string path;
-    json value;
-    Lines lines;
+    const KeptRecords::Record* record;
   };
 
   // The links with every product's before those of the products it places (the file's order
@@ -254,18 +241,18 @@ class DesignReader : public JsonReader {
   // instances yet, so the check that a product does not contain itself costs nothing, whatever
   // the depth of the structure.
   std::vector<const Link*> LinkOrder() const {
-    std::map<const QORExchangeMemProduct*, std::size_t> linkOf;
+    std::unordered_map<const QORExchangeMemProduct*, std::size_t> linkOf;
     for (std::size_t i = 0; i < links_.size(); ++i) linkOf.emplace(links_[i].product, i);
     std::vector<std::vector<std::size_t>> children(links_.size());
     std::vector<int> parents(links_.size(), 0);
     for (std::size_t i = 0; i < links_.size(); ++i) {
-      const json& instances = links_[i].value.contains("instances") ? links_[i].value.at("instances") : json();
-      for (std::size_t k = 0; instances.is_array() && k < instances.size(); ++k) {
-        const json& entry = instances[k];
-        if (!entry.is_object() || !entry.contains("product") || !entry.at("product").is_string()) continue;
-        const auto product = products_.find(entry.at("product").get<std::string>());
-        if (product == products_.end()) continue;
-        const auto child = linkOf.find(product->second);
+      const Value* instances = links_[i].record->value.Find("instances");
+      for (std::size_t k = 0; instances && instances->is_array() && k < instances->size(); ++k) {
+        const Value* product = (*instances)[k].Find("product");
+        if (!product || !product->is_string()) continue;
+        const auto found = products_.find(product->String());
+        if (found == products_.end()) continue;
+        const auto child = linkOf.find(found->second);
         if (child == linkOf.end()) continue;
         children[i].push_back(child->second);
         ++parents[child->second];
@@ -296,23 +283,23 @@ class DesignReader : public JsonReader {
       document.AddRepresentation(pending.type, pending.name);
   }
 
-  static void Pairs(const JsonReader& r, const json& object, const std::string& path, const char* key,
+  static void Pairs(const JsonReader& r, const Value& object, const Path& path, std::string_view key,
                     QORListValQORUnicodeString& keys, QORListValQORUnicodeString& values) {
-    const json* array = r.Array(object, path, key);
+    const Value* array = r.Array(object, path, key);
     for (std::size_t i = 0; array && i < array->size(); ++i) {
-      const json& pair = (*array)[i];
+      const Value& pair = (*array)[i];
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-        r.Fail(Index(Member(path, key), i), "expected a [key, value] pair of texts");
-      keys.Append(QORUnicodeString(pair[0].get<std::string>()));
-      values.Append(QORUnicodeString(pair[1].get<std::string>()));
+        r.Fail(Index(path, key, i), "expected a [key, value] pair of texts");
+      keys.Append(QORUnicodeString(pair[0].Text()));
+      values.Append(QORUnicodeString(pair[1].Text()));
     }
   }
 
-  static void PLM(const JsonReader& r, const json& block, const std::string& path, QORExchangePLMData& plm) {
+  static void PLM(const JsonReader& r, const Value& block, const Path& path, QORExchangePLMData& plm) {
     r.Keys(block, path, {"attributes", "approval", "date", "owner"});
     Pairs(r, block, path, "attributes", plm.attributeKeys, plm.attributeValues);
-    if (const json* approval = r.Object(block, path, "approval")) {
-      const std::string at = Member(path, "approval");
+    if (const Value* approval = r.Object(block, path, "approval")) {
+      const Path at = Member(path, "approval");
       r.Keys(*approval, at, {"status", "level", "date"});
       plm.SetApproval(r.Text(*approval, at, "status"), r.Text(*approval, at, "level"), r.Text(*approval, at, "date"));
     }
@@ -320,17 +307,17 @@ class DesignReader : public JsonReader {
     Pairs(r, block, path, "owner", plm.ownerKeys, plm.ownerValues);
   }
 
-  static void PLMAndLifeCycle(const JsonReader& r, const json& object, const std::string& path,
+  static void PLMAndLifeCycle(const JsonReader& r, const Value& object, const Path& path,
                               QORExchangeMemPLMHolder& holder) {
-    if (const json* plm = r.Object(object, path, "plm")) PLM(r, *plm, Member(path, "plm"), holder.PLM());
-    r.EachObject(object, path, "lifecycle", [&](const json& entry, const std::string& at) {
+    if (const Value* plm = r.Object(object, path, "plm")) PLM(r, *plm, Member(path, "plm"), holder.PLM());
+    r.EachObject(object, path, "lifecycle", [&](const Value& entry, const Path& at) {
       r.Keys(entry, at, {"value", "role", "organization"});
       holder.AddLifeCycleIdentifier(r.Text(entry, at, "value"), r.Text(entry, at, "role"),
                                     r.Text(entry, at, "organization"));
     });
   }
 
-  void Header(const json& header, const std::string& path, QORExchangeMemInputDocument& document) const {
+  void Header(const Value& header, const Path& path, QORExchangeMemInputDocument& document) const {
     Keys(header, path, {"id", "formation_id", "name", "description", "type", "format", "date", "box", "plm"});
     QORExchangeHeaderData& data = document.Header();
     data.identifier = Text(header, path, "id");
@@ -342,10 +329,10 @@ class DesignReader : public JsonReader {
     data.date = Text(header, path, "date");
     double box[6];
     if (Numbers(header, path, "box", box, 6)) data.SetBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-    if (const json* plm = Object(header, path, "plm")) PLM(*this, *plm, Member(path, "plm"), document.PLM());
+    if (const Value* plm = Object(header, path, "plm")) PLM(*this, *plm, Member(path, "plm"), document.PLM());
   }
 
-  void Properties(const json& object, const std::string& path, const char* key, QORExchangeMemProduct& product,
+  void Properties(const Value& object, const Path& path, std::string_view key, QORExchangeMemProduct& product,
                   bool user) const {
     QORExchangePropertyLists lists;
     PropertyLists(object, path, key, lists);
@@ -358,219 +345,61 @@ class DesignReader : public JsonReader {
   }
 
   // The identification texts, source and number that products and materials share.
-  void Identification(const json& object, const std::string& path, QORExchangeMemProduct& product) const {
+  void Identification(const Value& object, const Path& path, QORExchangeMemProduct& product) const {
     product.SetIdentification(Text(object, path, "id", true), Text(object, path, "version"), Text(object, path, "name"),
                               Text(object, path, "description"), Text(object, path, "nomenclature"));
     product.SetSource(Integer(object, path, "source", 2));
     product.SetNumber(Integer(object, path, "number", product.Number()));
   }
 
-  QORExchangeMemProduct& FindProduct(const JsonReader& reader, const std::string& key, const std::string& path) const {
+  QORExchangeMemProduct& FindProduct(const std::string& key, const Path& path) const {
     const auto it = products_.find(key);
-    if (it == products_.end()) reader.Fail(path, "unknown product '" + key + "'");
+    if (it == products_.end()) Fail(path, "unknown product '" + key + "'");
     return *it->second;
   }
 
-  void Links(const JsonReader& r, const json& object, const std::string& path, QORExchangeMemProduct& product) const {
-    const json* materials = r.Array(object, path, "materials");
+  void Links(const Value& object, const Path& path, QORExchangeMemProduct& product) const {
+    const Value* materials = Array(object, path, "materials");
     for (std::size_t i = 0; materials && i < materials->size(); ++i) {
-      const std::string at = Index(Member(path, "materials"), i);
-      if (!(*materials)[i].is_string()) r.Fail(at, "expected a material id");
-      const auto it = materials_.find((*materials)[i].get<std::string>());
-      if (it == materials_.end()) r.Fail(at, "unknown material '" + (*materials)[i].get<std::string>() + "'");
+      const Path at = Index(path, "materials", i);
+      if (!(*materials)[i].is_string()) Fail(at, "expected a material id");
+      const auto it = materials_.find((*materials)[i].String());
+      if (it == materials_.end()) Fail(at, "unknown material '" + (*materials)[i].String() + "'");
       product.AddMaterial(*it->second);
     }
-    r.EachObject(object, path, "instances", [&](const json& entry, const std::string& at) {
-      r.Keys(entry, at, {"id", "name", "product", "rotation", "translation", "plm", "lifecycle"});
-      const QORUnicodeString key = r.Text(entry, at, "product", true);
-      QORExchangeMemProduct& child = FindProduct(r, key.ToUTF8(), Member(at, "product"));
+    EachObject(object, path, "instances", [&](const Value& entry, const Path& at) {
+      Keys(entry, at, {"id", "name", "product", "rotation", "translation", "plm", "lifecycle"});
+      const QORUnicodeString key = Text(entry, at, "product", true);
+      QORExchangeMemProduct& child = FindProduct(key.ToUTF8(), Member(at, "product"));
       double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, translation[3] = {0, 0, 0};
-      r.Numbers(entry, at, "rotation", rotation, 9);
-      r.Numbers(entry, at, "translation", translation, 3);
+      Numbers(entry, at, "rotation", rotation, 9);
+      Numbers(entry, at, "translation", translation, 3);
+      for (std::size_t k = 0; k < 3; ++k)
+        if (!(std::fabs(translation[k]) <= QORExchangeBodyBuilder::kSizeBox))
+          Fail(Index(at, "translation", k), BeyondTheBox(translation[k]));
       const QORMathTransformation placement(QORMath3x3Matrix(rotation),
                                             QORMathVector(translation[0], translation[1], translation[2]));
       QORExchangeMemProductInstance* instance =
-          product.AddInstance(child, r.Text(entry, at, "id"), r.Text(entry, at, "name"), placement);
+          product.AddInstance(child, Text(entry, at, "id"), Text(entry, at, "name"), placement);
       if (!instance)
-        r.Fail(Member(at, "product"), "'" + key.ToUTF8() + "' contains '" + product.Key().ToUTF8() +
-                                          "': a product cannot contain itself");
-      PLMAndLifeCycle(r, entry, at, *instance);
+        Fail(Member(at, "product"), "'" + key.ToUTF8() + "' contains '" + product.Key().ToUTF8() +
+                                        "': a product cannot contain itself");
+      PLMAndLifeCycle(*this, entry, at, *instance);
     });
   }
 
-  Lines& live_;
+  KeptRecords kept_;
   QORExchangeDesignBuilder builder_;
-  std::map<std::string, QORExchangeMemProduct*> products_;
-  std::map<std::string, QORExchangeMemMaterial*> materials_;
+  std::unordered_map<std::string, QORExchangeMemProduct*> products_;
+  std::unordered_map<std::string, QORExchangeMemMaterial*> materials_;
   std::vector<QORExchangeMemProduct*> materialOrder_, productOrder_;
-  std::set<const QORExchangeMemProduct*> numberless_;
+  std::unordered_set<const QORExchangeMemProduct*> numberless_;
   std::set<std::string> rootTypes_;
   std::unique_ptr<ProductContext> product_;
   std::unique_ptr<BodyReader> bodies_;
   std::unique_ptr<TessReader> nodes_;
   std::vector<SemanticLink> rootLinks_;
   std::vector<Link> links_;
-};
-
-class StreamSax {
- public:
-  StreamSax(std::string_view text, const char** next, DesignReader& reader, Lines& lines)
-      : begin_(text.data()), next_(next), counter_(text), reader_(reader), lines_(lines) {}
-
-  json& Root() { return root_; }
-  const std::string& Error() const { return error_; }
-
-  bool null() { return Put(json(nullptr)); }
-  bool boolean(bool v) { return Put(json(v)); }
-  bool number_integer(json::number_integer_t v) { return Put(json(v)); }
-  bool number_unsigned(json::number_unsigned_t v) { return Put(json(v)); }
-  bool number_float(json::number_float_t v, const json::string_t&) { return Put(json(v)); }
-  bool string(json::string_t& v) { return Put(json(std::move(v))); }
-  bool binary(json::binary_t&) { return Put(json()); }
-  bool start_object(std::size_t) { return Open(json::object()); }
-  bool start_array(std::size_t) { return Open(json::array()); }
-  bool end_object() { return Close(); }
-  bool end_array() { return Close(); }
-  bool key(json::string_t& k) {
-    Frame& frame = stack_.back();
-    if (frame.node->contains(k)) {
-      error_ = "line " + std::to_string(Line()) + ": " + Member(frame.path, k) + ": duplicate field";
-      return false;
-    }
-    key_ = std::move(k);
-    lines_.Note(Member(frame.path, key_), Line());
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-    std::string what = ex.what();
-    // The reader's own text carries its identifier and a column; the line is given in front.
-    if (what.starts_with("[json.exception")) {
-      const auto colon = what.find(": "), bracket = what.find("] ");
-      if (colon != std::string::npos && (bracket == std::string::npos || colon < bracket))
-        what = what.substr(colon + 2);
-      else if (bracket != std::string::npos)
-        what = what.substr(bracket + 2);
-    }
-    std::string field = stack_.empty() ? std::string() : stack_.back().path;
-    if (!stack_.empty() && stack_.back().node->is_object() && !key_.empty()) field = Member(field, key_);
-    error_ = "line " + std::to_string(counter_.LineOf(position == 0 ? 0 : position - 1)) + ": " +
-             (field.empty() ? std::string("(top level)") : field) + ": " + what;
-    return false;
-  }
-
- private:
-  struct Frame {
-    json* node;
-    std::string path;
-    Node kind;
-    std::string key;         // of a body array: its name
-    std::size_t count = 0;   // of an array: the elements placed so far
-  };
-
-  int Line() {
-    const auto read = static_cast<std::size_t>(*next_ - begin_);
-    return counter_.LineOf(read == 0 ? 0 : read - 1);
-  }
-
-  static Node KindIn(const Frame& parent, const std::string& key) {
-    switch (parent.kind) {
-      case Node::Root:
-        if (key == "products") return Node::ProductList;
-        if (key == "materials") return Node::MaterialList;
-        if (key == "representations") return Node::RepresentationList;
-        return Node::Other;
-      case Node::ProductList: return Node::Product;
-      case Node::Product: return key == "representations" ? Node::RepresentationList : Node::Other;
-      case Node::RepresentationList: return Node::Representation;
-      case Node::Representation: return DesignReader::IsStreamedArray(key) ? Node::BodyArray : Node::Other;
-      default: return Node::Other;
-    }
-  }
-
-  // Puts a value where the reader stands; returns where it went, its path and its kind.
-  json* Place(json&& value, std::string& path, Node& kind, std::string& arrayKey) {
-    if (stack_.empty()) {
-      root_ = std::move(value);
-      path.clear();
-      kind = root_.is_object() ? Node::Root : Node::Other;
-      lines_.Note(path, Line());
-      return &root_;
-    }
-    Frame& frame = stack_.back();
-    if (frame.node->is_array()) {
-      path = Index(frame.path, frame.count++);
-      kind = KindIn(frame, {});
-      lines_.Note(path, Line());
-      frame.node->push_back(std::move(value));
-      return &frame.node->back();
-    }
-    path = Member(frame.path, key_);
-    kind = KindIn(frame, key_);
-    arrayKey = key_;
-    json& slot = (*frame.node)[key_];
-    slot = std::move(value);
-    key_.clear();
-    return &slot;
-  }
-
-  // A value has ended inside `parent`: a record is handed over and dropped from the tree.
-  void Ended(json& value, const std::string& path) {
-    if (stack_.empty()) return;
-    Frame& parent = stack_.back();
-    switch (parent.kind) {
-      case Node::BodyArray: reader_.BodyElement(parent.key, value, path); break;
-      case Node::RepresentationList: reader_.Representation(value, path); break;
-      case Node::ProductList: reader_.Product(value, path); break;
-      case Node::MaterialList: reader_.Material(value, path); break;
-      default: return;
-    }
-    parent.node->erase(parent.node->size() - 1);
-    lines_.Forget(path);
-  }
-
-  bool Put(json&& value) {
-    std::string path, arrayKey;
-    Node kind;
-    json* placed = Place(std::move(value), path, kind, arrayKey);
-    Ended(*placed, path);
-    return true;
-  }
-  bool Open(json&& container) {
-    std::string path, arrayKey;
-    Node kind;
-    if (stack_.size() >= kMaxDepth) {
-      const std::string at = stack_.back().path;
-      error_ = "line " + std::to_string(Line()) + ": " + (at.empty() ? std::string("(top level)") : at) +
-               ": nested deeper than " + std::to_string(kMaxDepth) + " levels";
-      return false;
-    }
-    json* node = Place(std::move(container), path, kind, arrayKey);
-    // A list that is no array is left to the checks, which name the fault.
-    if ((kind == Node::BodyArray || kind == Node::ProductList || kind == Node::MaterialList ||
-         kind == Node::RepresentationList) &&
-        !node->is_array())
-      kind = Node::Other;
-    if ((kind == Node::Product || kind == Node::Representation) && !node->is_object()) kind = Node::Other;
-    reader_.Open(kind);
-    stack_.push_back({node, std::move(path), kind, kind == Node::BodyArray ? arrayKey : std::string()});
-    return true;
-  }
-  bool Close() {
-    Frame frame = std::move(stack_.back());
-    stack_.pop_back();
-    Ended(*frame.node, frame.path);
-    return true;
-  }
-
-  const char* begin_;
-  const char** next_;
-  LineCounter counter_;
-  DesignReader& reader_;
-  Lines& lines_;
-  json root_;
-  std::vector<Frame> stack_;
-  std::string key_;
-  std::string error_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -891,37 +720,71 @@ class DesignWriter {
 
 }  // namespace
 
-QORDXDesign ReadDesignText(std::string_view text, std::string& error) {
+namespace {
+
+// Reads the design; `release` (when set) is told, now and then, the offset before which the text
+// is no longer read but for messages.
+QORDXDesign ReadDesign(std::string_view text, std::string& error, std::function<void(std::size_t)> release) {
   error.clear();
-  Lines lines;
-  DesignReader reader(lines);
-  const char* next = text.data();
-  StreamSax sax(text, &next, reader, lines);
-  const TrackingIterator first{text.data(), &next}, last{text.data() + text.size(), &next};
   try {
-    const bool parsed = json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json, true, false);
-    if (!parsed) {
-      error = sax.Error().empty() ? std::string("line 1: (top level): not a JSON text") : sax.Error();
-      return {};
-    }
-    return reader.Finish(sax.Root());
+    const LineIndex lines(text);
+    DesignReader reader(lines);
+    Parser parser(text, reader);
+    parser.OnProgress(std::move(release));
+    return reader.Finish(parser.Parse());
   } catch (const DesignError& e) {
     error = e.message;
-  } catch (const std::exception& e) {  // the JSON library's own errors, should a check miss one
-    error = std::string("line 1: (top level): ") + e.what();
+  } catch (const SyntaxError& e) {
+    error = e.message;
   }
   return {};
 }
 
+}  // namespace
+
+QORDXDesign ReadDesignText(std::string_view text, std::string& error) { return ReadDesign(text, error, {}); }
+
 QORDXDesign LoadDesignFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto unreadable = [&] {
     error = "design '" + path + "': cannot be read";
-    return {};
+    return QORDXDesign();
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unreadable();
+  struct stat status {};
+  QORDXDesign design;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    // A regular file is mapped: its pages are read as the parser goes, and those it has passed
+    // are given back, so that the text never stays in memory beside the design made of it.
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return unreadable();
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t released = 0;
+    design = ReadDesign(std::string_view(static_cast<const char*>(mapped), size), error, [&](std::size_t offset) {
+      const std::size_t upTo = offset / page * page;
+      if (upTo > released) ::madvise(static_cast<char*>(mapped) + released, upTo - released, MADV_DONTNEED);
+      released = std::max(released, upTo);
+    });
+    ::munmap(mapped, size);
+  } else {
+    // A pipe, a device or an empty file: read whole.
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        ::close(fd);
+        return unreadable();
+      }
+      if (n == 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    design = ReadDesign(text, error, {});
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  QORDXDesign design = ReadDesignText(text.str(), error);
   if (!design) error = "design '" + path + "': " + error;
   return design;
 }

@@ -2,8 +2,8 @@
 // Shared by the readers and writers of design files (not part of their interface): the checked
 // access to JSON values that names the line and the field of a fault, and the reading and writing
 // of the geometry of representations (bodies, tessellations, annotations).
+#include <deque>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,82 +12,88 @@
 #include <nlohmann/json.hpp>
 
 #include "QORExchangeBodyBuilder.h"
+#include "QORExchangeDesignParser.h"
 #include "QORExchangeMemAnnotation.h"
 #include "QORExchangeMemTessellation.h"
 
 namespace qor_design {
 
-using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
 struct DesignError {
   std::string message;
 };
 
-// The line of each field read so far, by its path ("products[1].instances[0].rotation").
-class Lines {
- public:
-  void Note(const std::string& path, int line) { lines_[path] = line; }
-  // The line of the path, else of its nearest enclosing field, else 1.
-  int Of(std::string path) const;
-  // Forgets the fields at and below `path`.
-  void Forget(const std::string& path);
-  // The fields at and below `path`, to keep for a record read later.
-  Lines Below(const std::string& path) const;
-  void Merge(const Lines& other) { lines_.insert(other.lines_.begin(), other.lines_.end()); }
-
- private:
-  std::map<std::string, int> lines_;
-};
-
-inline std::string Member(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-inline std::string Index(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
 // Checked access to the fields of JSON objects; every fault throws DesignError with the line.
 class JsonReader {
  public:
-  explicit JsonReader(const Lines& lines) : lines_(&lines) {}
+  explicit JsonReader(const LineIndex& lines) : lines_(&lines) {}
 
-  [[noreturn]] void Fail(const std::string& path, const std::string& message) const;
-  // The line of a field read so far.
-  int LineOf(const std::string& path) const { return lines_->Of(path); }
+  [[noreturn]] void Fail(const Path& path, const std::string& message) const;
+  // The line of a field (or of its nearest enclosing field).
+  int LineOf(const Path& path) const { return lines_->LineOf(path.Offset()); }
+  const LineIndex& Lines() const { return *lines_; }
+  // The message for a coordinate, length or parameter beyond the modeller's size box.
+  static std::string BeyondTheBox(double value, const char* unit = " mm");
 
-  void Keys(const json& object, const std::string& path, std::initializer_list<const char*> allowed,
-            std::initializer_list<const char*> more = {}) const;
-  QORUnicodeString Text(const json& object, const std::string& path, const char* key, bool required = false) const;
-  int Integer(const json& object, const std::string& path, const char* key, int fallback) const;
-  bool Bool(const json& object, const std::string& path, const char* key, bool fallback) const;
+  // Refuses a member that is none of `allowed` and `more`; true when any member is one of `more`.
+  bool Keys(const Value& object, const Path& path, std::initializer_list<std::string_view> allowed,
+            std::initializer_list<std::string_view> more = {}) const;
+  QORUnicodeString Text(const Value& object, const Path& path, std::string_view key, bool required = false) const;
+  int Integer(const Value& object, const Path& path, std::string_view key, int fallback) const;
+  bool Bool(const Value& object, const Path& path, std::string_view key, bool fallback) const;
   // A finite number; `fallback` when absent, a fault when required and absent.
-  double Real(const json& object, const std::string& path, const char* key, double fallback,
+  double Real(const Value& object, const Path& path, std::string_view key, double fallback,
               bool required = false) const;
-  double RealValue(const json& value, const std::string& path) const;
+  double RealValue(const Value& value, const Path& path) const;
   // `n` finite numbers into `values`; false when absent.
-  bool Numbers(const json& object, const std::string& path, const char* key, double* values, std::size_t n) const;
-  void NumbersOf(const json& value, const std::string& path, double* values, std::size_t n) const;
+  bool Numbers(const Value& object, const Path& path, std::string_view key, double* values, std::size_t n) const;
+  void NumbersOf(const Value& value, const Path& path, double* values, std::size_t n) const;
   // An array of numbers of any length (knots, weights).
-  std::vector<double> NumberList(const json& object, const std::string& path, const char* key, bool required) const;
+  std::vector<double> NumberList(const Value& object, const Path& path, std::string_view key, bool required) const;
   // An array of triples, flattened; `count` triples at least.
-  std::vector<double> Triples(const json& object, const std::string& path, const char* key, std::size_t count,
+  std::vector<double> Triples(const Value& object, const Path& path, std::string_view key, std::size_t count,
                               bool required) const;
-  const json* Array(const json& object, const std::string& path, const char* key) const;
-  const json* Object(const json& object, const std::string& path, const char* key) const;
+  const Value* Array(const Value& object, const Path& path, std::string_view key) const;
+  const Value* Object(const Value& object, const Path& path, std::string_view key) const;
 
   template <class F>
-  void EachObject(const json& object, const std::string& path, const char* key, F&& f) const {
-    const json* array = Array(object, path, key);
+  void EachObject(const Value& object, const Path& path, std::string_view key, F&& f) const {
+    const Value* array = Array(object, path, key);
     for (std::size_t i = 0; array && i < array->size(); ++i) {
-      const std::string at = Index(Member(path, key), i);
+      const Path at = Index(path, key, i);
       if (!(*array)[i].is_object()) Fail(at, "expected an object");
       f((*array)[i], at);
     }
   }
 
   // The five lists of user properties (name, value, type, formatted, group).
-  void PropertyLists(const json& object, const std::string& path, const char* key,
+  void PropertyLists(const Value& object, const Path& path, std::string_view key,
                      QORExchangePropertyLists& lists) const;
 
  protected:
-  const Lines* lines_;
+  const LineIndex* lines_;
+};
+
+// Values kept beyond their record (bodies and structures linked at the end of their
+// representation, instances at the end of the design), with the path of each.
+class KeptRecords {
+ public:
+  explicit KeptRecords(std::string_view text) : text_(text) {}
+  struct Record {
+    std::string key, path;
+    Value value;
+  };
+  const Record& Keep(std::string key, const Value& value, const Path& path) {
+    records_.push_back({std::move(key), path.Text(), arena_.Copy(value, text_)});
+    return records_.back();
+  }
+  const std::deque<Record>& Records() const { return records_; }
+
+ private:
+  std::string_view text_;
+  Arena arena_;
+  std::deque<Record> records_;  // kept where they are: links point at them
 };
 
 // Builds the bodies of one boundary representation from the elements of its arrays, in the order
@@ -95,19 +101,20 @@ class JsonReader {
 // structures and the top-level items are linked when the representation ends.
 class BodyReader : public JsonReader {
  public:
-  explicit BodyReader(const Lines& lines);
+  explicit BodyReader(const LineIndex& lines);
   ~BodyReader();
 
   // Whether `key` is an array of elements of a boundary representation.
-  static bool IsBodyArray(const std::string& key);
+  static bool IsBodyArray(std::string_view key);
   // One element of the array `key`, at `path`.
-  void Element(const std::string& key, const json& value, const std::string& path);
-  // Links what was kept for the end; `lines` holds the lines of the kept records.
+  void Element(std::string_view key, const Value& value, const Path& path);
+  // Links what was kept for the end.
   QORExchangeMemBoundaryRepresentation_var Finish(const QORUnicodeString& name);
 
  private:
-  struct Kept;
-  std::unique_ptr<Kept> kept_;
+  struct Topology;
+  KeptRecords kept_;
+  std::unique_ptr<Topology> topology_;
   QORExchangeMemBoundaryRepresentation_var representation_;
   QORExchangeBodyBuilder builder_;
 };
@@ -120,10 +127,10 @@ void WriteBodies(std::ostream& out, const QORExchangeMemBoundaryRepresentation& 
 // node refers only to nodes read before it.
 class TessReader : public JsonReader {
  public:
-  explicit TessReader(const Lines& lines);
-  void Node(const json& value, const std::string& path);
+  explicit TessReader(const LineIndex& lines);
+  void Node(const Value& value, const Path& path);
   // Takes the "roots" of the representation's object.
-  QORExchangeMemTessellatedRepresentation_var Finish(const json& entry, const std::string& path,
+  QORExchangeMemTessellatedRepresentation_var Finish(const Value& entry, const Path& path,
                                                     const QORUnicodeString& name);
 
  private:
@@ -139,13 +146,13 @@ struct SemanticLink {
 };
 
 // The other kinds, read from the representation's object.
-void ReadCameras(const JsonReader& r, const json& entry, const std::string& path,
+void ReadCameras(const JsonReader& r, const Value& entry, const Path& path,
                  QORExchangeMemBoundaryRepresentation& representation);
-QORExchangeMemAnnotationRepresentation_var ReadAnnotations(const JsonReader& r, const json& entry,
-                                                           const std::string& path, const QORUnicodeString& name);
-QORExchangeMemSemanticRepresentation_var ReadSemantics(const JsonReader& r, const json& entry, const std::string& path,
+QORExchangeMemAnnotationRepresentation_var ReadAnnotations(const JsonReader& r, const Value& entry, const Path& path,
+                                                           const QORUnicodeString& name);
+QORExchangeMemSemanticRepresentation_var ReadSemantics(const JsonReader& r, const Value& entry, const Path& path,
                                                        const QORUnicodeString& name, std::vector<SemanticLink>& links);
-QORExchangeMemStreamRepresentation_var ReadStream(const JsonReader& r, const json& entry, const std::string& path,
+QORExchangeMemStreamRepresentation_var ReadStream(const JsonReader& r, const Value& entry, const Path& path,
                                                   const QORUnicodeString& name);
 // Points each link at the annotation node of the document's "3dTessellatedAnnotationRepresentation"
 // that its key names; throws DesignError for a key that names none.

@@ -2,6 +2,7 @@
 // boundary representations, read and written.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -23,75 +24,85 @@ class Reader : public JsonReader {
   explicit Reader(const JsonReader& base) : JsonReader(base) {}
 
   // A number that a float holds.
-  float Float(const json& value, const std::string& path) const {
+  float Float(const Value& value, const Path& path) const {
     const double v = RealValue(value, path);
     if (std::abs(v) > std::numeric_limits<float>::max()) Fail(path, "a number beyond single precision");
     return static_cast<float>(v);
   }
+  // A coordinate, within the modeller's size box.
+  float Coordinate(const Value& value, const Path& path) const { return InBox(Float(value, path), path); }
+  template <class T>
+  T InBox(T v, const Path& path) const {
+    if (!(std::abs(v) <= QORExchangeBodyBuilder::kSizeBox)) {
+      Fail(path, BeyondTheBox(double(v)));
+    }
+    return v;
+  }
   // An array of `n`-tuples of numbers, flattened.
-  std::vector<float> Tuples(const json& object, const std::string& path, const char* key, std::size_t n,
+  std::vector<float> Tuples(const Value& object, const Path& path, std::string_view key, std::size_t n,
                             bool required) const {
     std::vector<float> values;
-    const json* array = Array(object, path, key);
+    const Value* array = Array(object, path, key);
     if (!array) {
       if (required) Fail(Member(path, key), "missing (required)");
       return values;
     }
     values.reserve(n * array->size());
     for (std::size_t i = 0; i < array->size(); ++i) {
-      const std::string at = Index(Member(path, key), i);
-      const json& t = (*array)[i];
+      const Path at = Index(path, key, i);
+      const Value& t = (*array)[i];
       if (!t.is_array() || t.size() != n) Fail(at, "expected an array of " + std::to_string(n) + " numbers");
-      for (std::size_t k = 0; k < n; ++k) values.push_back(Float(t[k], Index(at, k)));
+      for (std::size_t k = 0; k < n; ++k) values.push_back(Coordinate(t[k], Index(at, k)));
     }
     return values;
   }
   template <std::size_t N>
-  bool FloatArray(const json& object, const std::string& path, const char* key, std::array<float, N>& out) const {
+  bool FloatArray(const Value& object, const Path& path, std::string_view key, std::array<float, N>& out) const {
     double v[N];
     if (!Numbers(object, path, key, v, N)) return false;
     for (std::size_t k = 0; k < N; ++k) {
       if (std::abs(v[k]) > std::numeric_limits<float>::max())
-        Fail(Index(Member(path, key), k), "a number beyond single precision");
-      out[k] = static_cast<float>(v[k]);
+        Fail(Index(path, key, k), "a number beyond single precision");
+      out[k] = InBox(static_cast<float>(v[k]), Index(path, key, k));
     }
     return true;
   }
-  int IntegerIn(const json& value, const std::string& path, long long low, long long high, const char* what) const {
-    if (!value.is_number_integer() || value < low || value > high)
+  int IntegerIn(const Value& value, const Path& path, long long low, long long high, const char* what) const {
+    if (!value.IntegerIn(low, high))
       Fail(path, std::string("expected ") + what + " from " + std::to_string(low) + " to " + std::to_string(high));
-    return value.get<int>();
+    return static_cast<int>(value.Integer());
   }
-  int IntegerField(const json& object, const std::string& path, const char* key, long long low, long long high,
+  int IntegerField(const Value& object, const Path& path, std::string_view key, long long low, long long high,
                    int fallback, const char* what) const {
-    const auto it = object.find(key);
-    if (it == object.end()) return fallback;
+    const Value* it = object.Find(key);
+    if (!it) return fallback;
     return IntegerIn(*it, Member(path, key), low, high, what);
   }
-  std::vector<int> Integers(const json& object, const std::string& path, const char* key, long long low,
+  std::vector<int> Integers(const Value& object, const Path& path, std::string_view key, long long low,
                             long long high, const char* what) const {
     std::vector<int> values;
-    const json* array = Array(object, path, key);
+    const Value* array = Array(object, path, key);
     for (std::size_t i = 0; array && i < array->size(); ++i)
-      values.push_back(IntegerIn((*array)[i], Index(Member(path, key), i), low, high, what));
+      values.push_back(IntegerIn((*array)[i], Index(path, key, i), low, high, what));
     return values;
   }
   // Pairs (identifier, flags) of a mapping table.
-  std::vector<int> Mapping(const json& object, const std::string& path) const {
+  std::vector<int> Mapping(const Value& object, const Path& path) const {
     std::vector<int> table;
-    const json* array = Array(object, path, "mapping");
+    const Value* array = Array(object, path, "mapping");
     for (std::size_t i = 0; array && i < array->size(); ++i) {
-      const std::string at = Index(Member(path, "mapping"), i);
-      const json& pair = (*array)[i];
+      const Path at = Index(path, "mapping", i);
+      const Value& pair = (*array)[i];
       if (!pair.is_array() || pair.size() != 2) Fail(at, "expected [identifier, flags]");
       table.push_back(IntegerIn(pair[0], Index(at, 0), INT32_MIN, INT32_MAX, "an identifier"));
       table.push_back(IntegerIn(pair[1], Index(at, 1), 0, INT32_MAX, "flags"));
     }
     return table;
   }
-  std::array<double, 3> Vec(const json& object, const std::string& path, const char* key, bool direction) const {
+  std::array<double, 3> Vec(const Value& object, const Path& path, std::string_view key, bool direction) const {
     std::array<double, 3> v{0, 0, 0};
     if (!Numbers(object, path, key, v.data(), 3)) Fail(Member(path, key), "missing (required)");
+    for (std::size_t k = 0; k < 3; ++k) InBox(v[k], Index(path, key, k));
     if (direction && v[0] == 0 && v[1] == 0 && v[2] == 0) Fail(Member(path, key), "a direction of zero length");
     return v;
   }
@@ -133,10 +144,10 @@ const char* NodeKindName(const QORExchangeMemTessNode& node) {
 
 }  // namespace
 
-TessReader::TessReader(const Lines& lines)
+TessReader::TessReader(const LineIndex& lines)
     : JsonReader(lines), representation_(QORMake<QORExchangeMemTessellatedRepresentation>(QORUnicodeString())) {}
 
-void TessReader::Node(const json& value, const std::string& path) {
+void TessReader::Node(const Value& value, const Path& path) {
   const Reader r(*this);
   if (!value.is_object()) r.Fail(path, "expected an object");
   const std::string kindText = r.Text(value, path, "kind", true).ToUTF8();
@@ -150,23 +161,22 @@ void TessReader::Node(const json& value, const std::string& path) {
   QORExchangeMemTessellatedRepresentation& t = *representation_;
 
   // A node read before this one.
-  const auto at = [&](const json& index, const std::string& where) -> QORExchangeMemTessNode* {
+  const auto at = [&](const Value& index, const Path& where) -> QORExchangeMemTessNode* {
     if (index.is_null()) return nullptr;
     if (!index.is_number_integer()) r.Fail(where, "expected the index of a node");
-    const long long i = index.get<long long>();
+    const long long i = index.Integer();
     if (i < 0 || i >= static_cast<long long>(nodes_.size()))
       r.Fail(where, "refers to node " + std::to_string(i) + ", which is not defined before it (" +
                         std::to_string(nodes_.size()) + " so far)");
     return nodes_[static_cast<std::size_t>(i)];
   };
-  const auto face = [&](const json& index, const std::string& where) {
+  const auto face = [&](const Value& index, const Path& where) {
     QORExchangeMemTessNode* n = at(index, where);
-    if (n && !n->IsFace()) r.Fail(where, "refers to node " + std::to_string(index.get<long long>()) + ", which is no face");
+    if (n && !n->IsFace()) r.Fail(where, "refers to node " + std::to_string(index.Integer()) + ", which is no face");
     return n;
   };
-  // Vertex numbers below `count`.
-  const auto numbers = [&](const json& array, const std::string& where, std::size_t count) {
-    std::vector<int> v;
+  // Vertex numbers below `count`, onto `v`.
+  const auto numbers = [&](const Value& array, const Path& where, std::size_t count, std::vector<int>& v) {
     if (!array.is_array()) r.Fail(where, "expected an array of vertex numbers");
     for (std::size_t k = 0; k < array.size(); ++k)
       v.push_back(r.IntegerIn(array[k], Index(where, k), 0, static_cast<long long>(count) - 1, "a vertex number"));
@@ -178,9 +188,9 @@ void TessReader::Node(const json& value, const std::string& path) {
     if (kind->kind != QORExchangeTess::kPrimitive) {
       r.Keys(value, path, {QOR_TESS_NODE_FIELDS, "children"});
       std::vector<QORExchangeMemTessNode*> children;
-      const json* list = r.Array(value, path, "children");
+      const Value* list = r.Array(value, path, "children");
       for (std::size_t i = 0; list && i < list->size(); ++i) {
-        const std::string where = Index(Member(path, "children"), i);
+        const Path where = Index(path, "children", i);
         if ((*list)[i].is_null()) r.Fail(where, "expected the index of a node");
         children.push_back(at((*list)[i], where));
       }
@@ -194,29 +204,30 @@ void TessReader::Node(const json& value, const std::string& path) {
         r.Fail(Member(path, "normals"), std::to_string(normals.size() / 3) + " normals for " + std::to_string(n) +
                                             " vertices (none, one, or one per vertex)");
       std::vector<int> triangles;
-      const json* list = r.Array(value, path, "triangles");
+      const Value* list = r.Array(value, path, "triangles");
+      if (list) triangles.reserve(3 * list->size());
       for (std::size_t i = 0; list && i < list->size(); ++i) {
-        const std::string where = Index(Member(path, "triangles"), i);
+        const Path where = Index(path, "triangles", i);
         if (!(*list)[i].is_array() || (*list)[i].size() != 3) r.Fail(where, "expected 3 vertex numbers");
-        for (int v : numbers((*list)[i], where, n)) triangles.push_back(v);
+        numbers((*list)[i], where, n, triangles);
       }
       std::vector<std::vector<int>> blocks[2];
-      const char* keys[2] = {"strips", "fans"};
+      std::string_view keys[2] = {"strips", "fans"};
       for (int b = 0; b < 2; ++b) {
-        const json* l = r.Array(value, path, keys[b]);
+        const Value* l = r.Array(value, path, keys[b]);
         for (std::size_t i = 0; l && i < l->size(); ++i) {
-          const std::string where = Index(Member(path, keys[b]), i);
+          const Path where = Index(path, keys[b], i);
           if (!(*l)[i].is_array() || (*l)[i].size() < 3) r.Fail(where, "expected 3 vertex numbers or more");
-          blocks[b].push_back(numbers((*l)[i], where, n));
+          numbers((*l)[i], where, n, blocks[b].emplace_back());
         }
       }
       node = &t.Face(vertices, normals, triangles, blocks[0], blocks[1]);
-      if (const json* s = r.Object(value, path, "surface")) {
-        const std::string sp = Member(path, "surface");
+      if (const Value* s = r.Object(value, path, "surface")) {
+        const Path sp = Member(path, "surface");
         if (s->size() != 1) r.Fail(sp, "expected one of plane, cylinder, cone, sphere");
-        const std::string surface = s->begin().key();
-        const json& f = s->begin().value();
-        const std::string fp = Member(sp, surface);
+        const std::string_view surface = s->Members()[0].key;
+        const Value& f = s->Members()[0].value;
+        const Path fp = Member(sp, surface);
         if (!f.is_object()) r.Fail(fp, "expected an object");
         if (surface == "plane") {
           r.Keys(f, fp, {"point", "normal"});
@@ -225,6 +236,7 @@ void TessReader::Node(const json& value, const std::string& path) {
           r.Keys(f, fp, {"point", "axis", "radius"});
           const double radius = r.Real(f, fp, "radius", 0, true);
           if (!(radius > 0)) r.Fail(Member(fp, "radius"), "expected a number above 0");
+          r.InBox(radius, Member(fp, "radius"));
           node->SetCylinder(r.Vec(f, fp, "point", false), r.Vec(f, fp, "axis", true), radius);
         } else if (surface == "cone") {
           r.Keys(f, fp, {"apex", "axis", "semi_angle"});
@@ -236,27 +248,28 @@ void TessReader::Node(const json& value, const std::string& path) {
           r.Keys(f, fp, {"centre", "radius"});
           const double radius = r.Real(f, fp, "radius", 0, true);
           if (!(radius > 0)) r.Fail(Member(fp, "radius"), "expected a number above 0");
+          r.InBox(radius, Member(fp, "radius"));
           node->SetSphere(r.Vec(f, fp, "centre", false), radius);
         } else {
-          r.Fail(fp, "unknown surface '" + surface + "' (plane, cylinder, cone, sphere)");
+          r.Fail(fp, "unknown surface '" + std::string(surface) + "' (plane, cylinder, cone, sphere)");
         }
       }
     } else if (kind->primitive == QORExchangeTess::kEdge) {
       r.Keys(value, path, {QOR_TESS_NODE_FIELDS, "faces", "face_vertices", "points"});
-      const json* faces = r.Array(value, path, "faces");
+      const Value* faces = r.Array(value, path, "faces");
       QORExchangeMemTessNode *face1 = nullptr, *face2 = nullptr;
       if (faces) {
         if (faces->size() != 2) r.Fail(Member(path, "faces"), "expected [first face, second face] (either may be null)");
-        face1 = face((*faces)[0], Index(Member(path, "faces"), 0));
-        face2 = face((*faces)[1], Index(Member(path, "faces"), 1));
+        face1 = face((*faces)[0], Index(path, "faces", 0));
+        face2 = face((*faces)[1], Index(path, "faces", 1));
       }
       const bool onFace = value.contains("face_vertices"), ownPoints = value.contains("points");
       if (onFace == ownPoints) r.Fail(path, "an edge gives either face_vertices (of its first face) or points");
       if (onFace) {
         if (!face1) r.Fail(Member(path, "face_vertices"), "an edge through face vertices needs its first face");
-        node = &t.Edge(face1, face2,
-                       numbers(value.at("face_vertices"), Member(path, "face_vertices"),
-                               t.PointsOf(*face1).size() / 3));
+        std::vector<int> onVertices;
+        numbers(value.at("face_vertices"), Member(path, "face_vertices"), t.PointsOf(*face1).size() / 3, onVertices);
+        node = &t.Edge(face1, face2, onVertices);
       } else {
         node = &t.Edge(r.Tuples(value, path, "points", 3, true), face1, face2, faces != nullptr);
       }
@@ -278,16 +291,16 @@ void TessReader::Node(const json& value, const std::string& path) {
     r.Fail(path, e.what());
   }
 
-  if (const json* c = r.Array(value, path, "colour")) {
+  if (const Value* c = r.Array(value, path, "colour")) {
     if (c->size() != 3) r.Fail(Member(path, "colour"), "expected 3 integers from 0 to 255");
     int rgb[3];
-    for (std::size_t k = 0; k < 3; ++k) rgb[k] = r.IntegerIn((*c)[k], Index(Member(path, "colour"), k), 0, 255, "an integer");
+    for (std::size_t k = 0; k < 3; ++k) rgb[k] = r.IntegerIn((*c)[k], Index(path, "colour", k), 0, 255, "an integer");
     node->SetColour(rgb[0], rgb[1], rgb[2]);
   }
   if (value.contains("transparency"))
     node->SetTransparency(r.IntegerField(value, path, "transparency", 0, 255, 0, "a transparency"));
-  if (const json* p = r.Object(value, path, "position")) {
-    const std::string pp = Member(path, "position");
+  if (const Value* p = r.Object(value, path, "position")) {
+    const Path pp = Member(path, "position");
     r.Keys(*p, pp, {"matrix", "translation"});
     std::array<float, 9> matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::array<float, 3> translation{0, 0, 0};
@@ -297,8 +310,8 @@ void TessReader::Node(const json& value, const std::string& path) {
   }
   if (value.contains("modeller_id"))
     node->SetModellerId(static_cast<unsigned>(r.IntegerField(value, path, "modeller_id", 1, INT32_MAX, 0, "an identifier")));
-  if (const json* s = r.Object(value, path, "line_style")) {
-    const std::string sp = Member(path, "line_style");
+  if (const Value* s = r.Object(value, path, "line_style")) {
+    const Path sp = Member(path, "line_style");
     r.Keys(*s, sp, {"pattern", "factor", "width"});
     const double width = r.Real(*s, sp, "width", 0.13);
     node->SetCurveStyle(static_cast<unsigned short>(r.IntegerField(*s, sp, "pattern", 0, 65535, 0xFFFF, "a pattern")),
@@ -310,16 +323,16 @@ void TessReader::Node(const json& value, const std::string& path) {
   nodes_.push_back(node);
 }
 
-QORExchangeMemTessellatedRepresentation_var TessReader::Finish(const json& entry, const std::string& path,
+QORExchangeMemTessellatedRepresentation_var TessReader::Finish(const Value& entry, const Path& path,
                                                                const QORUnicodeString& name) {
   representation_->SetName(name);
-  if (const json* roots = Array(entry, path, "roots"))
+  if (const Value* roots = Array(entry, path, "roots"))
     for (std::size_t i = 0; i < roots->size(); ++i) {
-      const std::string where = Index(Member(path, "roots"), i);
-      const json& index = (*roots)[i];
-      if (!index.is_number_integer() || index < 0 || index >= static_cast<long long>(nodes_.size()))
+      const Path where = Index(path, "roots", i);
+      const Value& index = (*roots)[i];
+      if (!index.IntegerIn(0, static_cast<long long>(nodes_.size()) - 1))
         Fail(where, "expected the index of a node (" + std::to_string(nodes_.size()) + " nodes)");
-      representation_->AddRoot(*nodes_[index.get<std::size_t>()]);
+      representation_->AddRoot(*nodes_[static_cast<std::size_t>(index.Integer())]);
     }
   return representation_;
 }
@@ -327,13 +340,13 @@ QORExchangeMemTessellatedRepresentation_var TessReader::Finish(const json& entry
 // ---------------------------------------------------------------------------------------------
 // Cameras
 
-void ReadCameras(const JsonReader& base, const json& entry, const std::string& path,
+void ReadCameras(const JsonReader& base, const Value& entry, const Path& path,
                  QORExchangeMemBoundaryRepresentation& representation) {
   const Reader r(base);
-  r.EachObject(entry, path, "cameras", [&](const json& camera, const std::string& at) {
+  r.EachObject(entry, path, "cameras", [&](const Value& camera, const Path& at) {
     r.Keys(camera, at, {"name", "views"});
     QORExchangeMemCamera& made = representation.AddCamera(r.Text(camera, at, "name"));
-    r.EachObject(camera, at, "views", [&](const json& view, const std::string& vp) {
+    r.EachObject(camera, at, "views", [&](const Value& view, const Path& vp) {
       r.Keys(view, vp, {"location", "axis", "second_direction", "target", "projection", "scale", "angle"});
       QORExchangeCameraData data;
       std::array<double, 3> v;
@@ -360,36 +373,39 @@ class AnnotationReader : public Reader {
  public:
   AnnotationReader(const JsonReader& base, QORExchangeMemAnnotationRepresentation& rep) : Reader(base), rep_(rep) {}
 
-  void Set(const json& object, const std::string& path) {
+  void Set(const Value& object, const Path& path) {
     Keys(object, path, {"name", "key", "default_view", "raise", "members"});
     QORExchangeAnnotationNode& set = rep_.AddSet(Text(object, path, "name"));
     Key(object, path, set);
     set.defaultView = Bool(object, path, "default_view", false);
     set.raise = Text(object, path, "raise").ToUTF8();
-    EachObject(object, path, "members", [&](const json& member, const std::string& at) { Node(set, member, at); });
+    EachObject(object, path, "members", [&](const Value& member, const Path& at) { Node(set, member, at); });
   }
 
   // Links the related annotations once every node is known.
   void Finish() {
-    for (const auto& [node, list, path] : related_)
+    for (const Related& related : related_) {
+      const Value& list = *related.list;
+      const Path path(related.path, &list, related.offset);
       for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string at = Index(path, i);
+        const Path at = Index(path, i);
         if (!list[i].is_string()) Fail(at, "expected the key of an annotation node");
-        const auto it = keys_.find(list[i].get<std::string>());
-        if (it == keys_.end()) Fail(at, "no annotation node is keyed '" + list[i].get<std::string>() + "'");
-        node->related.push_back(it->second);
+        const auto it = keys_.find(list[i].String());
+        if (it == keys_.end()) Fail(at, "no annotation node is keyed '" + list[i].String() + "'");
+        related.node->related.push_back(it->second);
       }
+    }
   }
 
  private:
-  void Key(const json& object, const std::string& path, QORExchangeAnnotationNode& node) {
+  void Key(const Value& object, const Path& path, QORExchangeAnnotationNode& node) {
     if (!object.contains("key")) return;
     node.key = Text(object, path, "key").ToUTF8();
     if (node.key.empty()) Fail(Member(path, "key"), "an empty key");
     if (!keys_.emplace(node.key, &node).second) Fail(Member(path, "key"), "the key '" + node.key + "' is already given");
   }
 
-  std::array<float, 9> Plane(const json& object, const std::string& path) const {
+  std::array<float, 9> Plane(const Value& object, const Path& path) const {
     Keys(object, path, {"origin", "first", "second"});
     std::array<float, 3> o{0, 0, 0}, u{1, 0, 0}, v{0, 1, 0};
     FloatArray(object, path, "origin", o);
@@ -399,7 +415,7 @@ class AnnotationReader : public Reader {
   }
 
   // A member of a set, an annotation or a sub-group.
-  void Node(QORExchangeAnnotationNode& parent, const json& object, const std::string& path) {
+  void Node(QORExchangeAnnotationNode& parent, const Value& object, const Path& path) {
     std::string geometry;
     for (const char* k : kGeometryKinds)
       if (object.contains(k)) {
@@ -427,25 +443,26 @@ class AnnotationReader : public Reader {
     node->defaultView = Bool(object, path, "default_view", false);
     node->skip = Bool(object, path, "skip", false);
     if (object.contains("line_width")) node->lineWidth = Float(object.at("line_width"), Member(path, "line_width"));
-    if (const json* c = Array(object, path, "colour")) {
+    if (const Value* c = Array(object, path, "colour")) {
       if (c->size() != 3 && c->size() != 4) Fail(Member(path, "colour"), "expected 3 or 4 integers from 0 to 255");
       std::array<int, 4> rgba{0, 0, 0, 255};
       for (std::size_t k = 0; k < c->size(); ++k)
-        rgba[k] = IntegerIn((*c)[k], Index(Member(path, "colour"), k), 0, 255, "an integer");
+        rgba[k] = IntegerIn((*c)[k], Index(path, "colour", k), 0, 255, "an integer");
       node->colour = rgba;
     }
-    if (const json* p = Array(object, path, "line_pattern")) {
+    if (const Value* p = Array(object, path, "line_pattern")) {
       if (p->size() != 2) Fail(Member(path, "line_pattern"), "expected [pattern, repeat factor]");
       node->linePattern = std::array<unsigned short, 2>{
-          static_cast<unsigned short>(IntegerIn((*p)[0], Index(Member(path, "line_pattern"), 0), 0, 65535, "a pattern")),
-          static_cast<unsigned short>(IntegerIn((*p)[1], Index(Member(path, "line_pattern"), 1), 0, 65535, "a factor"))};
+          static_cast<unsigned short>(IntegerIn((*p)[0], Index(path, "line_pattern", 0), 0, 65535, "a pattern")),
+          static_cast<unsigned short>(IntegerIn((*p)[1], Index(path, "line_pattern", 1), 0, 65535, "a factor"))};
     }
-    if (const json* p = Object(object, path, "plane")) node->plane = Plane(*p, Member(path, "plane"));
+    if (const Value* p = Object(object, path, "plane")) node->plane = Plane(*p, Member(path, "plane"));
     if (Array(object, path, "geometry"))
       node->geometry = Integers(object, path, "geometry", INT32_MIN, INT32_MAX, "an identifier");
-    if (const json* r = Array(object, path, "related")) related_.push_back({node, *r, Member(path, "related")});
-    if (const json* c = Object(object, path, "camera")) {
-      const std::string cp = Member(path, "camera");
+    if (const Value* r = Array(object, path, "related"))
+      related_.push_back({node, r, Member(path, "related").Text(), object.FindEntry("related")->keyOffset});
+    if (const Value* c = Object(object, path, "camera")) {
+      const Path cp = Member(path, "camera");
       Keys(*c, cp, {"eye", "sight", "up", "target", "type", "angle", "zoom"});
       QORExchangeAnnotationNode::Camera camera;
       const char* parts[4] = {"eye", "sight", "up", "target"};
@@ -459,20 +476,20 @@ class AnnotationReader : public Reader {
       if (c->contains("zoom")) camera.zoom = Real(*c, cp, "zoom", 0);
       node->camera = camera;
     }
-    if (const json* p = Object(object, path, "clipping_plane")) {
+    if (const Value* p = Object(object, path, "clipping_plane")) {
       node->clippingPlane = &rep_.AddPlaneNode(Plane(*p, Member(path, "clipping_plane")));
       node->clipping = Bool(object, path, "clipping", true);
     } else if (object.contains("clipping")) {
       Fail(Member(path, "clipping"), "a clipping flag without a clipping_plane");
     }
     node->raise = Text(object, path, "raise").ToUTF8();
-    EachObject(object, path, "components", [&](const json& c, const std::string& at) { Node(*node, c, at); });
+    EachObject(object, path, "components", [&](const Value& c, const Path& at) { Node(*node, c, at); });
   }
 
-  QORExchangeAnnotationNode* Geometry(QORExchangeAnnotationNode& parent, const json& object, const std::string& path,
+  QORExchangeAnnotationNode* Geometry(QORExchangeAnnotationNode& parent, const Value& object, const Path& path,
                                       const std::string& kind) {
-    const json* g = Object(object, path, kind.c_str());
-    const std::string gp = Member(path, kind);
+    const Value* g = Object(object, path, kind.c_str());
+    const Path gp = Member(path, kind);
     if (kind == "lines") {
       Keys(*g, gp, {"points", "mode"});
       return &rep_.AddLines(parent, Tuples(*g, gp, "points", 2, true), IntegerField(*g, gp, "mode", 0, 2, 1, "a mode"));
@@ -488,7 +505,7 @@ class AnnotationReader : public Reader {
       std::vector<float> points = Tuples(*g, gp, "points", 2, true);
       const long long count = static_cast<long long>(points.size() / 2);
       std::vector<int> kinds, sizes, indices;
-      EachObject(*g, gp, "blocks", [&](const json& block, const std::string& bp) {
+      EachObject(*g, gp, "blocks", [&](const Value& block, const Path& bp) {
         Keys(block, bp, {"kind", "points"});
         const QORUnicodeString k = Text(block, bp, "kind", true);
         const int code = k == "triangles" ? 0 : k == "strip" ? 1 : k == "fan" ? 2 : -1;
@@ -511,10 +528,12 @@ class AnnotationReader : public Reader {
     return &rep_.AddArc(parent, centre[0], centre[1], radius, Real(*g, gp, "start", 0, true), Real(*g, gp, "end", 0, true));
   }
 
+  // A list of keys, read while the representation's record lives.
   struct Related {
     QORExchangeAnnotationNode* node;
-    json list;
+    const Value* list;
     std::string path;
+    std::size_t offset;
   };
   QORExchangeMemAnnotationRepresentation& rep_;
   std::unordered_map<std::string, QORExchangeAnnotationNode*> keys_;
@@ -523,12 +542,12 @@ class AnnotationReader : public Reader {
 
 }  // namespace
 
-QORExchangeMemAnnotationRepresentation_var ReadAnnotations(const JsonReader& r, const json& entry,
-                                                           const std::string& path, const QORUnicodeString& name) {
+QORExchangeMemAnnotationRepresentation_var ReadAnnotations(const JsonReader& r, const Value& entry,
+                                                           const Path& path, const QORUnicodeString& name) {
   auto rep = QORMake<QORExchangeMemAnnotationRepresentation>(name);
   AnnotationReader reader(r, *rep);
   if (entry.contains("mapping")) rep->SetMappingTable(reader.Mapping(entry, path));
-  r.EachObject(entry, path, "sets", [&](const json& set, const std::string& at) { reader.Set(set, at); });
+  r.EachObject(entry, path, "sets", [&](const Value& set, const Path& at) { reader.Set(set, at); });
   reader.Finish();
   return rep;
 }
@@ -540,14 +559,14 @@ std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t cre
 // ---------------------------------------------------------------------------------------------
 // Semantic annotations and streams
 
-QORExchangeMemSemanticRepresentation_var ReadSemantics(const JsonReader& base, const json& entry,
-                                                       const std::string& path, const QORUnicodeString& name,
+QORExchangeMemSemanticRepresentation_var ReadSemantics(const JsonReader& base, const Value& entry,
+                                                       const Path& path, const QORUnicodeString& name,
                                                        std::vector<SemanticLink>& links) {
   const Reader r(base);
   auto rep = QORMake<QORExchangeMemSemanticRepresentation>(name);
   if (entry.contains("mapping")) rep->SetMappingTable(r.Mapping(entry, path), r.Bool(entry, path, "complete", false));
   else if (entry.contains("complete")) r.Fail(Member(path, "complete"), "a completeness flag without a mapping");
-  r.EachObject(entry, path, "annotations", [&](const json& a, const std::string& at) {
+  r.EachObject(entry, path, "annotations", [&](const Value& a, const Path& at) {
     r.Keys(a, at, {"kind", "name", "value", "tolerance", "label", "faces", "graphic"});
     QORExchangeMemSemanticAnnotation& made = rep->AddAnnotation(r.Text(a, at, "kind", true), r.Text(a, at, "name"));
     if (a.contains("value")) made.value = r.Real(a, at, "value", 0);
@@ -557,7 +576,7 @@ QORExchangeMemSemanticRepresentation_var ReadSemantics(const JsonReader& base, c
     made.faces = r.Integers(a, at, "faces", INT32_MIN, INT32_MAX, "an identifier");
     if (a.contains("graphic")) {
       made.graphicKey = r.Text(a, at, "graphic").ToUTF8();
-      links.push_back({&made, Member(at, "graphic"), r.LineOf(Member(at, "graphic"))});
+      links.push_back({&made, Member(at, "graphic").Text(), r.LineOf(Member(at, "graphic"))});
     }
   });
   return rep;
@@ -580,7 +599,7 @@ void LinkSemantics(QORExchangeMemInputDocument& document, const std::vector<Sema
   }
 }
 
-QORExchangeMemStreamRepresentation_var ReadStream(const JsonReader& r, const json& entry, const std::string& path,
+QORExchangeMemStreamRepresentation_var ReadStream(const JsonReader& r, const Value& entry, const Path& path,
                                                   const QORUnicodeString& name) {
   QORUnicodeString type = entry.contains("file_type") ? r.Text(entry, path, "file_type") : QORUnicodeString("stp");
   return QORMake<QORExchangeMemStreamRepresentation>(name, std::move(type), r.Integer(entry, path, "state", 2),

@@ -216,6 +216,19 @@ TEST(DesignBodies, BadBodyDataNamesTheLineAndTheField) {
       {"\"items\": [{\"loop\": 0}]", "line 2: products[0].representations[0].items[0].loop: unknown kind of element 'loop'"},
       {"\"bodies\": [{\"structures\": [0]}],\n\"structures\": [{\"type\": \"GS\", \"elements\": [{\"body\": 0}]}]",
        "line 3: products[0].representations[0].structures[0].elements[0]: a structure groups geometry and topology, not bodies or structures"},
+      // The modeller's range of weights, knots and lengths.
+      {"\"curves\": [{\"bspline\": {\"degree\": 1, \"poles\": [[0,0,0],[1,0,0]], \"weights\": [1, 1e-310], \"knots\": [0, 0, 1, 1]}}]",
+       "line 2: products[0].representations[0].curves[0].bspline.weights[1]: a weight of 1e-310 lies outside the modeller's range (1e-09 to 1e+09)"},
+      {"\"curves\": [{\"bspline\": {\"degree\": 1, \"poles\": [[0,0,0],[1,0,0]], \"knots\": [0, 0, 1e308, 1e308]}}]",
+       "line 2: products[0].representations[0].curves[0].bspline.knots[2]: 1e+308 lies beyond the modeller's size box (\u00b11e+09)"},
+      {"\"curves\": [{\"bspline\": {\"degree\": 1, \"poles\": [[0,0,0],[1,0,0],[2,0,0]], \"knots\": [0, 0, 1e-310, 1, 1]}}]",
+       "line 2: products[0].representations[0].curves[0].bspline.knots[2]: knots 1 and 2 are 1e-310 apart: knots closer than 1e-12 are the same knot"},
+      {"\"curves\": [{\"bspline\": {\"degree\": 1, \"poles\": [[0,0,0],[1,0,0],[2,0,0],[3,0,0]], \"knots\": [0, 0, 0.5, 0.5, 1, 1]}}]",
+       "line 2: products[0].representations[0].curves[0].bspline.knots[3]: an interior knot repeated 2 times, more than the degree (1)"},
+      {"\"curves\": [{\"circle\": {\"centre\": [0,0,0], \"axis\": [0,0,1], \"radius\": 1e-310}}]",
+       "line 2: products[0].representations[0].curves[0].circle.radius: 1e-310 lies below the modeller's resolution (1e-06 mm)"},
+      {"\"surfaces\": [{\"sphere\": {\"centre\": [0,0,0], \"axis\": [0,0,1], \"radius\": 1e308}}]",
+       "line 2: products[0].representations[0].surfaces[0].sphere.radius: 1e+308 lies beyond the modeller's size box (\u00b11e+09 mm)"},
       {"\"vertices\": [[0, 0, 0]]", nullptr},  // type below is not a B-rep
   };
   for (const Case& c : cases) {

@@ -172,6 +172,78 @@ TEST(DesignFile, SavedFileLoadsAgain) {
   EXPECT_EQ(error, "design '/no/such/design.json': cannot be read");
 }
 
+TEST(DesignFile, EveryShippedDesignSavedAndLoadedAgainIsTheSame) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(kDesigns)) {
+    if (entry.path().extension() != ".json") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::string error;
+    const QORDXDesign design = LoadDesignFile(entry.path().string(), error);
+    ASSERT_TRUE(design) << error;
+    const fs::path saved = fs::temp_directory_path() / ("h7-saved-" + std::to_string(::getpid()) + ".json");
+    ASSERT_TRUE(SaveDesignFile(design, saved.string(), error)) << error;
+    const QORDXDesign again = LoadDesignFile(saved.string(), error);
+    const std::string savedText = ReadText(saved);
+    fs::remove(saved);
+    ASSERT_TRUE(again) << error;
+    // The same design: written again, byte for byte the file it was read from.
+    EXPECT_EQ(WriteDesignText(again), savedText);
+    EXPECT_EQ(WriteDesignText(again), WriteDesignText(design));
+  }
+}
+
+// The shipped designs edited in one place: the modeller refuses what no modeller makes, with the
+// line and the field of the element at fault.
+TEST(DesignFile, TheModellerRefusesWhatNoModellerMakes) {
+  struct Case {
+    const char* design;
+    const char* from;
+    const char* to;
+    const char* message;  // after "products[0].representations[0]."
+  };
+  const Case cases[] = {
+      // Beyond the size box, below the resolution.
+      {"cube.json", "[0, 10, 10], [10, 10, 10]", "[0, 10, 10], [10, 10, 1e308]",
+       "line 36: {}vertices[7][2]: 1e+308 lies beyond the modeller's size box (\u00b11e+09 mm)"},
+      {"cube.json", "{\"curve\": 0, \"start\": 0, \"end\": 1, \"range\": [0, 1]}",
+       "{\"curve\": 0, \"start\": 0, \"end\": 1, \"range\": [0, 1e300]}",
+       "line 39: {}edges[0].range[1]: 1e+300 lies beyond the modeller's size box (\u00b11e+09)"},
+      {"cube.json", "{\"line\": {\"point\": [0, 0, 0], \"direction\": [10, 0, 0]}}",
+       "{\"line\": {\"point\": [0, 0, 0], \"direction\": [1e-200, 0, 0]}}",
+       "line 13: {}curves[0].line.direction: a direction of length 1e-200, below the modeller's resolution (1e-06)"},
+      {"tessellated-part.json", "\"vertices\": [[0, 0, 0], [0, 10, 0]", "\"vertices\": [[0, 0, 1e19], [0, 10, 0]",
+       "line 11: {}nodes[0].vertices[0][2]: 1e+19 lies beyond the modeller's size box (\u00b11e+09 mm)"},
+      // What the writers cannot take.
+      {"cube.json", "{\"surface\": 5, \"loops\": [[8, 6, [10, true], [4, true]]], \"name\": \"left\"}",
+       "{\"surface\": 5, \"loops\": [], \"name\": \"left\"}",
+       "line 58: {}faces[5].loops: a face without a loop: a loop bounds every face"},
+      {"cube.json", "{\"faces\": [0, 1, 2, 3, 4, 5]}", "{\"faces\": [0, 1, 2, 3, 4, 5]}, {\"faces\": []}",
+       "line 61: {}shells[1].faces: a shell without a face (nor facets)"},
+      // Topology that no modeller makes.
+      {"cube.json", "{\"faces\": [0, 1, 2, 3, 4, 5]}", "{\"faces\": [0, 1, 2, 3, 4]}",
+       "line 64: {}volumes[0].shells[0]: shell 0 is not closed: edge 4 is used once (a volume's shell uses each of "
+       "its edges twice, once each way)"},
+      {"cube.json", "\"loops\": [[2, 7, [3, true], [6, true]]]", "\"loops\": [[2, 7, 3, [6, true]]]",
+       "line 54: {}faces[1].loops[0]: the loop does not close: its use 1 ends 10 mm from where its use 2 starts (the "
+       "modeller's tolerance is 0.001 mm)"},
+      {"cube.json", "{\"faces\": [0, 1, 2, 3, 4, 5]}", "{\"faces\": [0, 1, 2, 3, 4, 5, 2]}",
+       "line 61: {}shells[0].faces[6]: face 2 is listed twice in the shell"},
+      {"solid-with-void.json", "{\"shells\": [0, 1], \"name\": \"hollow block\"", "{\"shells\": [1, 0], \"name\": \"hollow block\"",
+       "line 113: {}volumes[0].shells[1]: void shell 0 reaches beyond the box of the outer shell (a void lies inside "
+       "its solid)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.design) + ": " + c.to);
+    std::string text = ReadText(kDesigns / c.design);
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.from).size(), c.to);
+    std::string message = c.message, error;
+    message.replace(message.find("{}"), 2, "products[0].representations[0].");
+    EXPECT_FALSE(ReadDesignText(text, error));
+    EXPECT_EQ(error, message);
+  }
+}
+
 TEST(DesignFile, MalformedDesignsNameTheLineAndTheField) {
   struct Case {
     const char* text;

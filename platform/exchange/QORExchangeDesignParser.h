@@ -1,0 +1,262 @@
+#pragma once
+// The JSON reader of design files (not part of their interface). It reads the text in one pass
+// and builds the values of one record at a time (a product, a representation, one element of a
+// body array ...) in an arena that is reused for the next record: no tree of the whole file, no
+// map per object, no copy of a text without escapes and none of a number. Values keep where they
+// stand in the text, so that the line of a field is counted only when a message needs it.
+//
+// Syntax errors read as the JSON library the format was first read with wrote them ("parse error
+// at line 5, column 5: syntax error while parsing array - unexpected '{'; expected ']'").
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace qor_design {
+
+// The same text: keys are short, a loop beats a call of memcmp.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+struct Entry;
+
+// One JSON value. Texts point into the design's text, or into the reader's arena where escapes
+// were undone; arrays and objects into the arena.
+class Value {
+ public:
+  enum class Type : std::uint8_t { Null, Boolean, Integer, Unsigned, Real, String, Array, Object };
+
+  Type type() const { return type_; }
+  bool is_null() const { return type_ == Type::Null; }
+  bool is_boolean() const { return type_ == Type::Boolean; }
+  bool is_number() const { return type_ == Type::Integer || type_ == Type::Unsigned || type_ == Type::Real; }
+  // Written without a fraction or an exponent (and within 64 bits).
+  bool is_number_integer() const { return type_ == Type::Integer || type_ == Type::Unsigned; }
+  bool is_string() const { return type_ == Type::String; }
+  bool is_array() const { return type_ == Type::Array; }
+  bool is_object() const { return type_ == Type::Object; }
+  // Where the value starts in the text.
+  std::size_t Offset() const { return offset_; }
+
+  // The elements of an array or the members of an object; 0 for any other value.
+  std::size_t size() const { return type_ == Type::Array || type_ == Type::Object ? size_ : 0; }
+  bool empty() const { return size() == 0; }
+  const Value& operator[](std::size_t i) const { return items_[i]; }
+  std::span<const Value> Items() const { return is_array() ? std::span<const Value>(items_, size_) : std::span<const Value>(); }
+  std::span<const Entry> Members() const;
+  // The member `key` of an object; null when absent (or not an object).
+  const Entry* FindEntry(std::string_view key) const;
+  const Value* Find(std::string_view key) const;
+  bool contains(std::string_view key) const { return Find(key) != nullptr; }
+  // The member `key`, which the caller knows to be present.
+  const Value& at(std::string_view key) const { return *Find(key); }
+
+  bool Bool() const { return boolean_; }
+  // An integer as the nearest real, a real as it is.
+  double Number() const {
+    return type_ == Type::Real ? real_ : type_ == Type::Integer ? static_cast<double>(integer_) : static_cast<double>(unsigned_);
+  }
+  // An integer (one beyond the range of long long wraps round, as a cast would).
+  long long Integer() const { return type_ == Type::Unsigned ? static_cast<long long>(unsigned_) : integer_; }
+  // Whether the value is an integer from `low` to `high`.
+  bool IntegerIn(long long low, long long high) const {
+    return type_ == Type::Integer ? integer_ >= low && integer_ <= high
+                                  : type_ == Type::Unsigned && high >= 0 && unsigned_ <= static_cast<std::uint64_t>(high);
+  }
+  std::string_view Text() const { return is_string() ? std::string_view(text_, size_) : std::string_view(); }
+  std::string String() const { return std::string(Text()); }
+
+ private:
+  friend class Parser;
+  friend class Arena;
+  union {
+    bool boolean_;
+    std::int64_t integer_;
+    std::uint64_t unsigned_;
+    double real_;
+    const char* text_;
+    const Value* items_;
+    const Entry* members_ = nullptr;
+  };
+  std::uint32_t size_ = 0;
+  Type type_ = Type::Null;
+  std::size_t offset_ = 0;
+};
+
+struct Entry {
+  std::string_view key;
+  std::size_t keyOffset;  // where the key starts: the line of a member is its key's
+  Value value;
+};
+
+inline std::span<const Entry> Value::Members() const {
+  return is_object() ? std::span<const Entry>(members_, size_) : std::span<const Entry>();
+}
+
+// Memory for values, in blocks that are kept for reuse when the arena goes back to a mark.
+class Arena {
+ public:
+  struct Mark {
+    std::size_t block = 0, used = 0;
+  };
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  void* Allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  Mark Now() const { return {block_, used_}; }
+  void Rewind(Mark mark) { block_ = mark.block, used_ = mark.used; }
+  // A copy of `value` and all it holds here; texts within `text` stay where they are.
+  Value Copy(const Value& value, std::string_view text);
+
+ private:
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+  std::size_t block_ = 0, used_ = 0;
+};
+
+// Where a field stands: a member or an element (or both, "key[i]") of the field it is made from,
+// which must outlive it. A path is anchored at the value it names (a record being read) so that
+// the lines of the fields below it can be found; its text is made only for a message.
+class Path {
+ public:
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+
+  Path() = default;  // the top level
+  Path(const Path& parent, std::string_view key) : parent_(&parent), key_(key) {}
+  Path(const Path& parent, std::size_t index) : parent_(&parent), index_(index) {}
+  Path(const Path& parent, std::string_view key, std::size_t index) : parent_(&parent), key_(key), index_(index) {}
+  // A path given whole (`text`, which must outlive it), anchored at `value` at `offset`.
+  Path(std::string_view text, const Value* value, std::size_t offset)
+      : key_(text), value_(value), offset_(offset), anchored_(true), whole_(true) {}
+
+  // Anchors the path at the value it names; `offset` gives its line (a member's key).
+  Path& At(const Value* value, std::size_t offset) {
+    value_ = value, offset_ = offset, anchored_ = true;
+    return *this;
+  }
+
+  bool IsTop() const;
+  std::string Text() const;
+  // Where the field stands in the text, else its nearest enclosing field; 0 when none is known.
+  std::size_t Offset() const;
+
+ private:
+  const Path* parent_ = nullptr;
+  std::string_view key_;
+  std::size_t index_ = kNoIndex;
+  const Value* value_ = nullptr;
+  std::size_t offset_ = 0;
+  bool anchored_ = false, whole_ = false;
+};
+
+inline Path Member(const Path& path, std::string_view key) { return Path(path, key); }
+inline Path Index(const Path& path, std::size_t i) { return Path(path, i); }
+inline Path Index(const Path& path, std::string_view key, std::size_t i) { return Path(path, key, i); }
+
+// Lines of byte offsets, counted forward from the last one asked for.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text) : text_(text) {}
+  int LineOf(std::size_t offset) const;
+  std::string_view Source() const { return text_; }
+
+ private:
+  std::string_view text_;
+  mutable std::size_t scanned_ = 0;
+  mutable int line_ = 1;
+};
+
+// What the design reader makes of the records of the text. Kinds are the reader's; 0 is a value
+// of no interest, whose contents are of no interest either.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // The kind of an array or object that opens as the member `key` (an element: `element`) of a
+  // container of kind `parent` (-1: the top-level value).
+  virtual int KindOf(int parent, std::string_view key, bool element, bool array) = 0;
+  // Whether the elements of a container of `kind` are records, handed over as they end.
+  virtual bool Streams(int kind) const = 0;
+  // A container of `kind` opens.
+  virtual void Opened(int kind) = 0;
+  // An element of a container of `kind` (the member `key` of its parent) has ended; it is dropped
+  // once this returns.
+  virtual void Record(int kind, std::string_view key, const Value& value, const Path& path) = 0;
+};
+
+// A syntax error, its message complete with the line and the field.
+struct SyntaxError {
+  std::string message;
+};
+
+class Parser {
+ public:
+  // Nesting deeper than this is refused.
+  static constexpr std::size_t kMaxDepth = 64;
+
+  Parser(std::string_view text, RecordSink& sink);
+  ~Parser();
+  // Called with the offset of the record that starts next, every so many bytes read: the text
+  // before it is no longer read but for messages.
+  void OnProgress(std::function<void(std::size_t)> release) { release_ = std::move(release); }
+  // Reads the whole text; the top-level value lives as long as the parser.
+  const Value& Parse();
+  std::string_view Source() const { return text_; }
+
+ private:
+  struct Frame;
+  struct Lexed;
+
+  void ParseValue(Value& out, int parentKind, std::string_view key, bool element);
+  void ParseArray(Value& out, int kind, std::string_view key, bool element);
+  void ParseObject(Value& out, int kind, std::string_view key, bool element);
+  void ParseNumber(Value& out);
+  void ParseLiteral(Value& out, const char* word, std::size_t length);
+  // The text of the string at p_ (a key or a value, for messages), p_ past its closing quote.
+  std::string_view StringAt(const char* context, int expected);
+  void Push(int kind, std::string_view key, bool element, bool object, std::size_t offset);
+  // After an element or member: true when a comma follows, false at `close` (both read).
+  bool More(char close, const char* context, int expected);
+  // The elements or members of the container that ends, moved from the scratch list to the arena.
+  template <class T>
+  const T* Settle(std::vector<T>& scratch, std::size_t base);
+  void SkipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  // Messages: the token at `at` is not what `context` expects (`expected`, said after it).
+  Lexed Lex(const char* at) const;
+  [[noreturn]] void Unexpected(const char* at, const char* context, int expected);
+  [[noreturn]] void Report(const Lexed& token, const char* context, int expected);
+  [[noreturn]] void Fail(std::size_t errorEnd, const std::string& what);
+  std::string Field() const;
+
+  std::string_view text_;
+  const char *begin_, *p_, *end_;
+  const char* lastReset_;  // where the last text or number began: messages quote from there
+  LineIndex lines_;
+  RecordSink& sink_;
+  Arena arena_;
+  std::vector<Frame> frames_;
+  std::vector<std::unordered_set<std::string_view>> keySets_;  // of the large objects open, by depth
+  std::vector<Value> values_;     // elements of the open arrays
+  std::vector<Entry> members_;    // members of the open objects
+  std::string scratch_;           // a text whose escapes are being undone
+  Value root_;
+  std::function<void(std::size_t)> release_;
+  std::size_t released_ = 0;
+};
+
+}  // namespace qor_design
