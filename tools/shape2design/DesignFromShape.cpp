@@ -1,11 +1,15 @@
 #include "DesignFromShape.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_set>
 
 #include <NCollection_DataMap.hxx>
 #include <Quantity_ColorRGBA.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TDF_Label.hxx>
@@ -18,6 +22,7 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include "PartConverter.h"
+#include "QORExchangeDesignFile.h"
 
 namespace {
 
@@ -137,7 +142,9 @@ class Converter {
 
 QORDXDesign BuildDesign(const ShapeSource& source, const DesignOptions& options, DesignSummary& summary,
                         std::string& error) {
+  summary.warnings.insert(summary.warnings.end(), source.warnings.begin(), source.warnings.end());
   try {
+    OCC_CATCH_SIGNALS
     return Converter(source, options, summary).Run(error);
   } catch (const Standard_Failure& failure) {
     error = std::string("OpenCASCADE failed: ") + failure.GetMessageString();
@@ -145,4 +152,32 @@ QORDXDesign BuildDesign(const ShapeSource& source, const DesignOptions& options,
     error = failure.what();
   }
   return nullptr;
+}
+
+bool SaveLoadableDesign(const QORDXDesign& design, const std::string& path, std::string& error) {
+  // Beside the target, so that the rename stays on one file system.
+  const std::string staged = path + ".part-" + std::to_string(getpid());
+  std::error_code ignored;
+  if (!SaveDesignFile(design, staged, error)) {
+    std::filesystem::remove(staged, ignored);
+    error = "design '" + path + "': cannot be written";
+    return false;
+  }
+  std::string refusal;
+  if (!LoadDesignFile(staged, refusal)) {
+    std::filesystem::remove(staged, ignored);
+    // The loader names the staged file: name the design instead.
+    const std::string prefix = "design '" + staged + "': ";
+    if (refusal.rfind(prefix, 0) == 0) refusal.erase(0, prefix.size());
+    error = "design '" + path + "': the platform's loader refuses it: " + refusal;
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(staged, path, ec);
+  if (ec) {
+    std::filesystem::remove(staged, ignored);
+    error = "design '" + path + "': cannot be written (" + ec.message() + ")";
+    return false;
+  }
+  return true;
 }
