@@ -2,7 +2,9 @@
 // The design of a model read by OpenCASCADE, built through the platform's design builder.
 //
 // Products and instances come from the XCAF assembly: one product per XCAF shape (assembly or
-// part), one instance per component with its placement. A part's shape becomes the "BoundaryRepresentation"
+// part) that stands for a product of the source, one instance per component with its placement.
+// Shapes of no product of their own (ShapeSource::products) belong to the product that holds
+// them: their shapes, placed where they are held, join its geometry. A part's shape becomes the "BoundaryRepresentation"
 // of its product with up to four bodies, one per kind of content (the body writer writes one kind
 // per body): its solids as volumes, the shells and faces of no solid as open shells, its free
 // wires and edges as lonely wires, its free vertices as lonely points.

@@ -86,6 +86,17 @@ std::string FirstFails(const Interface_CheckIterator& list, const Handle(StepDat
   return text;
 }
 
+// The labels the reader named: those of products. Its own names for the other labels ("SOLID",
+// "COMPOUND") are turned off while it transfers.
+TDF_LabelMap NamedShapes(const Handle(XCAFDoc_ShapeTool)& shapes) {
+  TDF_LabelMap named;
+  TDF_LabelSequence labels;
+  shapes->GetShapes(labels);
+  for (const TDF_Label& label : labels)
+    if (label.IsAttribute(TDataStd_Name::GetID())) named.Add(label);
+  return named;
+}
+
 bool ReadStep(const std::string& path, ShapeSource& source, std::string& error) {
   STEPCAFControl_Controller::Init();
   OSD::SetSignal(false);
@@ -118,8 +129,11 @@ bool ReadStep(const std::string& path, ShapeSource& source, std::string& error) 
   Interface_Static::SetIVal("read.stepcaf.subshapes.name", unreadable.empty() ? 1 : 0);
 
   source.document = NewDocument();
+  const bool autoNaming = XCAFDoc_ShapeTool::AutoNaming();
+  XCAFDoc_ShapeTool::SetAutoNaming(false);
   bool transferred = false;
   const bool survived = Guarded([&] { transferred = reader.Transfer(source.document); }, failure);
+  XCAFDoc_ShapeTool::SetAutoNaming(autoNaming);
   if (!survived) {
     error = "OpenCASCADE broke off the transfer (" + failure + ")";
     if (std::string faults = FirstFails(reader.ChangeReader().WS()->ModelCheckList(true), model, true); !faults.empty())
@@ -137,12 +151,14 @@ bool ReadStep(const std::string& path, ShapeSource& source, std::string& error) 
     return false;
   }
   // The XCAF reader reports success even when nothing was transferred.
+  const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(source.document->Main());
   TDF_LabelSequence roots;
-  XCAFDoc_DocumentTool::ShapeTool(source.document->Main())->GetFreeShapes(roots);
+  shapes->GetFreeShapes(roots);
   if (roots.IsEmpty()) {
     error = "the STEP file holds no shape";
     return false;
   }
+  source.products = NamedShapes(shapes);
   return true;
 }
 

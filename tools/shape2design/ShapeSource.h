@@ -1,9 +1,11 @@
 #pragma once
 // Reading a model with OpenCASCADE. Every model ends up in an XCAF document, so that STEP files
 // (assembly, names, colours) and plain BRep shapes are walked the same way afterwards.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <TDF_LabelMap.hxx>
 #include <TDocStd_Document.hxx>
 
 struct ShapeSource {
@@ -15,6 +17,11 @@ struct ShapeSource {
 
   Handle(TDocStd_Document) document;  // shapes, assembly structure, names and colours
   std::string name;                   // the model's file name without folder and extension
+  // For a STEP file, the shape labels that stand for its products. The reader also labels shapes
+  // of no product of their own (the representations a part is made of, each solid of a part):
+  // those belong to the product that holds them. Unset when every shape label is a product (BRep
+  // files, documents made in memory).
+  std::optional<TDF_LabelMap> products;
   std::vector<std::string> warnings;  // what reading the model left out, and why
 };
 

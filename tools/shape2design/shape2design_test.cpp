@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
@@ -1323,6 +1324,50 @@ TEST_F(Shape2Design, UnreadableItemLeavesSubShapeNamesOut) {
   V3 colour{};
   EXPECT_EQ(brep->volumes[0]->GetColor(colour[0], colour[1], colour[2]), S_OK);
   EXPECT_LE(Distance(colour, {0.8, 0.1, 0.1}), 1e-6);
+}
+
+// A part made of representations of no product of their own (one through a representation
+// relationship, one through a mapped item), which OpenCASCADE labels as shapes of their own:
+// the design has the file's products and no others, and the part holds both solids where
+// OpenCASCADE places them.
+TEST_F(Shape2Design, ShapesOfNoProductJoinTheirPart) {
+  const std::string model = Fixture("rig.stp");
+  const QORDXDesign design = Convert(model);
+  ASSERT_TRUE(design);
+  std::multiset<std::string> inFile, inDesign;
+  const std::string text = Slurp(model);
+  const std::regex product(R"(=PRODUCT\('([^']*)')");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), product); it != std::sregex_iterator(); ++it)
+    inFile.insert((*it)[1]);
+  for (const QORExchangeMemProduct_var& p : DocumentOf(design).DesignProducts()) inDesign.insert(p->Name().ConvertToChar());
+  EXPECT_EQ(inDesign, inFile);
+  EXPECT_EQ(inFile, (std::multiset<std::string>{"Bracket", "Pin", "Rig"}));
+
+  QORExchangeMemProduct* rig = ProductNamed(design, "Rig");
+  QORExchangeMemProduct* bracket = ProductNamed(design, "Bracket");
+  ASSERT_TRUE(rig && bracket);
+  std::multiset<std::string> uses;
+  for (const auto& instance : rig->Instances()) uses.insert(instance->Product().Name().ConvertToChar());
+  EXPECT_EQ(uses, (std::multiset<std::string>{"Bracket", "Pin", "Pin"}));
+  EXPECT_TRUE(bracket->Instances().empty());
+  QORExchangeMemBoundaryRepresentation* brep = BrepOf(*bracket);
+  ASSERT_TRUE(brep);
+  ASSERT_EQ(brep->volumes.size(), 2u);
+  ASSERT_EQ(brep->bodies.size(), 1u);
+
+  // OpenCASCADE's Bracket: an assembly of its two solids, placed.
+  const Handle(TDocStd_Document) read = ReadStep(model);
+  ASSERT_FALSE(read.IsNull());
+  TDF_LabelSequence labels;
+  XCAFDoc_DocumentTool::ShapeTool(read->Main())->GetShapes(labels);
+  bool checked = false;
+  for (const TDF_Label& label : labels) {
+    Handle(TDataStd_Name) name;
+    if (!label.FindAttribute(TDataStd_Name::GetID(), name) || TCollection_AsciiString(name->Get()) != "Bracket") continue;
+    PartCheck(XCAFDoc_ShapeTool::GetShape(label), *brep).All();
+    checked = true;
+  }
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
