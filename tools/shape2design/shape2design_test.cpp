@@ -712,6 +712,18 @@ TopoDS_Shape LocatedBoxes() {
   return Compound({Moved(box, 10, 0, 0), box.Moved(TopLoc_Location(turn))});
 }
 
+// A plate with two holes that overlap by `overlap`: where they meet, the loops of the plate's top
+// and bottom faces nearly touch. OpenCASCADE's mesher leaves those faces without triangles at the
+// tool's deflection when they overlap by 1e-8 (they mesh ten times finer), and also ten times
+// finer when they overlap by 2e-7.
+TopoDS_Shape OverlappingHoles(double overlap) {
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(100, 100, 10).Shape();
+  const auto hole = [](double x) {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 50, -1), gp_Dir(0, 0, 1)), 10, 12).Shape();
+  };
+  return BRepAlgoAPI_Cut(BRepAlgoAPI_Cut(plate, hole(30)).Shape(), hole(50 - overlap)).Shape();
+}
+
 // OpenCASCADE's reading of a STEP file, as the tool reads it; null when it fails.
 Handle(TDocStd_Document) ReadStep(const std::string& path) {
   STEPCAFControl_Reader reader;
@@ -1126,7 +1138,8 @@ TEST_P(TessellatedModels, TrianglesOnTheShape) {
 INSTANTIATE_TEST_SUITE_P(Shape2Design, TessellatedModels,
                          ::testing::Values(Model{"box", Box}, Model{"cylinder", Cylinder},
                                            Model{"filleted", FilletedBlock}, Model{"void", BoxWithVoid},
-                                           Model{"mirrored", MirroredSolids}, Model{"located", LocatedBoxes}),
+                                           Model{"mirrored", MirroredSolids}, Model{"located", LocatedBoxes},
+                                           Model{"overlapping_holes", [] { return OverlappingHoles(1e-8); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Free content: open shells and free faces as surfacic items, free curves as polylines and free
@@ -1156,6 +1169,34 @@ TEST_F(Shape2Design, TessellatedFreeContent) {
                                      QORExchangeTess::kCustom}));
   EXPECT_EQ(lines, 11);  // nine free edges and the two edges of the free wire
   EXPECT_EQ(points, 1);
+}
+
+// A face without triangles even ten times finer: the solid's mesh is an open shell of the faces
+// that have triangles, and the tool says so.
+TEST_F(Shape2Design, UnmeshableFaceLeavesAnOpenShell) {
+  const std::string model = Path("holes.brep");
+  ASSERT_TRUE(BRepTools::Write(OverlappingHoles(2e-7), model.c_str()));
+  const std::string json = Path("design.json");
+  const ToolRun run = Run({"--tessellate", model, json});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* message : {"warning: face mesh 3: OpenCASCADE made no triangles, also ten times finer (left out)",
+                              "warning: face mesh 5: OpenCASCADE made no triangles, also ten times finer (left out)",
+                              "warning: solid mesh 1: a face has no triangles, so its mesh is given as an open shell"})
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  std::string error;
+  const QORDXDesign design = LoadDesignFile(json, error);
+  ASSERT_TRUE(design) << error;
+  QORExchangeMemProduct& product = *DocumentOf(design).DesignProducts()[0];
+  QORIExchangeRepresentation_var held;
+  ASSERT_EQ(product.Document().GetRepresentation("TessellatedRepresentation", held), S_OK);
+  auto* tessellation = Mem<QORExchangeMemTessellatedRepresentation>(held.Get());
+  ASSERT_TRUE(tessellation);
+  const auto items = tessellation->Children(*tessellation->Roots()[0]);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->Kind(), QORExchangeTess::kSurfacic);
+  int faces = 0;
+  for (const QORExchangeMemTessNode* node : tessellation->Children(*items[0])) faces += node->IsFace();
+  EXPECT_EQ(faces, 7);
 }
 
 // Bad input: a message naming the model, a non-zero exit, no design written.
