@@ -99,7 +99,6 @@ TDF_LabelMap NamedShapes(const Handle(XCAFDoc_ShapeTool)& shapes) {
 
 bool ReadStep(const std::string& path, ShapeSource& source, std::string& error) {
   STEPCAFControl_Controller::Init();
-  OSD::SetSignal(false);
   STEPCAFControl_Reader reader;
   reader.SetColorMode(true);
   reader.SetNameMode(true);
@@ -223,6 +222,9 @@ bool ReadShapeSource(const std::string& path, ShapeSource& source, std::string& 
   }
   source.name = file.stem().string();
   SilenceOpenCascade();
+  // A signal raised in OpenCASCADE's code, here or when the model is converted, becomes an
+  // exception where OCC_CATCH_SIGNALS stands.
+  OSD::SetSignal(false);
   try {
     return step ? ReadStep(path, source, error) : ReadBrep(path, source, error);
   } catch (const Standard_Failure& failure) {
