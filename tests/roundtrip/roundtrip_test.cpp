@@ -71,9 +71,11 @@
 #include <gp_Elips.hxx>
 #include <gp_Trsf.hxx>
 
+#include "checks/IfcCheck.h"
 #include "checks/OcctCheck.h"
 #include "checks/OcctSolidFigures.h"
 #include "checks/StepCheck.h"
+#include "checks/TessRead.h"
 #include "module/FileReadBack.h"
 
 // OpenCASCADE keeps its caches until the process ends.
@@ -531,5 +533,73 @@ TEST_P(Assembly, ComesBackWithItsNamesAndPlacements) {
 
 INSTANTIATE_TEST_SUITE_P(Protocols, Assembly, ::testing::ValuesIn(kProtocols),
                          [](const auto& info) { return info.param; });
+
+// ---------------------------------------------------------------------------------------------
+// Meshes of faces that OpenCASCADE's mesher leaves without triangles at shape2design's deflection
+
+// A plate with two holes overlapping by `overlap`: its top and bottom faces get triangles only
+// ten times finer (1e-8), or not even then (2e-7).
+TopoDS_Shape OverlappingHoles(double overlap) {
+  const auto hole = [](double x) { return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 50, -1), gp_Dir(0, 0, 1)), 10, 12).Shape(); };
+  return BRepAlgoAPI_Cut(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 100, 10).Shape(), hole(30)).Shape(), hole(50 - overlap)).Shape();
+}
+
+// The tessellated file holds a closed solid of the plate's volume where every face got
+// triangles, and an open shell where one did not: never a solid with a hole.
+TEST_F(RoundTrip, MeshesOfHardFacesStayClosedOrOpen) {
+  struct Row {
+    double overlap;
+    bool closed;
+  };
+  for (const Row row : {Row{1e-8, true}, Row{2e-7, false}}) {
+    SCOPED_TRACE("overlap " + std::to_string(row.overlap));
+    const TopoDS_Shape shape = OverlappingHoles(row.overlap);
+    GProp_GProps volume, area;
+    BRepGProp::VolumeProperties(shape, volume);
+    BRepGProp::SurfaceProperties(shape, area);
+    // What a mesh within a thousandth of the model's size can miss.
+    const double tolerance = 2e-3 * ModelSize(shape) * area.Mass();
+    const std::string brep = Path("plate.brep"), design = Path("plate.json");
+    ASSERT_TRUE(BRepTools::Write(shape, brep.c_str()));
+    Run(SHAPE2DESIGN_TOOL, {"--tessellate", brep, design});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    const std::string ap242 = Path("plate.stp"), ifc = Path("plate.ifc");
+    Run(STEPEXPORT_HOST, {"--set", "protocol=AP242E4", "--set", "tess_mode=2", design, ap242});
+    Run(STEPEXPORT_HOST, {"--set", "protocol=IFC2X3", "--set", "tess_mode=2", design, ifc});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const stepcheck::File file = stepcheck::ReadFile(ap242);
+    const std::vector<std::string> faults = stepcheck::Check(file);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    const stepcheck::TessReport mesh = stepcheck::ReadTessellated(file);
+    EXPECT_TRUE(mesh.problems.empty()) << mesh.ProblemText();
+    const auto solids = mesh.OfType("TESSELLATED_SOLID"), shells = mesh.OfType("TESSELLATED_SHELL");
+    ASSERT_EQ(solids.size(), row.closed ? 1u : 0u);
+    ASSERT_EQ(shells.size(), row.closed ? 0u : 1u);
+    const stepcheck::TessItem& item = *(row.closed ? solids : shells)[0];
+    EXPECT_EQ(item.faces.size(), row.closed ? 9u : 7u);
+    // Where the holes meet, points of the two circles lie closer than a float tells apart: both
+    // readers merge them, so that a few edges there do not pair. The solid's volume tells that
+    // no face is missing.
+    if (row.closed)
+      EXPECT_NEAR(item.mesh.volume, volume.Mass(), tolerance);
+    else
+      EXPECT_FALSE(item.mesh.closed);
+
+    const stepcheck::IfcReport read = stepcheck::RunIfcCheck(ifc);
+    EXPECT_TRUE(read.ok) << read.MessageText();
+    EXPECT_EQ(read.Count("IFCCLOSEDSHELL"), row.closed ? 1 : 0);
+    EXPECT_EQ(read.Count("IFCOPENSHELL"), row.closed ? 0 : 1);
+    const auto products = read.ProductsOfType("IFCBUILDINGELEMENTPROXY");
+    ASSERT_EQ(products.size(), 1u);
+    ASSERT_EQ(products[0]->geometries.size(), 1u);
+    const stepcheck::IfcGeometry& geometry = products[0]->geometries[0];
+    const double mm = read.lengthUnit * 1000;
+    if (row.closed)
+      EXPECT_NEAR(geometry.volume * mm * mm * mm, volume.Mass(), tolerance);
+    else
+      EXPECT_FALSE(geometry.closed);
+  }
+}
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "DesignFromShape.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
+#include <BRep_Builder.hxx>
 #include <NCollection_DataMap.hxx>
 #include <Quantity_ColorRGBA.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TDF_Label.hxx>
@@ -13,11 +19,13 @@
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS_Compound.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include "PartConverter.h"
+#include "QORExchangeDesignFile.h"
 
 namespace {
 
@@ -70,6 +78,16 @@ class Converter {
     return look;
   }
 
+  // Whether a label stands for a product of the source: the others (shapes a part is made of)
+  // belong to the product that holds them.
+  bool IsProduct(const TDF_Label& label) const { return !_Source.products || _Source.products->Contains(label); }
+
+  // A shape of no product of its own, where the product holding it places it.
+  struct Held {
+    TDF_Label label;
+    TopLoc_Location location;
+  };
+
   QORExchangeMemProduct& ProductOf(const TDF_Label& label) {
     if (QORExchangeMemProduct** known = _Products.ChangeSeek(label)) return **known;
     const bool assembly = XCAFDoc_ShapeTool::IsAssembly(label);
@@ -85,30 +103,57 @@ class Converter {
     _Products.Bind(label, &product);
     ++_Summary.products;
 
+    std::vector<Held> held;
     if (assembly) {
-      TDF_LabelSequence components;
-      XCAFDoc_ShapeTool::GetComponents(label, components, false);
       std::map<const QORExchangeMemProduct*, int> uses;
-      for (const TDF_Label& component : components) {
-        TDF_Label referred;
-        if (!XCAFDoc_ShapeTool::GetReferredShape(component, referred)) continue;
-        QORExchangeMemProduct& child = ProductOf(referred);
-        const std::string instanceName = LabelName(component);
-        const std::string identifier = instanceName.empty()
-                                           ? std::string(child.Key().ConvertToChar()) + "." + std::to_string(++uses[&child])
-                                           : instanceName;
-        if (product.AddInstance(child, QORUnicodeString(identifier), QORUnicodeString(instanceName),
-                                Placement(XCAFDoc_ShapeTool::GetLocation(component))))
-          ++_Summary.instances;
-      }
+      AddComponents(product, label, TopLoc_Location(), uses, held);
     } else {
-      ConvertPart(product, label);
+      held.push_back({label, TopLoc_Location()});
     }
+    if (!held.empty()) ConvertPart(product, label, held);
     return product;
   }
 
-  void ConvertPart(QORExchangeMemProduct& product, const TDF_Label& label) {
-    const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
+  // The components of `assembly`, placed by `placement` in `product`: instances of products,
+  // and the shapes of the others, through as many levels as they nest.
+  void AddComponents(QORExchangeMemProduct& product, const TDF_Label& assembly, const TopLoc_Location& placement,
+                     std::map<const QORExchangeMemProduct*, int>& uses, std::vector<Held>& held) {
+    TDF_LabelSequence components;
+    XCAFDoc_ShapeTool::GetComponents(assembly, components, false);
+    for (const TDF_Label& component : components) {
+      TDF_Label referred;
+      if (!XCAFDoc_ShapeTool::GetReferredShape(component, referred)) continue;
+      const TopLoc_Location location = placement * XCAFDoc_ShapeTool::GetLocation(component);
+      if (!IsProduct(referred)) {
+        if (XCAFDoc_ShapeTool::IsAssembly(referred))
+          AddComponents(product, referred, location, uses, held);
+        else
+          held.push_back({referred, location});
+        continue;
+      }
+      QORExchangeMemProduct& child = ProductOf(referred);
+      const std::string instanceName = LabelName(component);
+      const std::string identifier = instanceName.empty()
+                                         ? std::string(child.Key().ConvertToChar()) + "." + std::to_string(++uses[&child])
+                                         : instanceName;
+      if (product.AddInstance(child, QORUnicodeString(identifier), QORUnicodeString(instanceName), Placement(location)))
+        ++_Summary.instances;
+    }
+  }
+
+  // The geometry of `product` (the product of `label`): the shapes it holds, each where it is held.
+  void ConvertPart(QORExchangeMemProduct& product, const TDF_Label& label, const std::vector<Held>& held) {
+    TopoDS_Shape shape;
+    if (held.size() == 1 && held[0].label == label) {
+      shape = XCAFDoc_ShapeTool::GetShape(label);
+    } else {
+      TopoDS_Compound compound;
+      BRep_Builder builder;
+      builder.MakeCompound(compound);
+      for (const Held& h : held)
+        if (const TopoDS_Shape s = XCAFDoc_ShapeTool::GetShape(h.label); !s.IsNull()) builder.Add(compound, s.Moved(h.location));
+      shape = compound;
+    }
     // A part without any geometry has no representation.
     if (shape.IsNull() || !TopExp_Explorer(shape, TopAbs_VERTEX).More()) return;
     PartConverter part(product, shape, _Summary);
@@ -117,9 +162,12 @@ class Converter {
     Look look = LookOf(label);
     look.name.clear();  // the product's own name
     part.ApplyToAll(look);
-    TDF_LabelSequence subShapes;
-    XCAFDoc_ShapeTool::GetSubShapes(label, subShapes);
-    for (const TDF_Label& sub : subShapes) part.Apply(XCAFDoc_ShapeTool::GetShape(sub), LookOf(sub));
+    for (const Held& h : held) {
+      if (h.label != label) part.Apply(XCAFDoc_ShapeTool::GetShape(h.label).Moved(h.location), LookOf(h.label));
+      TDF_LabelSequence subShapes;
+      XCAFDoc_ShapeTool::GetSubShapes(h.label, subShapes);
+      for (const TDF_Label& sub : subShapes) part.Apply(XCAFDoc_ShapeTool::GetShape(sub).Moved(h.location), LookOf(sub));
+    }
   }
 
   const ShapeSource& _Source;
@@ -137,7 +185,9 @@ class Converter {
 
 QORDXDesign BuildDesign(const ShapeSource& source, const DesignOptions& options, DesignSummary& summary,
                         std::string& error) {
+  summary.warnings.insert(summary.warnings.end(), source.warnings.begin(), source.warnings.end());
   try {
+    OCC_CATCH_SIGNALS
     return Converter(source, options, summary).Run(error);
   } catch (const Standard_Failure& failure) {
     error = std::string("OpenCASCADE failed: ") + failure.GetMessageString();
@@ -145,4 +195,32 @@ QORDXDesign BuildDesign(const ShapeSource& source, const DesignOptions& options,
     error = failure.what();
   }
   return nullptr;
+}
+
+bool SaveLoadableDesign(const QORDXDesign& design, const std::string& path, std::string& error) {
+  // Beside the target, so that the rename stays on one file system.
+  const std::string staged = path + ".part-" + std::to_string(getpid());
+  std::error_code ignored;
+  if (!SaveDesignFile(design, staged, error)) {
+    std::filesystem::remove(staged, ignored);
+    error = "design '" + path + "': cannot be written";
+    return false;
+  }
+  std::string refusal;
+  if (!LoadDesignFile(staged, refusal)) {
+    std::filesystem::remove(staged, ignored);
+    // The loader names the staged file: name the design instead.
+    const std::string prefix = "design '" + staged + "': ";
+    if (refusal.rfind(prefix, 0) == 0) refusal.erase(0, prefix.size());
+    error = "design '" + path + "': the platform's loader refuses it: " + refusal;
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(staged, path, ec);
+  if (ec) {
+    std::filesystem::remove(staged, ignored);
+    error = "design '" + path + "': cannot be written (" + ec.message() + ")";
+    return false;
+  }
+  return true;
 }

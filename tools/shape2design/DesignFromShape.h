@@ -2,7 +2,9 @@
 // The design of a model read by OpenCASCADE, built through the platform's design builder.
 //
 // Products and instances come from the XCAF assembly: one product per XCAF shape (assembly or
-// part), one instance per component with its placement. A part's shape becomes the "BoundaryRepresentation"
+// part) that stands for a product of the source, one instance per component with its placement.
+// Shapes of no product of their own (ShapeSource::products) belong to the product that holds
+// them: their shapes, placed where they are held, join its geometry. A part's shape becomes the "BoundaryRepresentation"
 // of its product with up to four bodies, one per kind of content (the body writer writes one kind
 // per body): its solids as volumes, the shells and faces of no solid as open shells, its free
 // wires and edges as lonely wires, its free vertices as lonely points.
@@ -36,9 +38,15 @@ struct DesignOptions {
 
 struct DesignSummary {
   int products = 0, instances = 0, solids = 0, faces = 0, edges = 0, vertices = 0;
-  std::vector<std::string> warnings;  // sub-shapes that could not be converted, and why
+  std::vector<std::string> warnings;  // what reading and converting left out, and why
 };
 
-// Null, with the reason in `error`, when the model holds no geometry at all.
+// Null, with the reason in `error`, when the model holds no geometry at all. The summary's
+// warnings begin with the source's.
 QORDXDesign BuildDesign(const ShapeSource& source, const DesignOptions& options, DesignSummary& summary,
                         std::string& error);
+
+// Writes the design file of `design` at `path` when the platform's loader takes it back: it is
+// written beside `path` first and read back, so that no file the loader refuses is left at
+// `path` (an older file there stays). False, with the loader's or the file system's reason.
+bool SaveLoadableDesign(const QORDXDesign& design, const std::string& path, std::string& error);

@@ -42,7 +42,7 @@ class PartConverter {
 
  private:
   void Warn(const std::string& what, int index, const std::string& why) {
-    _Summary.warnings.push_back(what + " " + std::to_string(index) + ": " + why);
+    _Summary.warnings.push_back(what + " " + std::to_string(index) + ": " + why + " (left out)");
   }
   // Runs `make` for the sub-shape `index`; what fails is left out, with a warning.
   template <class Make>

@@ -3,12 +3,13 @@
 //
 // One root container holds one item per solid (its faces and the edges between them), per open
 // shell and for the free faces (surfacic items), and free content for the free wires and edges
-// (polylines) and the free vertices (one point set). A face node holds the face's triangles,
-// turned to run counter-clockwise round the face's normal (out of the material: void faces as
-// OpenCASCADE has them, facing the cavity), with one normal per vertex and the face's canonical
-// surface; an edge node runs through the vertices of its first face, between its two faces. The
-// exact elements and the nodes that stand for them share modeller identifiers, so that either
-// form finds the other.
+// (polylines) and the free vertices (one point set). A solid with a face the mesher leaves
+// without triangles, even meshed again finer, gets a surfacic item: its mesh is no closed shell.
+// A face node holds the face's triangles, turned to run counter-clockwise round the face's
+// normal (out of the material: void faces as OpenCASCADE has them, facing the cavity), with one
+// normal per vertex and the face's canonical surface; an edge node runs through the vertices of
+// its first face, between its two faces. The exact elements and the nodes that stand for them
+// share modeller identifiers, so that either form finds the other.
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +39,8 @@ namespace {
 // Linear deflection of the mesh, as a fraction of the part's size; angular deflection (radians).
 constexpr double kRelativeDeflection = 1e-3;
 constexpr double kAngularDeflection = 0.5;
+// The linear deflection of the second mesh, for faces the first left without triangles.
+constexpr double kFinerDeflection = 0.1;
 
 void Put(std::vector<float>& values, const gp_XYZ& v) {
   values.push_back(static_cast<float>(v.X()));
@@ -64,7 +67,20 @@ void PartConverter::Tessellate(int& identifiers) {
   BRepBndLib::Add(_Shape, box, false);
   const double size = box.IsVoid() ? 1.0 : std::sqrt(box.SquareExtent());
   const double deflection = std::max(size * kRelativeDeflection, 1e-6);
-  BRepMesh_IncrementalMesh mesh(_Shape, deflection, false, kAngularDeflection, true);
+  BRepMesh_IncrementalMesh(_Shape, deflection, false, kAngularDeflection, true);
+  // A face the mesher leaves without triangles (where two of its loops nearly touch, their
+  // polygons cross) is meshed again finer, with the whole part so that neighbouring faces keep
+  // sharing their edges' points.
+  auto unmeshed = [this](int i) {
+    TopLoc_Location location;
+    const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(TopoDS::Face(_FaceMap(i)), location);
+    return triangulation.IsNull() || triangulation->NbTriangles() == 0;
+  };
+  for (int i = 1; i <= _FaceMap.Extent(); ++i)
+    if (_Faces[static_cast<std::size_t>(i)] && unmeshed(i)) {
+      BRepMesh_IncrementalMesh(_Shape, deflection * kFinerDeflection, false, kAngularDeflection, true);
+      break;
+    }
 
   QORExchangeTessellationBuilder tessellation(_Product, QORUnicodeString(_Product.Name()));
   auto identify = [&identifiers](QORExchangeMemElement* element, QORExchangeMemTessNode& node) {
@@ -95,7 +111,7 @@ void PartConverter::Tessellate(int& identifiers) {
       TopLoc_Location location;
       const Handle(Poly_Triangulation) triangulation = BRep_Tool::Triangulation(face, location);
       if (triangulation.IsNull() || triangulation->NbTriangles() == 0) {
-        Warn("face mesh", i, "OpenCASCADE made no triangles");
+        Warn("face mesh", i, "OpenCASCADE made no triangles, also ten times finer");
         return;
       }
       const bool reversed = face.Orientation() == TopAbs_REVERSED;
@@ -251,7 +267,16 @@ void PartConverter::Tessellate(int& identifiers) {
     std::vector<TopoDS_Shape> shells;
     for (TopoDS_Iterator it(_SolidMap(v)); it.More(); it.Next())
       if (it.Value().ShapeType() == TopAbs_SHELL) shells.push_back(it.Value());
-    item(QORExchangeTess::kSolid, shells, _Volumes[static_cast<std::size_t>(v)]);
+    // A solid's mesh with a face missing has a hole: it is no solid, but an open shell.
+    const bool whole = std::all_of(shells.begin(), shells.end(), [&](const TopoDS_Shape& shell) {
+      for (TopoDS_Iterator it(shell); it.More(); it.Next())
+        if (const int f = _FaceMap.FindIndex(it.Value()); f && !faceNodes[static_cast<std::size_t>(f)]) return false;
+      return true;
+    });
+    if (!whole)
+      _Summary.warnings.push_back("solid mesh " + std::to_string(v) +
+                                  ": a face has no triangles, so its mesh is given as an open shell");
+    item(whole ? QORExchangeTess::kSolid : QORExchangeTess::kSurfacic, shells, _Volumes[static_cast<std::size_t>(v)]);
   }
   for (int s = 1; s <= _ShellMap.Extent(); ++s)
     if (!_ShellInVolume[static_cast<std::size_t>(s)])

@@ -4,24 +4,35 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include <BRepTools.hxx>
 #include <BinTools.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Check.hxx>
+#include <Interface_CheckIterator.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
+#include <OSD.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPCAFControl_Controller.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
+#include <StepData_StepModel.hxx>
 #include <TDF_Label.hxx>
 #include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TopoDS_Shape.hxx>
+#include <Transfer_TransientProcess.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
+
+#include "StepModelChecks.h"
 
 namespace {
 
@@ -38,30 +49,115 @@ Handle(TDocStd_Document) NewDocument() {
   return document;
 }
 
+// A signal in OpenCASCADE's code (a null handle dereferenced) becomes a Standard_Failure here.
+template <class Call>
+bool Guarded(Call&& call, std::string& failure) {
+  try {
+    OCC_CATCH_SIGNALS
+    call();
+    return true;
+  } catch (const Standard_Failure& caught) {
+    failure = std::string(caught.DynamicType()->Name()) + ": " + caught.GetMessageString();
+  }
+  return false;
+}
+
+// The first fails of a check list, "#15 MANIFOLD_SOLID_BREP: Exception is raised ..."; `model`
+// numbers the entities of a list that holds them by rank.
+std::string FirstFails(const Interface_CheckIterator& list, const Handle(StepData_StepModel)& model, bool byRank) {
+  constexpr int kShown = 3;
+  std::string text;
+  int count = 0;
+  for (list.Start(); list.More(); list.Next()) {
+    const Handle(Interface_Check)& check = list.Value();
+    Handle(Standard_Transient) entity = check->Entity();
+    if (entity.IsNull() && byRank && list.Number() > 0 && list.Number() <= model->NbEntities())
+      entity = model->Value(list.Number());
+    for (int i = 1; i <= check->NbFails(); ++i, ++count) {
+      if (count >= kShown) continue;
+      if (!text.empty()) text += "; ";
+      if (!entity.IsNull()) text += EntityLabel(model, entity) + ": ";
+      std::string_view message = check->CFail(i);
+      while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+      text += message;
+    }
+  }
+  if (count > kShown) text += " (and " + std::to_string(count - kShown) + " more)";
+  return text;
+}
+
+// The labels the reader named: those of products. Its own names for the other labels ("SOLID",
+// "COMPOUND") are turned off while it transfers.
+TDF_LabelMap NamedShapes(const Handle(XCAFDoc_ShapeTool)& shapes) {
+  TDF_LabelMap named;
+  TDF_LabelSequence labels;
+  shapes->GetShapes(labels);
+  for (const TDF_Label& label : labels)
+    if (label.IsAttribute(TDataStd_Name::GetID())) named.Add(label);
+  return named;
+}
+
 bool ReadStep(const std::string& path, ShapeSource& source, std::string& error) {
   STEPCAFControl_Controller::Init();
-  // Names of solids and faces, not only of products.
-  Interface_Static::SetIVal("read.stepcaf.subshapes.name", 1);
   STEPCAFControl_Reader reader;
   reader.SetColorMode(true);
   reader.SetNameMode(true);
   reader.SetLayerMode(true);
-  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
-    error = "not a readable STEP file";
+  IFSelect_ReturnStatus status = IFSelect_RetFail;
+  std::string failure;
+  if (!Guarded([&] { status = reader.ReadFile(path.c_str()); }, failure) || status != IFSelect_RetDone) {
+    error = "not a readable STEP file" + (failure.empty() ? std::string() : " (" + failure + ")");
     return false;
   }
+  const Handle(StepData_StepModel) model = reader.ChangeReader().StepModel();
+  if (std::string reason = BrokenReferences(model); !reason.empty()) {
+    error = "broken references: " + reason;
+    return false;
+  }
+  if (std::string reason = RepresentationCycle(model, reader.ChangeReader().WS()->Graph()); !reason.empty()) {
+    error = "a representation holds itself: " + reason;
+    return false;
+  }
+  if (std::string reason = BeyondSizeBox(model); !reason.empty()) {
+    error = reason;
+    return false;
+  }
+  // Names of solids and faces, not only of products, where OpenCASCADE can take them.
+  const std::string unreadable = UnreadableItem(model);
+  if (!unreadable.empty()) source.warnings.push_back("names of solids, faces and edges left out: " + unreadable);
+  Interface_Static::SetIVal("read.stepcaf.subshapes.name", unreadable.empty() ? 1 : 0);
+
   source.document = NewDocument();
-  if (!reader.Transfer(source.document)) {
+  const bool autoNaming = XCAFDoc_ShapeTool::AutoNaming();
+  XCAFDoc_ShapeTool::SetAutoNaming(false);
+  bool transferred = false;
+  const bool survived = Guarded([&] { transferred = reader.Transfer(source.document); }, failure);
+  XCAFDoc_ShapeTool::SetAutoNaming(autoNaming);
+  if (!survived) {
+    error = "OpenCASCADE broke off the transfer (" + failure + ")";
+    if (std::string faults = FirstFails(reader.ChangeReader().WS()->ModelCheckList(true), model, true); !faults.empty())
+      error += "; the file's faults: " + faults;
+    return false;
+  }
+  const Handle(Transfer_TransientProcess) process = reader.ChangeReader().WS()->TransferReader()->TransientProcess();
+  if (!process.IsNull())
+    if (std::string fails = FirstFails(process->CheckList(false), model, false); !fails.empty()) {
+      error = "OpenCASCADE could not transfer " + fails;
+      return false;
+    }
+  if (!transferred) {
     error = "OpenCASCADE could not transfer the STEP file into shapes";
     return false;
   }
   // The XCAF reader reports success even when nothing was transferred.
+  const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(source.document->Main());
   TDF_LabelSequence roots;
-  XCAFDoc_DocumentTool::ShapeTool(source.document->Main())->GetFreeShapes(roots);
+  shapes->GetFreeShapes(roots);
   if (roots.IsEmpty()) {
     error = "the STEP file holds no shape";
     return false;
   }
+  source.products = NamedShapes(shapes);
   return true;
 }
 
@@ -126,6 +222,9 @@ bool ReadShapeSource(const std::string& path, ShapeSource& source, std::string& 
   }
   source.name = file.stem().string();
   SilenceOpenCascade();
+  // A signal raised in OpenCASCADE's code, here or when the model is converted, becomes an
+  // exception where OCC_CATCH_SIGNALS stands.
+  OSD::SetSignal(false);
   try {
     return step ? ReadStep(path, source, error) : ReadBrep(path, source, error);
   } catch (const Standard_Failure& failure) {

@@ -95,12 +95,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& warning : summary.warnings)
-    std::cerr << "shape2design: " << model << ": warning: " << warning << " (left out)\n";
+    std::cerr << "shape2design: " << model << ": warning: " << warning << "\n";
   if (!design) {
     std::cerr << "shape2design: " << model << ": " << error << "\n";
     return 1;
   }
-  if (!SaveDesignFile(design, output, error)) {
+  if (!SaveLoadableDesign(design, output, error)) {
     std::cerr << "shape2design: " << error << "\n";
     return 1;
   }

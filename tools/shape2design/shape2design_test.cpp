@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <regex>
 #include <set>
 #include <span>
 #include <sstream>
@@ -137,7 +138,8 @@ class Shape2Design : public ::testing::Test {
 
   ToolRun Run(const std::vector<std::string>& args) const {
     // A sanitized tool reports the suppressed OpenCASCADE caches unless told not to.
-    std::string cmd = "LSAN_OPTIONS=print_suppressions=0 " + Quote(SHAPE2DESIGN_TOOL);
+    // A read that runs away ends the test instead of holding it.
+    std::string cmd = "LSAN_OPTIONS=print_suppressions=0 timeout -k 10 120 " + Quote(SHAPE2DESIGN_TOOL);
     for (const std::string& a : args) cmd += " " + Quote(a);
     const fs::path out = _Dir / "tool.out", err = _Dir / "tool.err";
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
@@ -710,6 +712,18 @@ TopoDS_Shape LocatedBoxes() {
   return Compound({Moved(box, 10, 0, 0), box.Moved(TopLoc_Location(turn))});
 }
 
+// A plate with two holes that overlap by `overlap`: where they meet, the loops of the plate's top
+// and bottom faces nearly touch. OpenCASCADE's mesher leaves those faces without triangles at the
+// tool's deflection when they overlap by 1e-8 (they mesh ten times finer), and also ten times
+// finer when they overlap by 2e-7.
+TopoDS_Shape OverlappingHoles(double overlap) {
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(100, 100, 10).Shape();
+  const auto hole = [](double x) {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, 50, -1), gp_Dir(0, 0, 1)), 10, 12).Shape();
+  };
+  return BRepAlgoAPI_Cut(BRepAlgoAPI_Cut(plate, hole(30)).Shape(), hole(50 - overlap)).Shape();
+}
+
 // OpenCASCADE's reading of a STEP file, as the tool reads it; null when it fails.
 Handle(TDocStd_Document) ReadStep(const std::string& path) {
   STEPCAFControl_Reader reader;
@@ -1124,7 +1138,8 @@ TEST_P(TessellatedModels, TrianglesOnTheShape) {
 INSTANTIATE_TEST_SUITE_P(Shape2Design, TessellatedModels,
                          ::testing::Values(Model{"box", Box}, Model{"cylinder", Cylinder},
                                            Model{"filleted", FilletedBlock}, Model{"void", BoxWithVoid},
-                                           Model{"mirrored", MirroredSolids}, Model{"located", LocatedBoxes}),
+                                           Model{"mirrored", MirroredSolids}, Model{"located", LocatedBoxes},
+                                           Model{"overlapping_holes", [] { return OverlappingHoles(1e-8); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Free content: open shells and free faces as surfacic items, free curves as polylines and free
@@ -1154,6 +1169,34 @@ TEST_F(Shape2Design, TessellatedFreeContent) {
                                      QORExchangeTess::kCustom}));
   EXPECT_EQ(lines, 11);  // nine free edges and the two edges of the free wire
   EXPECT_EQ(points, 1);
+}
+
+// A face without triangles even ten times finer: the solid's mesh is an open shell of the faces
+// that have triangles, and the tool says so.
+TEST_F(Shape2Design, UnmeshableFaceLeavesAnOpenShell) {
+  const std::string model = Path("holes.brep");
+  ASSERT_TRUE(BRepTools::Write(OverlappingHoles(2e-7), model.c_str()));
+  const std::string json = Path("design.json");
+  const ToolRun run = Run({"--tessellate", model, json});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* message : {"warning: face mesh 3: OpenCASCADE made no triangles, also ten times finer (left out)",
+                              "warning: face mesh 5: OpenCASCADE made no triangles, also ten times finer (left out)",
+                              "warning: solid mesh 1: a face has no triangles, so its mesh is given as an open shell"})
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  std::string error;
+  const QORDXDesign design = LoadDesignFile(json, error);
+  ASSERT_TRUE(design) << error;
+  QORExchangeMemProduct& product = *DocumentOf(design).DesignProducts()[0];
+  QORIExchangeRepresentation_var held;
+  ASSERT_EQ(product.Document().GetRepresentation("TessellatedRepresentation", held), S_OK);
+  auto* tessellation = Mem<QORExchangeMemTessellatedRepresentation>(held.Get());
+  ASSERT_TRUE(tessellation);
+  const auto items = tessellation->Children(*tessellation->Roots()[0]);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->Kind(), QORExchangeTess::kSurfacic);
+  int faces = 0;
+  for (const QORExchangeMemTessNode* node : tessellation->Children(*items[0])) faces += node->IsFace();
+  EXPECT_EQ(faces, 7);
 }
 
 // Bad input: a message naming the model, a non-zero exit, no design written.
@@ -1191,6 +1234,181 @@ TEST_F(Shape2Design, BadInput) {
     EXPECT_EQ(run.out, "") << c.args[0];
     EXPECT_FALSE(fs::exists(Path("out.json"))) << c.args[0];
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// STEP files of our own (testdata/): box.stp, a red box; rig.stp, an assembly whose part Bracket
+// is made of two representations of no product of their own; tessellated_aspect.stp, a part whose
+// only shape is a tessellated solid through a shape aspect.
+
+std::string Fixture(const std::string& name) { return (fs::path(SHAPE2DESIGN_TESTDATA) / name).string(); }
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The fixture's text with each `from`, which must stand in it once, replaced by its `to`.
+std::string Edited(const std::string& fixture, const Edits& edits) {
+  std::string text = Slurp(Fixture(fixture));
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Files that OpenCASCADE's reader crashes on, recurses through without end or reads for hours,
+// each a valid file edited in one place: a message that names the entity and the cause, exit 1,
+// no design, and never a signal or a sanitizer's report.
+TEST_F(Shape2Design, BrokenStepFilesAreRefused) {
+  const std::string vertex = "#31=VERTEX_POINT('',#30);", lineOrigin = "#26=CARTESIAN_POINT('Line Origine',(0.,0.,30.));";
+  struct Case {
+    const char* what;
+    const char* fixture;
+    Edits edits;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"a dangling reference", "box.stp", {{vertex, "#31=VERTEX_POINT('',#999);"}},
+       {"broken references: Unresolved Reference, Ent.Id.#31 Param.n0 2 (Id.#999)"}},
+      {"a reference number above 2^31-1", "box.stp", {{vertex, "#31=VERTEX_POINT('',#2147483648);"}},
+       {"broken references: Unresolved Reference, Ent.Id.#31"}},
+      {"a reference to an entity of the wrong type", "box.stp", {{vertex, "#31=VERTEX_POINT('',#33);"}},
+       {"OpenCASCADE could not transfer #170 MANIFOLD_SOLID_BREP: Exception is raised"}},
+      {"a solid whose shell is a face", "box.stp",
+       {{"#170=MANIFOLD_SOLID_BREP('',#169);", "#170=MANIFOLD_SOLID_BREP('',#168);"}},
+       {"OpenCASCADE broke off the transfer (", "#170 MANIFOLD_SOLID_BREP: Parameter n0.2 (outer) : Entity has illegal type"}},
+      {"a misspelt entity name", "box.stp", {{"#30=CARTESIAN_POINT(", "#30=CARTESIAN_PIONT("}},
+       {"OpenCASCADE could not transfer #170 MANIFOLD_SOLID_BREP"}},
+      {"a misspelt colour entity", "box.stp", {{"#172=FILL_AREA_STYLE_COLOUR(", "#172=FILL_AREA_STYLE_COLOR("}},
+       {"OpenCASCADE broke off the transfer (", "#173 FILL_AREA_STYLE: Parameter n0.1 (fill_styles) : Entity has illegal type"}},
+      {"a self-referencing placement", "box.stp",
+       {{"#11=AXIS2_PLACEMENT_3D('',#10,$,$);", "#11=AXIS2_PLACEMENT_3D('',#11,$,$);"}},
+       {"OpenCASCADE could not transfer #18 PRODUCT_DEFINITION"}},
+      {"a renumbered record", "box.stp", {{"#30=CARTESIAN_POINT(", "#31=CARTESIAN_POINT("}},
+       {"broken references: Ident defined SEVERAL TIMES : #31"}},
+      {"a representation mapped into itself", "rig.stp",
+       {{"#1004=REPRESENTATION_MAP(#27,#1002);", "#1004=REPRESENTATION_MAP(#27,#28);"}},
+       {"a representation holds itself: #28 SHAPE_REPRESENTATION → #1003 MAPPED_ITEM → #1004 REPRESENTATION_MAP → #28"}},
+      {"a representation related to itself", "rig.stp",
+       {{"#1001=SHAPE_REPRESENTATION_RELATIONSHIP(' ',' ',#28,#1000);",
+         "#1001=SHAPE_REPRESENTATION_RELATIONSHIP(' ',' ',#28,#28);"}},
+       {"a representation holds itself: #28 SHAPE_REPRESENTATION → #28"}},
+      {"an assembly placed into itself", "rig.stp",
+       {{"#60=(REPRESENTATION_RELATIONSHIP(' ',' ',#28,#12)", "#60=(REPRESENTATION_RELATIONSHIP(' ',' ',#12,#12)"}},
+       {"a representation holds itself: #12 SHAPE_REPRESENTATION → #12"}},
+      {"a line origin at 1e38", "box.stp", {{lineOrigin, "#26=CARTESIAN_POINT('Line Origine',(1.E+38,0.,30.));"}},
+       {"#26 CARTESIAN_POINT: 1e+38 mm lies beyond the modeller's size box (1e+09 mm)"}},
+      {"a line origin at 1e17 along the line (hours in the reader)", "box.stp",
+       {{lineOrigin, "#26=CARTESIAN_POINT('Line Origine',(0.,1.E+17,30.));"}},
+       {"#26 CARTESIAN_POINT: 1e+17 mm lies beyond the modeller's size box"}},
+      {"a product whose only shape is a tessellated solid through a shape aspect", "tessellated_aspect.stp", {},
+       {"warning: names of solids, faces and edges left out: #17 SHAPE_REPRESENTATION holds an item that "
+        "OpenCASCADE cannot read (item 2)",
+        "the model holds no geometry"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string model = Path("broken.stp");
+    std::ofstream(model, std::ios::binary) << Edited(c.fixture, c.edits);
+    const ToolRun run = Run({model, Path("out.json")});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("shape2design: " + model + ": ", 0), 0u) << run.err;
+    for (const std::string& message : c.messages) EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(Path("out.json")));
+  }
+}
+
+// The size box holds lengths in millimetres, whatever the file's unit.
+TEST_F(Shape2Design, SizeBoxInTheFileUnit) {
+  const Edits far = {{"#26=CARTESIAN_POINT('Line Origine',(0.,0.,30.));", "#26=CARTESIAN_POINT('Line Origine',(0.,1.E+8,30.));"}};
+  Edits metres = far;
+  metres.push_back({"SI_UNIT(.MILLI.,.METRE.)", "SI_UNIT($,.METRE.)"});
+  const std::string model = Path("far.stp");
+  std::ofstream(model, std::ios::binary) << Edited("box.stp", far);
+  EXPECT_TRUE(Convert(model));
+  std::ofstream(model, std::ios::binary) << Edited("box.stp", metres);
+  const ToolRun run = Run({model, Path("out.json")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("#26 CARTESIAN_POINT: 1e+11 mm lies beyond the modeller's size box"), std::string::npos) << run.err;
+}
+
+// OpenCASCADE's naming of sub-shapes crashes on a representation that holds an item it cannot
+// read: the names are left out, with a warning, and the rest is read.
+TEST_F(Shape2Design, UnreadableItemLeavesSubShapeNamesOut) {
+  const std::string aspect = "#900=SHAPE_ASPECT('','mesh',#19,.F.);\n"
+                             "#901=PROPERTY_DEFINITION('','',#900);\n"
+                             "#902=SHAPE_REPRESENTATION('',(#11,#903),#9);\n"
+                             "#903=TESSELLATED_SOLID('',(#905),$);\n"
+                             "#904=COORDINATES_LIST('',4,((0.,0.,0.),(10.,0.,0.),(0.,20.,0.),(0.,0.,30.)));\n"
+                             "#905=TRIANGULATED_FACE('',#904,4,(),$,(),((1,3,2),(1,2,4),(2,3,4),(3,1,4)));\n"
+                             "#906=SHAPE_DEFINITION_REPRESENTATION(#901,#902);\n";
+  const std::string sdr = "#20=SHAPE_DEFINITION_REPRESENTATION(#19,#12);\n";
+  const std::string model = Path("box.stp");
+  std::ofstream(model, std::ios::binary) << Edited("box.stp", {{sdr, aspect + sdr}});
+  const std::string json = Path("design.json");
+  const ToolRun run = Run({model, json});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "shape2design: " + model + ": warning: names of solids, faces and edges left out: #902 "
+                     "SHAPE_REPRESENTATION holds an item that OpenCASCADE cannot read (item 2)\n");
+  std::string error;
+  const QORDXDesign design = LoadDesignFile(json, error);
+  ASSERT_TRUE(design) << error;
+  ASSERT_EQ(DocumentOf(design).DesignProducts().size(), 1u);
+  QORExchangeMemBoundaryRepresentation* brep = BrepOf(*DocumentOf(design).DesignProducts()[0]);
+  ASSERT_TRUE(brep);
+  ASSERT_EQ(brep->volumes.size(), 1u);
+  EXPECT_EQ(brep->faces.size(), 6u);
+  V3 colour{};
+  EXPECT_EQ(brep->volumes[0]->GetColor(colour[0], colour[1], colour[2]), S_OK);
+  EXPECT_LE(Distance(colour, {0.8, 0.1, 0.1}), 1e-6);
+}
+
+// A part made of representations of no product of their own (one through a representation
+// relationship, one through a mapped item), which OpenCASCADE labels as shapes of their own:
+// the design has the file's products and no others, and the part holds both solids where
+// OpenCASCADE places them.
+TEST_F(Shape2Design, ShapesOfNoProductJoinTheirPart) {
+  const std::string model = Fixture("rig.stp");
+  const QORDXDesign design = Convert(model);
+  ASSERT_TRUE(design);
+  std::multiset<std::string> inFile, inDesign;
+  const std::string text = Slurp(model);
+  const std::regex product(R"(=PRODUCT\('([^']*)')");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), product); it != std::sregex_iterator(); ++it)
+    inFile.insert((*it)[1]);
+  for (const QORExchangeMemProduct_var& p : DocumentOf(design).DesignProducts()) inDesign.insert(p->Name().ConvertToChar());
+  EXPECT_EQ(inDesign, inFile);
+  EXPECT_EQ(inFile, (std::multiset<std::string>{"Bracket", "Pin", "Rig"}));
+
+  QORExchangeMemProduct* rig = ProductNamed(design, "Rig");
+  QORExchangeMemProduct* bracket = ProductNamed(design, "Bracket");
+  ASSERT_TRUE(rig && bracket);
+  std::multiset<std::string> uses;
+  for (const auto& instance : rig->Instances()) uses.insert(instance->Product().Name().ConvertToChar());
+  EXPECT_EQ(uses, (std::multiset<std::string>{"Bracket", "Pin", "Pin"}));
+  EXPECT_TRUE(bracket->Instances().empty());
+  QORExchangeMemBoundaryRepresentation* brep = BrepOf(*bracket);
+  ASSERT_TRUE(brep);
+  ASSERT_EQ(brep->volumes.size(), 2u);
+  ASSERT_EQ(brep->bodies.size(), 1u);
+
+  // OpenCASCADE's Bracket: an assembly of its two solids, placed.
+  const Handle(TDocStd_Document) read = ReadStep(model);
+  ASSERT_FALSE(read.IsNull());
+  TDF_LabelSequence labels;
+  XCAFDoc_DocumentTool::ShapeTool(read->Main())->GetShapes(labels);
+  bool checked = false;
+  for (const TDF_Label& label : labels) {
+    Handle(TDataStd_Name) name;
+    if (!label.FindAttribute(TDataStd_Name::GetID(), name) || TCollection_AsciiString(name->Get()) != "Bracket") continue;
+    PartCheck(XCAFDoc_ShapeTool::GetShape(label), *brep).All();
+    checked = true;
+  }
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
