@@ -240,11 +240,13 @@ DXSdaiAppInstance* QORStepFace::CreateInStepCommun(QORBaseUnknown_var& element, 
     DXSdaiAppInstance* surface = WriteSurface(face, context);
     if (!surface) return fail(nullptr, kSubElementMissing);
 
-    // The host's surfaces are parametrised as Part 42's (a surface of revolution too: u the angle
-    // about the axis, v along the generatrix), so their normals agree and the face keeps its sense.
+    // The host runs along the swept curve of a surface of revolution by u and turns by v: its
+    // normal is the opposite of the written surface's, which turns by u.
     int orientation = 0;
     face->GetOrientation(orientation);
     bool reversed = orientation == 1;
+    if (surface->IsKindOf("SURFACE_OF_REVOLUTION") || surface->IsKindOf("IFCSURFACEOFREVOLUTION"))
+      reversed = !reversed;
     if (_Reversed) reversed = !reversed;
 
     Trace("QORStepFace : Begining creation of the underlinked Loops\n");

@@ -124,7 +124,8 @@ TEST(ExchangeGeometry, SurfacesAgreeWithTheirDerivativesAndInverses) {
   CheckSurface(f.b.Sphere({1, 1, 1}, {0, 1, 0}, {1, 0, 0}, 3), std::array<double, 4>{0.3, -1.2, 5.5, 1.2}, "sphere");
   CheckSurface(f.b.Torus({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 5, 1.5), std::array<double, 4>{0.3, 0.2, 5.5, 6.1}, "torus");
   QORExchangeMemCurve& profile = f.b.BSplineCurve(CubicCurve(true));
-  CheckSurface(f.b.Revolution(profile, {0, -3, 0}, {1, 0, 0}), std::array<double, 4>{0.2, 0.1, 6, 0.9}, "revolution");
+  // u along the swept curve, v the angle.
+  CheckSurface(f.b.Revolution(profile, {0, -3, 0}, {1, 0, 0}), std::array<double, 4>{0.1, 0.2, 0.9, 6}, "revolution");
   CheckSurface(f.b.Extrusion(profile, {0.2, 0.3, 1}), std::array<double, 4>{0.1, -2, 0.9, 2}, "extrusion");
   CheckSurface(f.b.BSplineSurface(Patch(true)), std::array<double, 4>{0.05, 0.1, 0.95, 1.9}, "B-spline surface");
   CheckSurface(f.b.Offset(f.b.Sphere({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2), 0.5), std::array<double, 4>{0.3, -1, 5, 1},
@@ -338,7 +339,7 @@ TEST(ExchangeGeometry, GeneratrixTrimCutsTheSurfaceOrItsDuplicate) {
   QORExchangeMemRevolution& revolution = f.b.Revolution(arc, {0, 0, 0}, {0, 0, 1});
   QORExchangeMemExtrusion& extrusion = f.b.Extrusion(arc, {0, 1, 0});
   EXPECT_FALSE(QORIActiveGeneratrixTrim_var(static_cast<QORIExchangeSurface*>(&revolution))) << "not asked for";
-  revolution.SetGeneratrixTrim(true).SetLimits(0, 0.5, 2 * kPi, 2);
+  revolution.SetGeneratrixTrim(true).SetLimits(0.5, 0, 2, 2 * kPi);
   extrusion.SetGeneratrixTrim(true).SetLimits(1, -1, 3, 1);
   QORExchangeMemFace& face = f.b.Face(&revolution, {});
   const QORIExchangeFace_var faceHandle(&face);
