@@ -31,6 +31,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.ExactExp.Failed.GeometryAsTess",
      "The exact geometry could not be exported: its tessellated form is exported instead."},
     {"QORStepMsg", "QORStepMsg.Exp.WrongWire", "Wire /p1 has no segment: it is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.WireNotInProtocol",
+     "/p1 cannot hold the curve of an edge of wire \"/p2\": that wire, and every other wire of its representation "
+     "with such an edge, is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.Duplication",
      "A /p1 item (/p2) occurs twice at the same level: the second occurrence is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.TVPofPart", "Tessellated validation properties of the part:"},

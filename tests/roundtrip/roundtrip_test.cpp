@@ -75,6 +75,7 @@
 #include <gp_Elips.hxx>
 #include <gp_Trsf.hxx>
 
+#include "checks/IfcCheck.h"
 #include "checks/OcctCheck.h"
 #include "checks/OcctSolidFigures.h"
 #include "checks/StepCheck.h"
@@ -484,6 +485,104 @@ INSTANTIATE_TEST_SUITE_P(Models, Solids, ::testing::Combine(::testing::ValuesIn(
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Free wires and edges in IFC: each a composite curve that web-ifc reads back along the wire
+
+struct FreeCurve {
+  TopoDS_Shape shape;  // a wire, or an edge on its own
+  gp_Pnt start, end;
+  bool bspline;  // on a B-spline curve, which IFC2X3 has no form for
+};
+
+// Unnamed, as in the parts of a real model: a polygon, a path of lines and a half circle, two
+// B-spline wires and a free arc.
+std::vector<FreeCurve> FreeCurves() {
+  std::vector<FreeCurve> curves;
+  const TopoDS_Wire polygon =
+      BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 5, 0), gp_Pnt(10, 5, 8)).Wire();
+  curves.push_back({polygon, gp_Pnt(0, 0, 0), gp_Pnt(10, 5, 8), false});
+  const gp_Circ round(gp_Ax2(gp_Pnt(25, 3, 0), gp_Dir(0, 0, 1)), 3);
+  BRepBuilderAPI_MakeWire path(BRepBuilderAPI_MakeEdge(gp_Pnt(20, 0, 0), gp_Pnt(25, 0, 0)).Edge(),
+                               BRepBuilderAPI_MakeEdge(round, gp_Pnt(25, 0, 0), gp_Pnt(25, 6, 0)).Edge(),
+                               BRepBuilderAPI_MakeEdge(gp_Pnt(25, 6, 0), gp_Pnt(20, 6, 0)).Edge());
+  curves.push_back({path.Wire(), gp_Pnt(20, 0, 0), gp_Pnt(20, 6, 0), false});
+  for (const double y : {20.0, 30.0}) {
+    const std::vector<gp_Pnt> points = {gp_Pnt(0, y, 0), gp_Pnt(4, y + 3, 1), gp_Pnt(8, y - 1, 2),
+                                        gp_Pnt(12, y + 2, 0)};
+    const TopoDS_Wire spline = WireOf(BRepBuilderAPI_MakeEdge(Interpolated(points, false)).Edge());
+    curves.push_back({spline, points.front(), points.back(), true});
+  }
+  const gp_Circ free(gp_Ax2(gp_Pnt(40, 0, 0), gp_Dir(0, 1, 1)), 2);
+  const TopoDS_Edge arc = BRepBuilderAPI_MakeEdge(free, 0, 2).Edge();
+  curves.push_back({arc, BRep_Tool::Pnt(TopExp::FirstVertex(arc)), BRep_Tool::Pnt(TopExp::LastVertex(arc)), false});
+  return curves;
+}
+
+double Length(const TopoDS_Shape& curve) {
+  GProp_GProps length;
+  BRepGProp::LinearProperties(curve, length);
+  return length.Mass();
+}
+
+// In IFC4 every wire is a composite curve that web-ifc reads as a line strip from the wire's start
+// to its end, of its length, styled; IFC2X3 has no form for B-spline curves: its two B-spline
+// wires are left out, said once for their representation, and the others are written.
+TEST_F(RoundTrip, FreeWiresReachIfcAsCompositeCurves) {
+  const std::vector<FreeCurve> curves = FreeCurves();
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (const FreeCurve& c : curves) builder.Add(compound, c.shape);
+  const std::string model = Path("wires.brep"), design = Path("wires.json");
+  ASSERT_TRUE(BRepTools::Write(compound, model.c_str()));
+  Run(SHAPE2DESIGN_TOOL, {model, design});
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (const char* protocol : {"IFC4", "IFC2X3"}) {
+    SCOPED_TRACE(protocol);
+    const bool ifc2x3 = std::string_view(protocol) == "IFC2X3";
+    const std::string output = Path(std::string("wires_") + protocol + ".ifc");
+    Run(STEPEXPORT_HOST, {"--set", std::string("protocol=") + protocol, design, output});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::string log = readback::ReadAll(_Dir / "run.log");
+    EXPECT_EQ(log.find("has no segment"), std::string::npos) << log;
+    std::size_t said = 0;
+    for (std::size_t at = log.find("cannot hold"); at != std::string::npos; at = log.find("cannot hold", at + 1))
+      ++said;
+    EXPECT_EQ(said, ifc2x3 ? 1u : 0u) << log;
+    if (ifc2x3) EXPECT_NE(log.find("IFC2X3 cannot hold the curve of an edge of wire \"\""), std::string::npos) << log;
+    const std::vector<std::string> faults = stepcheck::Check(stepcheck::ReadFile(output));
+    EXPECT_TRUE(faults.empty()) << faults.size() << " schema faults, the first: " << faults.front();
+
+    const stepcheck::IfcReport ifc = stepcheck::RunIfcCheck(output, 1000, true);
+    EXPECT_TRUE(ifc.ok) << ifc.MessageText();
+    const auto proxies = ifc.ProductsOfType("IFCBUILDINGELEMENTPROXY");
+    ASSERT_EQ(proxies.size(), 1u);
+    std::vector<const stepcheck::IfcGeometry*> strips;
+    for (const stepcheck::IfcGeometry& g : proxies[0]->geometries)
+      if (g.geomType == 1) strips.push_back(&g);
+    std::size_t expected = 0;
+    for (const FreeCurve& c : curves) {
+      if (ifc2x3 && c.bspline) continue;
+      ++expected;
+      const auto near = [](const std::array<double, 3>& a, const gp_Pnt& b) {
+        return b.Distance(gp_Pnt(a[0], a[1], a[2])) < 1e-6;
+      };
+      const auto found = std::find_if(strips.begin(), strips.end(), [&](const stepcheck::IfcGeometry* g) {
+        return near(g->ends[0], c.start) && near(g->ends[1], c.end);
+      });
+      ASSERT_NE(found, strips.end()) << "no curve from (" << c.start.X() << ", " << c.start.Y() << ", " << c.start.Z()
+                                     << ")";
+      EXPECT_EQ((*found)->itemType, "IFCCOMPOSITECURVE");
+      EXPECT_TRUE((*found)->hasColor) << "the wire's IFC style";
+      // web-ifc cuts circles into the segments asked for, B-splines into a few of its own.
+      EXPECT_NEAR((*found)->length, Length(c.shape), (c.bspline ? 5e-2 : 1e-5) * Length(c.shape));
+    }
+    EXPECT_EQ(strips.size(), expected);
+    EXPECT_EQ(ifc.Count("IFCCOMPOSITECURVE"), int(expected));
+    EXPECT_EQ(ifc.Count("IFCBSPLINECURVEWITHKNOTS"), ifc2x3 ? 0 : 2);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // An assembly: 50 parts used 500 times, in five bays placed in one rig

@@ -26,6 +26,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.NoIfcReferenceViewGeometry", 1},
     {"QORStepMsg", "QORStepMsg.ExactExp.Failed.GeometryAsTess", 0},
     {"QORStepMsg", "QORStepMsg.Exp.WrongWire", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.WireNotInProtocol", 2},
     {"QORStepMsg", "QORStepMsg.Exp.Duplication", 2},
     {"QORStepMsg", "QORStepMsg.Exp.TVPofPart", 0},
     {"QORStepMsg", "QORStepMsg.Exp.Nux_EmptyView", 1},
