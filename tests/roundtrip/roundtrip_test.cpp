@@ -525,9 +525,9 @@ double Length(const TopoDS_Shape& curve) {
   return length.Mass();
 }
 
-// In IFC4 every wire is a composite curve that web-ifc reads as a line strip from the wire's start
-// to its end, of its length, styled; IFC2X3 has no form for B-spline curves: its two B-spline
-// wires are left out, said once for their representation, and the others are written.
+// In the IFC4 family every wire is a composite curve that web-ifc reads as a line strip from the
+// wire's start to its end, of its length, styled; IFC2X3 has no form for B-spline curves: its two
+// B-spline wires are left out, said once for their representation, and the others are written.
 TEST_F(RoundTrip, FreeWiresReachIfcAsCompositeCurves) {
   const std::vector<FreeCurve> curves = FreeCurves();
   TopoDS_Compound compound;
@@ -538,7 +538,7 @@ TEST_F(RoundTrip, FreeWiresReachIfcAsCompositeCurves) {
   ASSERT_TRUE(BRepTools::Write(compound, model.c_str()));
   Run(SHAPE2DESIGN_TOOL, {model, design});
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  for (const char* protocol : {"IFC4", "IFC2X3"}) {
+  for (const char* protocol : {"IFC4", "IFC4X3_ADD2", "IFC2X3"}) {
     SCOPED_TRACE(protocol);
     const bool ifc2x3 = std::string_view(protocol) == "IFC2X3";
     const std::string output = Path(std::string("wires_") + protocol + ".ifc");
