@@ -404,10 +404,9 @@ bool QORExchangeMemSurface::NormalAt(double u, double v, double normal[3]) const
   double limits[4];
   Limits(limits);
   const int along = Norm(du) < Norm(dv) ? 1 : 0;
-  const double at[2] = {u, v};
   const double step = 1e-6 * std::max(1.0, limits[along + 2] - limits[along]);
   double moved[2] = {u, v};
-  moved[along] = at[along] + step <= limits[along + 2] ? at[along] + step : at[along] - step;
+  moved[along] += moved[along] + step <= limits[along + 2] ? step : -step;
   Derivatives(moved[0], moved[1], nullptr, du, dv, nullptr, nullptr, nullptr);
   Cross(du, dv, normal);
   return qor_mem::Normalize(normal);
