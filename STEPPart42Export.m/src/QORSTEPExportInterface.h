@@ -13,6 +13,11 @@
 //
 // It answers the host's QORIExchangeInterface by derivation; the writers reach it from the
 // interface handle they are given with FromExchangeInterface.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "DXSdai.h"
 #include "QORIExchangeTopology.h"
 #include "QORUnicodeString.h"
@@ -78,6 +83,13 @@ class QOR_EXPORT QORSTEPExportInterface : public virtual QORIExchangeInterface {
   DXSdaiAppInstance* GetShapeRepresentation(const QORUnicodeString& representationName);
   // The faces of a shell instance (its CFS_FACES), in a new list the caller owns.
   QORListPtrDXSdaiAppInstance* GetFacesFromShell(DXSdaiAppInstance* shell);
+  // True the first time it is asked with `what` for this representation: for what the writers
+  // say once per representation, however many of its elements it concerns.
+  bool FirstTime(std::string_view what) {
+    if (std::find(_Said.begin(), _Said.end(), what) != _Said.end()) return false;
+    _Said.emplace_back(what);
+    return true;
+  }
 
  protected:
   ~QORSTEPExportInterface() override;
@@ -102,6 +114,7 @@ class QOR_EXPORT QORSTEPExportInterface : public virtual QORIExchangeInterface {
   unsigned char _Initialised = 0;
   // Only a context initialised with a model alone owns it.
   bool _OwnsModel = false;
+  std::vector<std::string> _Said;
 };
 using QORSTEPExportInterface_var = QORVar<QORSTEPExportInterface>;
 

@@ -43,14 +43,15 @@ DXSdaiAppInstance* QORStepCircle::CreateCurveStep(QORBaseUnknown_var& element, Q
     if (!circle) return nullptr;
     double centre[3] = {0, 0, 0}, axis[3] = {0, 0, 0}, radius = 0.0;
     circle->GetCircle(centre, axis, radius);
-    // The reference direction fixes where parameter 0 lies: a curve trimmed by parameters, or
-    // referred to by them, keeps the host's arc only on a circle placed as the host's.
+    // Parameters on a circle count from its reference direction. IFC output points it at the
+    // circle's first end. Part 21 edges trim by points and need none; a circle trimmed by its
+    // parameters keeps the host's, else its arc would move to wherever a reader puts parameter 0.
     double reference[3] = {0, 0, 0};
     bool referenced = false;
     if (QORStepTools::IsIFC2X3Requested()) {
       double parameter = 0.0, start[3] = {0, 0, 0};
       referenced = circle->GetEndPoint(1, parameter, start) == S_OK && UnitTowards(centre, start, reference);
-    } else {
+    } else if (IsTrimmed()) {
       referenced = circle->GetReferenceDirection(reference) == S_OK;
     }
     DXSdaiAppInstance* instance = Written(

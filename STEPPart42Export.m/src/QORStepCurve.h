@@ -40,6 +40,8 @@ class QOR_EXPORT QORStepCurve : public QORStepElement {
   // The end of CreateCurveStep: records the outcome for the curve (1 for an instance, 0 for none)
   // and answers the instance.
   DXSdaiAppInstance* Written(const QORBaseUnknown_var& element, DXSdaiAppInstance* instance);
+  // Whether the file refers to the curve by its parameters (SetTrimmedCurve was called).
+  bool IsTrimmed() const { return _Trimmed != 0; }
 
  private:
   DXSdaiAppInstance* _Instance = nullptr;

@@ -13,7 +13,6 @@
 #include "QORStepExportHolders.h"
 #include "QORStepGeometryCreators.h"
 #include "QORStepIdentificationAttributes.h"
-#include "QORStepLayer.h"
 #include "QORStepLoop.h"
 #include "QORStepPresentationCreators.h"
 #include "QORStepPropertyCreators.h"
@@ -23,7 +22,6 @@
 #include "QORStepTools.h"
 #include "QORStepToolsGvp.h"
 #include "QORStepTopologyCreators.h"
-#include "QORStepVisibilityMngr.h"
 #include "QORStepWriterTools.h"
 #include "ZorbTkCompatCtx.h"
 
@@ -64,9 +62,7 @@ void WritePointRepresentation(DXSdaiModel* model, DXSdaiAppInstance* context, DX
 void QORStepFaceOverrides::Write(DXSdaiModel* model, DXSdaiAppInstance* styledItem) {
   if (styledItem)
     for (Override& o : _Pending) {
-      DXSdaiAppInstance* item = CreateSdaiOverRidingSI(model, " ", {o.style}, 1, o.face, styledItem);
-      Ajoute_ListOfSIBrep(item);
-      if (o.hidden && item) QORStepVisibilityMngr::AddInvisibleElement(model, o.face, item);
+      Ajoute_ListOfSIBrep(CreateSdaiOverRidingSI(model, " ", {o.style}, 1, o.face, styledItem));
     }
   _Pending.clear();
 }
@@ -176,24 +172,19 @@ void QORStepFace::WriteOverride(const QORBaseUnknown_var& element, QORSTEPExport
     if (const QORIExchangeExtendedGraphicProperty_var graphic(element); graphic)
       opacityRead = graphic->GetOpacity(opacity) == S_OK;
   }
-  short show = 1;
-  const QORIExchangeProperty_var property(element);
-  const bool hidden = property && SUCCEEDED(property->GetShow(show)) && show == 0;
-  if (!colourRead && !opacityRead && !hidden) return;
+  if (!colourRead && !opacityRead) return;
   double solidRed, solidGreen, solidBlue, solidTransparency;
   GetColourBrep(solidRed, solidGreen, solidBlue, solidTransparency);
   double transparency = 1.0 - opacity;
   const bool colourDiffers = colourRead && (red != solidRed || green != solidGreen || blue != solidBlue);
   const bool transparencyDiffers = opacityRead && transparency != solidTransparency;
-  // A hidden face is made invisible through a styled item of its own.
-  if (!colourDiffers && !transparencyDiffers && !hidden) return;
+  if (!colourDiffers && !transparencyDiffers) return;
   // What the face does not set it keeps from its solid: its colour, or its transparency.
   const bool solidColoured = solidRed != kNoColour || solidGreen != kNoColour || solidBlue != kNoColour;
   if (!colourRead && solidColoured) red = solidRed, green = solidGreen, blue = solidBlue;
   if (!opacityRead && solidColoured && solidTransparency != kNoColour) transparency = solidTransparency;
-  if (!colourRead && !opacityRead && !solidColoured) red = green = blue = transparency = kNoColour;
   if (DXSdaiAppInstance* style = Create_Colour(context, red, green, blue, transparency, nullptr, nullptr, nullptr))
-    overrides.Add(_Face, style, hidden);
+    overrides.Add(_Face, style);
 }
 
 void QORStepFace::WriteSamplingPoints(const QORBaseUnknown_var& element, QORSTEPExportInterface* context) {
@@ -240,11 +231,13 @@ DXSdaiAppInstance* QORStepFace::CreateInStepCommun(QORBaseUnknown_var& element, 
     DXSdaiAppInstance* surface = WriteSurface(face, context);
     if (!surface) return fail(nullptr, kSubElementMissing);
 
-    // The host's surfaces are parametrised as Part 42's (a surface of revolution too: u the angle
-    // about the axis, v along the generatrix), so their normals agree and the face keeps its sense.
+    // The host runs along the swept curve of a surface of revolution by u and turns by v: its
+    // normal is the opposite of the written surface's, which turns by u.
     int orientation = 0;
     face->GetOrientation(orientation);
     bool reversed = orientation == 1;
+    if (surface->IsKindOf("SURFACE_OF_REVOLUTION") || surface->IsKindOf("IFCSURFACEOFREVOLUTION"))
+      reversed = !reversed;
     if (_Reversed) reversed = !reversed;
 
     Trace("QORStepFace : Begining creation of the underlinked Loops\n");
@@ -261,13 +254,6 @@ DXSdaiAppInstance* QORStepFace::CreateInStepCommun(QORBaseUnknown_var& element, 
     if (!_Face) return fail("<E> QORStepFace: Sdai Face not Created ...\n", kNotWritten);
 
     if (colours && overrides && flag != 0) WriteOverride(element, context, *overrides);
-    // The host's layer of the face, as for its solid.
-    if (colours)
-      if (const QORIExchangeProperty_var property(element); property) {
-        int layer = -1;
-        property->GetLayer(layer);
-        QORStepLayer::ExportLayer(model, _Face, layer, 1);
-      }
     WriteSamplingPoints(element, context);
     PutResult(element, kWritten);
     QORStepWriterTools::LinkAndRegister(model, _Face, element);

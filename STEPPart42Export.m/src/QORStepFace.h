@@ -8,9 +8,10 @@
 // FACE_OUTER_BOUND; a face with no outer loop has FACE_BOUNDs only. A face whose surface or any
 // of whose loops cannot be written, or that has no loop, is not written (code 4).
 //
-// Around the face: its colour where it differs from its solid's (the current solid colour), its
-// invisibility and its layer, the sampling points of its validation properties, its groups, the link from a tessellated
-// face registered under its modeller identifier, the external mapping and its identifier attribute.
+// Around the face: its colour where it differs from its solid's (the current solid colour), the
+// sampling points of its validation properties, its groups, the link from a tessellated face
+// registered under its modeller identifier, the external mapping and its identifier attribute.
+// A face has no layer or invisibility of its own: it is shown and layered with its solid or shell.
 //
 // Errors raised while a face is written end with that face: traced, recorded (code 0), told to
 // the error sink with the face and the error, and not raised further.
@@ -21,13 +22,10 @@
 
 // The colour overrides of the faces of one solid or shell-based surface model. Its styled item
 // can only be written once every face of it is, so the faces leave their style here and the
-// solid or shell writer writes each OVER_RIDING_STYLED_ITEM over its styled item afterwards. A
-// hidden face is made invisible through its override.
+// solid or shell writer writes each OVER_RIDING_STYLED_ITEM over its styled item afterwards.
 class QOR_EXPORT QORStepFaceOverrides {
  public:
-  void Add(DXSdaiAppInstance* face, DXSdaiAppInstance* style, bool hidden) {
-    _Pending.push_back({face, style, hidden});
-  }
+  void Add(DXSdaiAppInstance* face, DXSdaiAppInstance* style) { _Pending.push_back({face, style}); }
   bool IsEmpty() const { return _Pending.empty(); }
   int Count() const { return static_cast<int>(_Pending.size()); }
   // One OVER_RIDING_STYLED_ITEM " " per face over `styledItem`, each added to the solid
@@ -38,7 +36,6 @@ class QOR_EXPORT QORStepFaceOverrides {
   struct Override {
     DXSdaiAppInstance* face;
     DXSdaiAppInstance* style;
-    bool hidden;
   };
   std::vector<Override> _Pending;
 };
@@ -73,7 +70,7 @@ class QOR_EXPORT QORStepFace final : public QORStepElement {
   DXSdaiAppInstance* WriteSurface(const QORIExchangeFace_var& face, QORSTEPExportInterface* context);
   // The bounds of the face's loops; false when one is not written.
   bool WriteBounds(QORListValQORIExchangeLoop_var& loops, QORSTEPExportInterface* context, bool colourFlag);
-  // The face's colour, when it differs from the solid's or the face is hidden, into `overrides`.
+  // The face's colour, when it differs from the solid's, into `overrides`.
   void WriteOverride(const QORBaseUnknown_var& element, QORSTEPExportInterface* context,
                      QORStepFaceOverrides& overrides);
   // The smooth and sharp sampling points of the face's validation properties.

@@ -71,11 +71,9 @@ DXSdaiAppInstance* QORStepPlane::CreateSurfaceStep(QORBaseUnknown_var& element, 
 
     const QORIExchangeProperty_var property(element);
     const QORIExchangePropertyOnGeometricalElement_var geometrical(element);
+    // The property names the plane, also with an empty name; "Plane" stays only without one.
     QORUnicodeString name("Plane");
-    if (property && geometrical) {
-      QORUnicodeString own;
-      if (property->GetName(own) == S_OK && !own.IsEmpty()) name = own;
-    }
+    if (property && geometrical) property->GetName(name);
     DXSdaiAppInstance* written = Written(element, CreateSdaiPlane(model, name, origin, normal, referenced ? reference : nullptr));
     // Nothing is styled, filed or linked for a plane that is not in the model.
     if (!written) return nullptr;

@@ -47,6 +47,35 @@ bool IsNeutralFibre(const QORBaseUnknown_var& element) {
          QORStepWriterTools::ModellerId(element, identifier) && mapping->LocateNeutralFiberID(identifier) >= 0;
 }
 
+// The IFC entity a curve of that type is written as; null for a type of no IFC writer.
+const char* IfcEntityOf(const IID& type) {
+  if (type == QORIExchangeLine::kIID) return "IFCLINE";
+  if (type == QORIExchangeCircle::kIID) return "IFCCIRCLE";
+  if (type == QORIExchangeEllipse::kIID) return "IFCELLIPSE";
+  if (type == QORIExchangeBSplineCurve::kIID) return "IFCBSPLINECURVEWITHKNOTS";
+  if (type == QORIExchangePolyLine::kIID) return "IFCPOLYLINE";
+  return nullptr;
+}
+
+// Whether the IFC schema of `model` has a form for the curve of every edge of the wire (IFC2X3
+// has none for B-spline curves).
+bool IfcHoldsEdgeCurves(const QORBaseUnknown_var& wire, DXSdaiModel* model) {
+  const QORIExchangeWire_var exchangeWire(wire);
+  QORStepWriterTools::HandedList<QORListValQORIExchangeEdgeUse_var> uses(exchangeWire.Get());
+  exchangeWire->GetEdgeUses(uses.Out());
+  for (int i = 1; uses && i <= uses.Size(); ++i) {
+    const QORIExchangeEdgeUse_var& use = (*uses)[i];
+    QORIExchangeEdge_var edge;
+    QORIExchangeCurve_var curve;
+    IID type{};
+    if (!use || FAILED(use->GetEdge(edge)) || !edge || FAILED(edge->GetCurve(curve)) || !curve ||
+        curve->GetTypeIdentifier(type) != S_OK)
+      continue;
+    if (const char* entity = IfcEntityOf(type); entity && !model->GetEntityDefinition(entity)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const QORMetaClass* QORStepWire::MetaObject() {
@@ -191,6 +220,17 @@ DXSdaiAppInstance* QORStepWire::CreateInStep(QORBaseUnknown_var& element, QORSTE
       return nullptr;
     }
     const int level = QORStepWriterTools::ValidationLevel();
+
+    // A wire on a curve the IFC schema has no form for is not written; its representation says
+    // so once, whatever the number of such wires.
+    if (QORStepTools::IsIFC2X3Requested() && !IfcHoldsEdgeCurves(element, model)) {
+      if (context->FirstTime("QORStepMsg.Exp.WireNotInProtocol"))
+        if (QORExchangeErr* sink = GetExchangeErr())
+          sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.WireNotInProtocol",
+                           {QORStepTools::GetProtocolName(), name});
+      PutResult(element, kSubElementMissing);
+      return nullptr;
+    }
 
     QORListPtrDXSdaiAppInstance segments;
     int lost = 0, total = 0;

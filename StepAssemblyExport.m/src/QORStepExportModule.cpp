@@ -17,6 +17,7 @@
 #include "QORStepXMLOutputDocument.h"
 #include "QORStepCreateTopology.h"
 #include "IFCCreateGeometry.h"
+#include "IFCCreateTopology.h"
 #include "STEPCreateGeometry.h"
 #include "QORSTEPAP203Interface.h"
 #include "QORSTEPExportInterface.h"
@@ -41,6 +42,7 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] { return QORDictionary::RegisterCreator("StepGeomWriter", &CreateSTEPCreateGeometry); },
     [] { return QORDictionary::RegisterCreator("IfcGeomWriter", &CreateIFCCreateGeometry); },
     [] { return QORDictionary::RegisterCreator("STEPTopologyWriter", &CreateQORStepCreateTopology); },
+    [] { return QORDictionary::RegisterCreator("IfcTopologyWriter", &CreateIFCCreateTopology); },
     [] { return QORDictionary::RegisterCreator("StepExpServices", &QOREStepExportServices::CreateComponent); },
     // Classes and the interfaces they answer through forwarding objects.
     [] {

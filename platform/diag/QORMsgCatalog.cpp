@@ -42,6 +42,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "the solid once."},
     {"QORStepMsg", "QORStepMsg.Exp.ElementError",
      "The host raised an error reading /p1 (/p2): left out of the export."},
+    {"QORStepMsg", "QORStepMsg.Exp.WireNotInProtocol",
+     "/p1 cannot hold the curve of an edge of wire \"/p2\": that wire, and every other wire of its representation "
+     "with such an edge, is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.Duplication",
      "A /p1 item (/p2) occurs twice at the same level: the second occurrence is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.TVPofPart", "Tessellated validation properties of the part:"},

@@ -636,7 +636,7 @@ class QOR_EXPORT QORExchangeMemRevolution : public QORExchangeMemSurface,
   void NaturalLimits(double limits[4]) const override;
   void Derivatives(double u, double v, double p[3], double du[3], double dv[3], double duu[3], double dvv[3],
                    double duv[3]) const override;
-  int Periodicity() const override { return 1; }
+  int Periodicity() const override { return 2; }
   bool ToNurbs(const double box[4], QORNurbsSurface& form) const override;
   HRESULT GetRevolution(double axisDirection[3], double axisPoint[3], double& startAngle, double& endAngle,
                         QORIExchangeCurve_var& sweptCurve) override;

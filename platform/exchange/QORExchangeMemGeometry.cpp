@@ -399,12 +399,15 @@ bool QORExchangeMemSurface::NormalAt(double u, double v, double normal[3]) const
   Derivatives(u, v, nullptr, du, dv, nullptr, nullptr, nullptr);
   Cross(du, dv, normal);
   if (Norm(normal) > 1e-12 * (Norm(du) * Norm(dv) + 1e-300) && qor_mem::Normalize(normal)) return true;
-  // A degenerate point (a pole, an apex): the limit along v, from inside the limits.
+  // A degenerate point (a pole, an apex, a swept curve meeting its axis): the limit from inside
+  // the limits, along the parameter whose derivative does not vanish there.
   double limits[4];
   Limits(limits);
-  const double step = 1e-6 * std::max(1.0, limits[3] - limits[1]);
-  const double w = v + step <= limits[3] ? v + step : v - step;
-  Derivatives(u, w, nullptr, du, dv, nullptr, nullptr, nullptr);
+  const int along = Norm(du) < Norm(dv) ? 1 : 0;
+  const double step = 1e-6 * std::max(1.0, limits[along + 2] - limits[along]);
+  double moved[2] = {u, v};
+  moved[along] += moved[along] + step <= limits[along + 2] ? step : -step;
+  Derivatives(moved[0], moved[1], nullptr, du, dv, nullptr, nullptr, nullptr);
   Cross(du, dv, normal);
   return qor_mem::Normalize(normal);
 }
@@ -1020,36 +1023,60 @@ HRESULT QORExchangeMemRevolution::QueryInterface(const IID& iid, void** out) {
   return QORExchangeMemSurface::QueryInterface(iid, out);
 }
 
+// u runs along the swept curve, v is the angle about the axis: the normal dS/du x dS/dv is the
+// opposite of that of the angle-first parametrisation.
 void QORExchangeMemRevolution::NaturalLimits(double limits[4]) const {
-  limits[0] = 0.0, limits[2] = kTwoPi;
-  _Curve->Range(limits[1], limits[3]);
+  limits[1] = 0.0, limits[3] = kTwoPi;
+  _Curve->Range(limits[0], limits[2]);
 }
 
 void QORExchangeMemRevolution::Derivatives(double u, double v, double p[3], double du[3], double dv[3], double duu[3],
                                            double dvv[3], double duv[3]) const {
   double c[3][3];
-  _Curve->Derivatives(v, 2, c);
+  _Curve->Derivatives(u, 2, c);
   const double w[3] = {c[0][0] - _Point[0], c[0][1] - _Point[1], c[0][2] - _Point[2]};
   double turned[3], turnedD1[3], turnedD2[3], t[3];
-  Rotate(w, _Direction, u, turned);
-  Rotate(c[1], _Direction, u, turnedD1);
-  Rotate(c[2], _Direction, u, turnedD2);
+  Rotate(w, _Direction, v, turned);
+  Rotate(c[1], _Direction, v, turnedD1);
+  Rotate(c[2], _Direction, v, turnedD2);
   if (p)
     for (int k = 0; k < 3; ++k) p[k] = _Point[k] + turned[k];
-  if (du) Cross(_Direction, turned, du);
-  if (duu) {
+  Put(du, turnedD1);
+  Put(duu, turnedD2);
+  if (dv) Cross(_Direction, turned, dv);
+  if (dvv) {
     Cross(_Direction, turned, t);
-    Cross(_Direction, t, duu);
+    Cross(_Direction, t, dvv);
   }
-  Put(dv, turnedD1);
-  Put(dvv, turnedD2);
   if (duv) Cross(_Direction, turnedD1, duv);
 }
 
+namespace {
+
+// The same surface with u and v exchanged.
+QORNurbsSurface Transposed(const QORNurbsSurface& form) {
+  QORNurbsSurface out;
+  out.uDegree = form.vDegree, out.vDegree = form.uDegree;
+  out.uCount = form.vCount, out.vCount = form.uCount;
+  out.uKnots = form.vKnots, out.vKnots = form.uKnots;
+  out.poles.resize(form.poles.size());
+  if (form.IsRational()) out.weights.resize(form.weights.size());
+  for (int j = 0; j < form.vCount; ++j)
+    for (int i = 0; i < form.uCount; ++i) {
+      const std::size_t from = std::size_t(j) * std::size_t(form.uCount) + std::size_t(i);
+      const std::size_t to = std::size_t(i) * std::size_t(out.uCount) + std::size_t(j);
+      std::copy_n(&form.poles[3 * from], 3, &out.poles[3 * to]);
+      if (form.IsRational()) out.weights[to] = form.weights[from];
+    }
+  return out;
+}
+
+}  // namespace
+
 bool QORExchangeMemRevolution::ToNurbs(const double box[4], QORNurbsSurface& form) const {
   QORNurbsCurve profile;
-  if (!_Curve->ToNurbs(box[1], box[3], profile)) return false;
-  form = QORNurbsRevolve(profile, _Point, _Direction, box[0], box[2]);
+  if (!_Curve->ToNurbs(box[0], box[2], profile)) return false;
+  form = Transposed(QORNurbsRevolve(profile, _Point, _Direction, box[1], box[3]));
   return true;
 }
 
@@ -1061,8 +1088,8 @@ HRESULT QORExchangeMemRevolution::GetRevolution(double axisDirection[3], double 
   Copy(_Point, axisPoint);
   double limits[4];
   Limits(limits);
-  startAngle = limits[0];
-  endAngle = limits[2];
+  startAngle = limits[1];
+  endAngle = limits[3];
   sweptCurve = _Curve.Get();
   return S_OK;
 }
@@ -1107,7 +1134,7 @@ QORExchangeMemRevolution& QORExchangeMemRevolution::SetGeneratrixTrim(bool on) {
 
 HRESULT QORExchangeMemRevolution::TrimGeneratrix(const QORIExchangeFace_var& face, int flag) {
   Guard("QORIActiveGeneratrixTrim", "TrimGeneratrix");
-  return CutGeneratrix(*this, _Curve, 1, face, flag);
+  return CutGeneratrix(*this, _Curve, 0, face, flag);
 }
 
 HRESULT QORExchangeMemRevolution::Duplicate(QORIExchangeSurface_var& copy) {

@@ -19,7 +19,9 @@
 //                 generatrix; a < 0 narrows along Z)
 //   sphere        S(u, v) = O + R cos v (cos u X + sin u Y) + R sin v Z
 //   torus         S(u, v) = O + (R + r cos v)(cos u X + sin u Y) + r sin v Z
-//   revolution    S(u, v) = the point C(v) of the swept curve turned by u about the axis
+//   revolution    S(u, v) = the point C(u) of the swept curve turned by v about the axis (u
+//                 along the curve, v the angle: the normal is the opposite of that of a
+//                 parametrisation by the angle first)
 //   extrusion     S(u, v) = C(u) + v D                     (D as given)
 //   offset        S(u, v) = B(u, v) + d N(u, v)            (N the unit normal of the basis)
 //   B-spline      the rational or polynomial tensor-product B-spline
@@ -220,7 +222,7 @@ using QORIExchangeTorus_var = QORVar<QORIExchangeTorus>;
 class QOR_EXPORT QORIExchangeSurfaceOfRevolution : public virtual QORBaseUnknown {
   QOR_EXCHANGE_INTERFACE(QORIExchangeSurfaceOfRevolution, "{5885058B-430C-4050-A28B-13E595B818D8}")
 
-  // First: the unit axis direction, a point of the axis, the angular range of u (start, end) and
+  // First: the unit axis direction, a point of the axis, the angular range of v (start, end) and
   // the swept curve.
   virtual HRESULT GetRevolution(double axisDirection[3], double axisPoint[3], double& startAngle,
                                 double& endAngle, QORIExchangeCurve_var& sweptCurve) = 0;

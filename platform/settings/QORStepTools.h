@@ -82,8 +82,8 @@ class QOR_EXPORT QORStepTools {
   static int WriteExchangeStructure(DXSdaiModel* model, const QORUnicodeString& path);
 
   // The current writer services of the geometry and topology creators. Create makes the
-  // component ("StepGeomWriter", or "IfcGeomWriter" while an IFC schema is requested;
-  // "STEPTopologyWriter") by name and keeps it (S_FALSE when one is
+  // component ("StepGeomWriter" and "STEPTopologyWriter", or "IfcGeomWriter" and
+  // "IfcTopologyWriter" while an IFC schema is requested) by name and keeps it (S_FALSE when one is
   // already kept); Delete releases it; Get hands it out, null when there is none. Callers of Get
   // include the interface's header.
   static HRESULT CreateWriteGeometryService();

@@ -37,7 +37,7 @@ HRESULT DeleteService() {
 
 }  // namespace
 
-// IFC output has a service of its own: the STEP one writes no IFC entity.
+// IFC output has services of its own: the STEP ones write no IFC entity.
 HRESULT QORStepTools::CreateWriteGeometryService() {
   return CreateService<QORISDAIWriteGeometry>(IsIFC2X3Requested() ? "IfcGeomWriter" : "StepGeomWriter");
 }
@@ -47,7 +47,7 @@ QORISDAIWriteGeometry_var QORStepTools::GetWriteGeometryService() {
 }
 
 HRESULT QORStepTools::CreateWriteTopologyService() {
-  return CreateService<QORISDAIWriteTopology>("STEPTopologyWriter");
+  return CreateService<QORISDAIWriteTopology>(IsIFC2X3Requested() ? "IfcTopologyWriter" : "STEPTopologyWriter");
 }
 HRESULT QORStepTools::DeleteWriteTopologyService() { return DeleteService<QORISDAIWriteTopology>(); }
 QORISDAIWriteTopology_var QORStepTools::GetWriteTopologyService() {

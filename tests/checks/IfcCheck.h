@@ -33,6 +33,9 @@ struct IfcGeometry {
   std::array<double, 6> bbox{};  // xmin ymin zmin xmax ymax zmax
   // IFCINDEXEDCOLOURMAP colours, one per triangle of the face set in CoordIndex order.
   std::vector<IfcColor> indexedColors;
+  // A line strip's (geomType 1) length and first and last vertices.
+  double length = 0;
+  std::array<std::array<double, 3>, 2> ends{};
 };
 
 struct IfcProduct {
@@ -125,6 +128,8 @@ inline IfcReport ParseIfcReport(const std::string& text, int exitCode) {
       get(g, "area", geo.area);
       get(g, "bbox", geo.bbox);
       get(g, "indexed_colors", geo.indexedColors);
+      get(g, "length", geo.length);
+      get(g, "ends", geo.ends);
       prod.geometries.push_back(std::move(geo));
     }
     r.products.push_back(std::move(prod));
@@ -135,10 +140,12 @@ inline IfcReport ParseIfcReport(const std::string& text, int exitCode) {
 #if defined(STEPEXPORT_NODE) && defined(STEPEXPORT_IFC_CHECK)
 // Throws when Node, web-ifc or the file cannot be used (a missing checker fails the test).
 // `circleSegments` above 0: web-ifc cuts circles into that many segments (curved volumes then
-// come closer to their exact values).
-inline IfcReport RunIfcCheck(const std::string& path, int circleSegments = 0) {
+// come closer to their exact values). `curves`: products without solid or face geometry also
+// give their curves (line strips) and points.
+inline IfcReport RunIfcCheck(const std::string& path, int circleSegments = 0, bool curves = false) {
   std::vector<std::string> args{STEPEXPORT_NODE, STEPEXPORT_IFC_CHECK, path};
   if (circleSegments > 0) args.insert(args.end(), {"--circle-segments", std::to_string(circleSegments)});
+  if (curves) args.push_back("--curves");
   ProgramOutput out = RunProgram(args);
   if (out.text.empty())
     throw std::runtime_error("ifc_check gave no report for " + path + " (exit " + std::to_string(out.exitCode) +

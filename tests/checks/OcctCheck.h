@@ -3,6 +3,7 @@
 // Tests that include this get the compile definition STEPEXPORT_OCCT_CHECK: the program's path, or
 // empty when the build has no reader (STEPEXPORT_OCCT=OFF), so that every read-back fails then.
 #include <array>
+#include <optional>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -66,6 +67,9 @@ struct OcctReport {
   // Points of each edge's 3D curve at five evenly spaced parameters, and of each face's surface
   // on a 3 x 3 grid of its parameter bounds.
   std::vector<std::vector<std::array<double, 3>>> edgeSamples, faceSamples;
+  // The unit normal of each face at each of its samples, as the face faces (its surface's
+  // normal, turned for a reversed face); none (nullopt) where the surface has no normal.
+  std::vector<std::vector<std::optional<std::array<double, 3>>>> faceNormals;
   std::vector<OcctProduct> products;
   std::vector<std::array<double, 3>> colors;
   std::vector<std::string> layers;
@@ -163,6 +167,13 @@ inline OcctReport ParseOcctReport(const std::string& text, int exitCode) {
   get("wire_lengths", r.wireLengths);
   get("edge_samples", r.edgeSamples);
   get("face_samples", r.faceSamples);
+  for (const auto& face : j.value("face_normals", nlohmann::json::array())) {
+    std::vector<std::optional<std::array<double, 3>>>& normals = r.faceNormals.emplace_back();
+    for (const auto& n : face) {
+      if (n.is_null()) normals.emplace_back();
+      else normals.emplace_back(n.get<std::array<double, 3>>());
+    }
+  }
   get("colors", r.colors);
   get("layers", r.layers);
   get("invisible_layers", r.invisibleLayers);

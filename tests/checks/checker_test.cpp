@@ -173,6 +173,7 @@ TEST(SchemaCheck, ReportsHeaderFaults) {
 TEST(SchemaCheck, JudgesTheHandWrittenFixtures) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"cube_ap214.stp", {}},
+      {"open_faces_ap214.stp", {}},
       {"bad_count.stp", {"#21 CARTESIAN_POINT: 3 parameters, expected 2"}},
       {"dangling.stp", {"#31 VERTEX_POINT: VERTEX_GEOMETRY: reference #999 does not resolve"}},
       {"unknown_entity.stp", {"#136 NOT_AN_AP214_ENTITY: entity NOT_AN_AP214_ENTITY not in schema AUTOMOTIVE_DESIGN"}},

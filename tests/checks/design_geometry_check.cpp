@@ -98,7 +98,11 @@ struct Surface {
   std::string kind;
   Handle(Geom_Surface) occ;
   double uScale = 1.0, vScale = 1.0;  // design parameter x scale = OpenCASCADE parameter
+  bool swapped = false;               // the design's (u, v) is OpenCASCADE's (v, u)
   double box[4] = {0, 0, 1, 1};
+  gp_Pnt At(double u, double v) const {
+    return swapped ? occ->Value(v * vScale, u * uScale) : occ->Value(u * uScale, v * vScale);
+  }
 };
 
 Curve MakeCurve(const json& c) {
@@ -186,8 +190,10 @@ Surface MakeSurface(const json& s, const std::vector<Curve>& curves, const std::
     const Curve& c = curves.at(d["curve"].get<std::size_t>());
     surface.kind = "revolution";
     if (!c.occ.IsNull()) surface.occ = new Geom_SurfaceOfRevolution(c.occ, gp_Ax1(P(d["axis_point"]), D(d["axis_direction"])));
-    surface.vScale = c.scale;
-    natural[0] = 0, natural[2] = 2 * M_PI, natural[1] = c.first, natural[3] = c.last;
+    // The design runs along the curve by u and turns by v.
+    surface.swapped = true;
+    surface.uScale = c.scale;
+    natural[0] = c.first, natural[2] = c.last, natural[1] = 0, natural[3] = 2 * M_PI;
   } else if (s.contains("extrusion")) {
     const json& d = s["extrusion"];
     const Curve& c = curves.at(d["curve"].get<std::size_t>());
@@ -258,7 +264,7 @@ json Representation(const json& rep, const std::string& path) {
         for (int j = 0; j <= 2; ++j) {
           const double u = surface.box[0] + (surface.box[2] - surface.box[0]) * i / 2.0;
           const double v = surface.box[1] + (surface.box[3] - surface.box[1]) * j / 2.0;
-          const gp_Pnt p = surface.occ->Value(u * surface.uScale, v * surface.vScale);
+          const gp_Pnt p = surface.At(u, v);
           samples.push_back({u, v, p.X(), p.Y(), p.Z()});
         }
     surfaceReport.push_back({{"kind", surface.kind}, {"samples", samples}});

@@ -121,6 +121,33 @@ TEST(IfcCheck, ReportsPlacementsAndIndexedColours) {
   EXPECT_EQ(p->placement[14], 10);
 }
 
+// A wire of two segments (a polyline, then a trimmed line run backwards) placed at (10, 20, 30):
+// a line strip of length 7 from the placement's origin to (13, 24, 30), only when curves are
+// asked for.
+TEST(IfcCheck, GivesCurvesAsLineStripsWhenAsked) {
+  const std::string file = Data("ifc4_composite_curve.ifc");
+  EXPECT_TRUE(Check(ReadFile(file)).empty());
+  for (const bool curves : {false, true}) {
+    SCOPED_TRACE(curves);
+    const IfcReport r = RunIfcCheck(file, 0, curves);
+    EXPECT_TRUE(r.ok) << r.MessageText();
+    const IfcProduct* p = r.Product("1xS3BCk291UvhgP2dvNsgp");
+    ASSERT_NE(p, nullptr);
+    if (!curves) {
+      EXPECT_TRUE(p->geometries.empty());
+      continue;
+    }
+    ASSERT_EQ(p->geometries.size(), 1u);
+    const IfcGeometry& g = p->geometries[0];
+    EXPECT_EQ(g.itemType, "IFCCOMPOSITECURVE");
+    EXPECT_EQ(g.geomType, 1);
+    EXPECT_NEAR(g.length, 7, 1e-9);
+    const std::array<std::array<double, 3>, 2> ends = {{{10, 20, 30}, {13, 24, 30}}};
+    for (int e = 0; e < 2; ++e)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(g.ends[e][k], ends[e][k], 1e-9) << e << " " << k;
+  }
+}
+
 class IfcCheckFiles : public ::testing::Test {
  protected:
   void SetUp() override {

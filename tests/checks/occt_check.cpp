@@ -1,9 +1,10 @@
 // occt_check FILE: reads a STEP file with OpenCASCADE's XCAF reader and prints one JSON object
 // on standard output: read and transfer status, every fail and warning of the complete model
 // check and of the transfer, shape counts, validity, volume, area, bounding box, vertex
-// coordinates, the length of each wire, products, colours, layers and the entities OpenCASCADE
-// did not know; the mass properties, validity and sub-shape counts of each solid, of the whole
-// shape and of each part; the styles, visibility, layers and validation properties OpenCASCADE
+// coordinates, the length of each wire, points on each edge and face with each face's normal
+// there (as the face faces), products, colours, layers and the entities OpenCASCADE did not
+// know; the mass properties, validity and sub-shape counts of each solid, of the whole shape and
+// of each part; the styles, visibility, layers and validation properties OpenCASCADE
 // attached to each shape and sub-shape it labels; the groups of the file with the kinds of shape
 // their items became.
 // Exit code: 0 when the file reads and transfers without fails, 1 otherwise, 2 on usage error.
@@ -22,6 +23,7 @@
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
+#include <GeomLProp_SLProps.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Interface_Check.hxx>
@@ -57,6 +59,7 @@
 #include <TopLoc_Location.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <Transfer_TransientProcess.hxx>
 #include <XCAFApp_Application.hxx>
@@ -235,7 +238,7 @@ void ShapeReport(const TopoDS_Shape& shape, json& out) {
     edgeSamples.push_back(samples);
   }
   out["edge_samples"] = edgeSamples;
-  json faceSamples = json::array();
+  json faceSamples = json::array(), faceNormals = json::array();
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(shape, TopAbs_FACE, faces);
   for (int i = 1; i <= faces.Extent() && faceSamples.size() < kMaxVertices; ++i) {
@@ -244,15 +247,27 @@ void ShapeReport(const TopoDS_Shape& shape, json& out) {
     if (surface.IsNull()) continue;
     double u0, u1, v0, v1;
     BRepTools::UVBounds(face, u0, u1, v0, v1);
-    json samples = json::array();
+    json samples = json::array(), normals = json::array();
     for (int a = 0; a <= 2; ++a)
       for (int b = 0; b <= 2; ++b) {
-        const gp_Pnt p = surface->Value(u0 + (u1 - u0) * a / 2.0, v0 + (v1 - v0) * b / 2.0);
+        const double u = u0 + (u1 - u0) * a / 2.0, v = v0 + (v1 - v0) * b / 2.0;
+        const gp_Pnt p = surface->Value(u, v);
         samples.push_back({p.X(), p.Y(), p.Z()});
+        // The normal the face has there, turned with the face; null where the surface has none.
+        GeomLProp_SLProps props(surface, u, v, 1, 1e-9);
+        if (!props.IsNormalDefined()) {
+          normals.push_back(nullptr);
+          continue;
+        }
+        gp_Dir n = props.Normal();
+        if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+        normals.push_back({n.X(), n.Y(), n.Z()});
       }
     faceSamples.push_back(samples);
+    faceNormals.push_back(normals);
   }
   out["face_samples"] = faceSamples;
+  out["face_normals"] = faceNormals;
 }
 
 // What OpenCASCADE attached to one label: its shape's kind, colours (red, green, blue, alpha of

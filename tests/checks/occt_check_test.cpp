@@ -56,6 +56,31 @@ TEST(OcctCheck, ValidCubeReadsBackWithItsGeometryAndPresentation) {
   EXPECT_EQ(r.layers, std::vector<std::string>{"layer one"});
 }
 
+// Each face's normals are those it faces with: out of the cube everywhere; on two lone squares
+// over planes of normal +z, +z for the one of the same sense and -z for the other.
+TEST(OcctCheck, ReportsTheNormalsFacesFaceWith) {
+  const OcctReport cube = RunOcctCheck(Data("cube_ap214.stp"));
+  ASSERT_EQ(cube.faceNormals.size(), 6u);
+  for (std::size_t f = 0; f < 6; ++f) {
+    ASSERT_EQ(cube.faceNormals[f].size(), cube.faceSamples[f].size());
+    for (std::size_t k = 0; k < cube.faceSamples[f].size(); ++k) {
+      ASSERT_TRUE(cube.faceNormals[f][k].has_value());
+      const auto& p = cube.faceSamples[f][k];
+      const auto& n = *cube.faceNormals[f][k];
+      EXPECT_NEAR((p[0] - 0.5) * n[0] + (p[1] - 0.5) * n[1] + (p[2] - 0.5) * n[2], 0.5, 1e-9) << "face " << f;
+    }
+  }
+  const OcctReport faces = RunOcctCheck(Data("open_faces_ap214.stp"));
+  EXPECT_TRUE(faces.fails.empty()) << faces.FailText();
+  ASSERT_EQ(faces.faceNormals.size(), 2u);
+  for (std::size_t f = 0; f < 2; ++f)
+    for (std::size_t k = 0; k < faces.faceSamples[f].size(); ++k) {
+      const double z = faces.faceSamples[f][k][2];
+      ASSERT_TRUE(faces.faceNormals[f][k].has_value());
+      EXPECT_NEAR((*faces.faceNormals[f][k])[2], z < 1 ? 1.0 : -1.0, 1e-12) << "at z = " << z;
+    }
+}
+
 // A composite curve becomes a wire: each is reported with its length.
 TEST(OcctCheck, ReportsTheLengthOfEachWire) {
   OcctReport r = RunOcctCheck(Data("composite_wire_ap214.stp"));

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -43,6 +44,7 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_Interpolate.hxx>
@@ -51,6 +53,7 @@
 #include <Geom_BezierCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_OffsetSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
 #include <Interface_Static.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
@@ -64,6 +67,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
@@ -136,14 +140,19 @@ TopoDS_Shape ConeWithApex() { return BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(2, 0, 1)
 TopoDS_Shape Sphere() { return BRepPrimAPI_MakeSphere(gp_Pnt(2, -1, 0.5), 3.5).Shape(); }
 TopoDS_Shape Torus() { return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 2, 0), gp_Dir(1, 1, 1)), 6, 1.5).Shape(); }
 
-// A profile with a Bezier side, turned about the z axis by `angle`.
-TopoDS_Shape Revolution(double angle) {
+// A Bezier curve in the xz plane from (5, 0, 0) to (8, 0, 9).
+TopoDS_Edge BezierSide() {
   TColgp_Array1OfPnt poles(1, 4);
   poles(1) = gp_Pnt(5, 0, 0);
   poles(2) = gp_Pnt(9, 0, 3);
   poles(3) = gp_Pnt(6, 0, 6);
   poles(4) = gp_Pnt(8, 0, 9);
-  BRepBuilderAPI_MakeWire wire(BRepBuilderAPI_MakeEdge(new Geom_BezierCurve(poles)).Edge(),
+  return BRepBuilderAPI_MakeEdge(new Geom_BezierCurve(poles)).Edge();
+}
+
+// A profile with a Bezier side, turned about the z axis by `angle`.
+TopoDS_Shape Revolution(double angle) {
+  BRepBuilderAPI_MakeWire wire(BezierSide(),
                                BRepBuilderAPI_MakeEdge(gp_Pnt(8, 0, 9), gp_Pnt(0, 0, 9)).Edge(),
                                BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 9), gp_Pnt(0, 0, 0)).Edge(),
                                BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)).Edge());
@@ -152,6 +161,20 @@ TopoDS_Shape Revolution(double angle) {
 }
 TopoDS_Shape FullRevolution() { return Revolution(2 * std::numbers::pi); }
 TopoDS_Shape PartRevolution() { return Revolution(0.6 * std::numbers::pi); }
+
+// An arc of a circle of radius 3 about a point 2 from the z axis, which it crosses, turned about
+// that axis between two flat caps: a surface of revolution of a circle.
+TopoDS_Shape RevolvedArc() {
+  const double r = 3, t = 1.2;
+  const gp_Pnt top(2 + r * std::cos(t), 0, r * std::sin(t)), bottom(2 + r * std::cos(t), 0, -r * std::sin(t));
+  const gp_Circ tube(gp_Ax2(gp_Pnt(2, 0, 0), gp_Dir(0, -1, 0), gp_Dir(1, 0, 0)), r);
+  BRepBuilderAPI_MakeWire wire(BRepBuilderAPI_MakeEdge(tube, bottom, top).Edge(),
+                               BRepBuilderAPI_MakeEdge(top, gp_Pnt(0, 0, top.Z())).Edge(),
+                               BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, top.Z()), gp_Pnt(0, 0, bottom.Z())).Edge(),
+                               BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, bottom.Z()), bottom).Edge());
+  const TopoDS_Face profile = BRepBuilderAPI_MakeFace(wire.Wire()).Face();
+  return BRepPrimAPI_MakeRevol(profile, gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2 * std::numbers::pi).Shape();
+}
 
 // A closed periodic B-spline profile pushed along a slant: surfaces of linear extrusion.
 TopoDS_Shape Extrusion() {
@@ -280,6 +303,7 @@ const Model kModels[] = {
     {"torus", Torus},
     {"revolution", FullRevolution},
     {"revolution_part", PartRevolution},
+    {"revolved_arc", RevolvedArc},
     {"extrusion", Extrusion},
     // Faces on offset surfaces take the host's B-spline form of them, even where free offset
     // surfaces are written as such.
@@ -400,10 +424,166 @@ TEST_F(RoundTrip, OtherUnitsComeBackInMillimetres) {
   }
 }
 
+// Lone faces, which a reader cannot turn to agree with neighbours: each faces where its source
+// faces in every protocol. A surface of revolution (a Bezier profile turned half round) and a
+// torus that crosses its axis (major radius 2, minor 3: written where the protocol has no
+// degenerate torus as the surface of revolution of its meridian), each once as made and once
+// reversed, moved apart.
+TEST_F(RoundTrip, LoneRevolvedFacesFaceTheirWay) {
+  const TopoDS_Shape revolved =
+      BRepPrimAPI_MakeRevol(BezierSide(), gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), std::numbers::pi).Shape();
+  const TopoDS_Shape crossing =
+      BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(30, 0, 0), gp_Dir(0, 0, 1)), 2, 3), 0,
+                              2 * std::numbers::pi, -1.2, 1.2, 1e-7)
+          .Face();
+  std::vector<TopoDS_Face> faces;
+  for (const TopoDS_Shape& shape : {revolved, crossing}) {
+    gp_Trsf away;
+    away.SetTranslation(gp_Vec(0, 40, 0));
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+      faces.push_back(TopoDS::Face(ex.Current()));
+      faces.push_back(TopoDS::Face(ex.Current().Reversed().Moved(TopLoc_Location(away))));
+    }
+  }
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (const TopoDS_Face& f : faces) builder.Add(compound, f);
+  const std::string path = Path("faces.brep");
+  ASSERT_TRUE(BRepTools::Write(compound, path.c_str()));
+  const double tolerance = 1e-6 * ModelSize(compound);
+  for (const std::string& protocol : kProtocols) {
+    SCOPED_TRACE(protocol);
+    const OcctReport read = Export(path, protocol);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(read.faceSamples.size(), faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      SCOPED_TRACE("face " + std::to_string(i));
+      // The source face's point and normal at the middle of its parameters.
+      const BRepAdaptor_Surface source(faces[i]);
+      double u0, u1, v0, v1;
+      BRepTools::UVBounds(faces[i], u0, u1, v0, v1);
+      gp_Pnt p;
+      gp_Vec du, dv;
+      source.D1((u0 + u1) / 2, (v0 + v1) / 2, p, du, dv);
+      gp_Vec n = du.Crossed(dv).Normalized();
+      if (faces[i].Orientation() == TopAbs_REVERSED) n.Reverse();
+      bool found = false;
+      for (std::size_t f = 0; f < read.faceSamples.size() && !found; ++f)
+        for (std::size_t k = 0; k < read.faceSamples[f].size() && !found; ++k) {
+          const auto& q = read.faceSamples[f][k];
+          if (p.Distance(gp_Pnt(q[0], q[1], q[2])) > tolerance || !read.faceNormals[f][k]) continue;
+          found = true;
+          const auto& m = *read.faceNormals[f][k];
+          EXPECT_GT(n.X() * m[0] + n.Y() * m[1] + n.Z() * m[2], 1 - 1e-9) << "the face is turned round";
+        }
+      EXPECT_TRUE(found) << "no face read back through (" << p.X() << ", " << p.Y() << ", " << p.Z() << ")";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Solids, ::testing::Combine(::testing::ValuesIn(kModels), ::testing::ValuesIn(kProtocols)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Free wires and edges in IFC: each a composite curve that web-ifc reads back along the wire
+
+struct FreeCurve {
+  TopoDS_Shape shape;  // a wire, or an edge on its own
+  gp_Pnt start, end;
+  bool bspline;  // on a B-spline curve, which IFC2X3 has no form for
+};
+
+// Unnamed, as in the parts of a real model: a polygon, a path of lines and a half circle, two
+// B-spline wires and a free arc.
+std::vector<FreeCurve> FreeCurves() {
+  std::vector<FreeCurve> curves;
+  const TopoDS_Wire polygon =
+      BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 5, 0), gp_Pnt(10, 5, 8)).Wire();
+  curves.push_back({polygon, gp_Pnt(0, 0, 0), gp_Pnt(10, 5, 8), false});
+  const gp_Circ round(gp_Ax2(gp_Pnt(25, 3, 0), gp_Dir(0, 0, 1)), 3);
+  BRepBuilderAPI_MakeWire path(BRepBuilderAPI_MakeEdge(gp_Pnt(20, 0, 0), gp_Pnt(25, 0, 0)).Edge(),
+                               BRepBuilderAPI_MakeEdge(round, gp_Pnt(25, 0, 0), gp_Pnt(25, 6, 0)).Edge(),
+                               BRepBuilderAPI_MakeEdge(gp_Pnt(25, 6, 0), gp_Pnt(20, 6, 0)).Edge());
+  curves.push_back({path.Wire(), gp_Pnt(20, 0, 0), gp_Pnt(20, 6, 0), false});
+  for (const double y : {20.0, 30.0}) {
+    const std::vector<gp_Pnt> points = {gp_Pnt(0, y, 0), gp_Pnt(4, y + 3, 1), gp_Pnt(8, y - 1, 2),
+                                        gp_Pnt(12, y + 2, 0)};
+    const TopoDS_Wire spline = WireOf(BRepBuilderAPI_MakeEdge(Interpolated(points, false)).Edge());
+    curves.push_back({spline, points.front(), points.back(), true});
+  }
+  const gp_Circ free(gp_Ax2(gp_Pnt(40, 0, 0), gp_Dir(0, 1, 1)), 2);
+  const TopoDS_Edge arc = BRepBuilderAPI_MakeEdge(free, 0, 2).Edge();
+  curves.push_back({arc, BRep_Tool::Pnt(TopExp::FirstVertex(arc)), BRep_Tool::Pnt(TopExp::LastVertex(arc)), false});
+  return curves;
+}
+
+double Length(const TopoDS_Shape& curve) {
+  GProp_GProps length;
+  BRepGProp::LinearProperties(curve, length);
+  return length.Mass();
+}
+
+// In the IFC4 family every wire is a composite curve that web-ifc reads as a line strip from the
+// wire's start to its end, of its length, styled; IFC2X3 has no form for B-spline curves: its two
+// B-spline wires are left out, said once for their representation, and the others are written.
+TEST_F(RoundTrip, FreeWiresReachIfcAsCompositeCurves) {
+  const std::vector<FreeCurve> curves = FreeCurves();
+  TopoDS_Compound compound;
+  BRep_Builder builder;
+  builder.MakeCompound(compound);
+  for (const FreeCurve& c : curves) builder.Add(compound, c.shape);
+  const std::string model = Path("wires.brep"), design = Path("wires.json");
+  ASSERT_TRUE(BRepTools::Write(compound, model.c_str()));
+  Run(SHAPE2DESIGN_TOOL, {model, design});
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (const char* protocol : {"IFC4", "IFC4X3_ADD2", "IFC2X3"}) {
+    SCOPED_TRACE(protocol);
+    const bool ifc2x3 = std::string_view(protocol) == "IFC2X3";
+    const std::string output = Path(std::string("wires_") + protocol + ".ifc");
+    Run(STEPEXPORT_HOST, {"--set", std::string("protocol=") + protocol, design, output});
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::string log = readback::ReadAll(_Dir / "run.log");
+    EXPECT_EQ(log.find("has no segment"), std::string::npos) << log;
+    std::size_t said = 0;
+    for (std::size_t at = log.find("cannot hold"); at != std::string::npos; at = log.find("cannot hold", at + 1))
+      ++said;
+    EXPECT_EQ(said, ifc2x3 ? 1u : 0u) << log;
+    if (ifc2x3) EXPECT_NE(log.find("IFC2X3 cannot hold the curve of an edge of wire \"\""), std::string::npos) << log;
+    const std::vector<std::string> faults = stepcheck::Check(stepcheck::ReadFile(output));
+    EXPECT_TRUE(faults.empty()) << faults.size() << " schema faults, the first: " << faults.front();
+
+    const stepcheck::IfcReport ifc = stepcheck::RunIfcCheck(output, 1000, true);
+    EXPECT_TRUE(ifc.ok) << ifc.MessageText();
+    const auto proxies = ifc.ProductsOfType("IFCBUILDINGELEMENTPROXY");
+    ASSERT_EQ(proxies.size(), 1u);
+    std::vector<const stepcheck::IfcGeometry*> strips;
+    for (const stepcheck::IfcGeometry& g : proxies[0]->geometries)
+      if (g.geomType == 1) strips.push_back(&g);
+    std::size_t expected = 0;
+    for (const FreeCurve& c : curves) {
+      if (ifc2x3 && c.bspline) continue;
+      ++expected;
+      const auto near = [](const std::array<double, 3>& a, const gp_Pnt& b) {
+        return b.Distance(gp_Pnt(a[0], a[1], a[2])) < 1e-6;
+      };
+      const auto found = std::find_if(strips.begin(), strips.end(), [&](const stepcheck::IfcGeometry* g) {
+        return near(g->ends[0], c.start) && near(g->ends[1], c.end);
+      });
+      ASSERT_NE(found, strips.end()) << "no curve from (" << c.start.X() << ", " << c.start.Y() << ", " << c.start.Z()
+                                     << ")";
+      EXPECT_EQ((*found)->itemType, "IFCCOMPOSITECURVE");
+      EXPECT_TRUE((*found)->hasColor) << "the wire's IFC style";
+      // web-ifc cuts circles into the segments asked for, B-splines into a few of its own.
+      EXPECT_NEAR((*found)->length, Length(c.shape), (c.bspline ? 5e-2 : 1e-5) * Length(c.shape));
+    }
+    EXPECT_EQ(strips.size(), expected);
+    EXPECT_EQ(ifc.Count("IFCCOMPOSITECURVE"), int(expected));
+    EXPECT_EQ(ifc.Count("IFCBSPLINECURVEWITHKNOTS"), ifc2x3 ? 0 : 2);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // An assembly: 50 parts used 500 times, in five bays placed in one rig

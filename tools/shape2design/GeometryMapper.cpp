@@ -284,9 +284,11 @@ GeometryMapper::Mapped GeometryMapper::Surface(const Handle(Geom_Surface)& given
     if (m.surface) return m;
   }
   if (auto revolution = Handle(Geom_SurfaceOfRevolution)::DownCast(surface)) {
+    // OpenCASCADE turns by u and runs along the curve by v; the exchange model the other way round.
     const gp_Ax1 axis = revolution->Axis();
     QORExchangeMemCurve* curve = SweptCurve(revolution->BasisCurve(), face, false, m.shared);
     m.surface = &_Builder.Revolution(*curve, Xyz(axis.Location()), Xyz(axis.Direction()));
+    m.mirrored = true;
     return m;
   }
   if (auto extrusion = Handle(Geom_SurfaceOfLinearExtrusion)::DownCast(surface)) {
@@ -355,21 +357,19 @@ GeometryMapper::FaceGeometry GeometryMapper::FaceSurface(const TopoDS_Face& face
     m = Surface(placed, face);
     if (m.shared) _Surfaces.emplace(key, m);
   }
-  CollectLimits(m.surface, face, m.mirrored);
+  CollectLimits(m.surface, face);
   return {m.surface, m.mirrored};
 }
 
-void GeometryMapper::CollectLimits(QORExchangeMemSurface* surface, const TopoDS_Face& face, bool mirrored) {
+void GeometryMapper::CollectLimits(QORExchangeMemSurface* surface, const TopoDS_Face& face) {
   QORExchangeMemSurface* swept = surface;
   while (auto* offset = dynamic_cast<QORExchangeMemOffset*>(swept)) swept = &offset->Basis();
-  if (!dynamic_cast<QORExchangeMemRevolution*>(swept) && !dynamic_cast<QORExchangeMemExtrusion*>(swept)) return;
+  const bool revolution = dynamic_cast<QORExchangeMemRevolution*>(swept) != nullptr;
+  if (!revolution && !dynamic_cast<QORExchangeMemExtrusion*>(swept)) return;
   double box[4];
   UVBounds(face, box);
-  if (mirrored) {
-    const double v0 = box[1];
-    box[1] = -box[3];
-    box[3] = -v0;
-  }
+  // OpenCASCADE's (angle, curve) is the exchange model's (curve, angle).
+  if (revolution) std::swap(box[0], box[1]), std::swap(box[2], box[3]);
   auto [it, made] = _Limits.try_emplace(swept, std::array<double, 4>{box[0], box[1], box[2], box[3]});
   if (!made) {
     std::array<double, 4>& limits = it->second;
@@ -383,7 +383,7 @@ void GeometryMapper::CollectLimits(QORExchangeMemSurface* surface, const TopoDS_
 void GeometryMapper::ApplyFaceLimits() {
   constexpr double kTwoPi = 2.0 * std::numbers::pi;
   for (auto& [surface, limits] : _Limits) {
-    if (dynamic_cast<QORExchangeMemRevolution*>(surface)) limits[2] = std::min(limits[2], limits[0] + kTwoPi);
+    if (dynamic_cast<QORExchangeMemRevolution*>(surface)) limits[3] = std::min(limits[3], limits[1] + kTwoPi);
     if (limits[2] > limits[0] && limits[3] > limits[1]) surface->SetLimits(limits[0], limits[1], limits[2], limits[3]);
   }
 }

@@ -11,8 +11,9 @@
 //
 // The exchange model places every surface in a direct axis system. A cylinder, cone, sphere or
 // torus on an indirect (mirrored) one is written on the reversed axis, which keeps its points but
-// turns OpenCASCADE's (u, v) into (u, -v) and reverses its normal; offsets of such surfaces
-// follow their basis. Faces carry the reversal in their orientation.
+// turns OpenCASCADE's (u, v) into (u, -v) and reverses its normal. A surface of revolution runs
+// along its curve by u and turns by v, OpenCASCADE's (v, u), which reverses its normal too.
+// Offsets of such surfaces follow their basis. Faces carry the reversal in their orientation.
 //
 // Geometry is shared the way OpenCASCADE shares it: one exchange curve or surface per OpenCASCADE
 // curve or surface and location, whatever the number of edges or faces on it, unless it had to
@@ -52,7 +53,9 @@ class GeometryMapper {
 
   struct FaceGeometry {
     QORExchangeMemSurface* surface = nullptr;
-    bool mirrored = false;  // the surface is parametrised (u, -v) and its normal reversed
+    // The surface's parameters are OpenCASCADE's mirrored, (u, -v) or (v, u), and its normal
+    // reversed.
+    bool mirrored = false;
   };
   FaceGeometry FaceSurface(const TopoDS_Face& face);
 
@@ -94,7 +97,7 @@ class GeometryMapper {
                                   bool& shared);
   Mapped Surface(const Handle(Geom_Surface)& surface, const TopoDS_Face& face);
   QORExchangeMemSurface* Approximated(const Handle(Geom_Surface)& surface, const TopoDS_Face& face);
-  void CollectLimits(QORExchangeMemSurface* surface, const TopoDS_Face& face, bool mirrored);
+  void CollectLimits(QORExchangeMemSurface* surface, const TopoDS_Face& face);
 
   double Tolerance();
 
@@ -103,6 +106,7 @@ class GeometryMapper {
   double _Tolerance = 0.0;  // 0 until measured
   std::unordered_map<Key, QORExchangeMemCurve*, KeyHash> _Curves;
   std::unordered_map<Key, Mapped, KeyHash> _Surfaces;
-  // Parameter boxes (u0, v0, u1, v1) of the faces on surfaces of revolution and extrusion.
+  // Parameter boxes (u0, v0, u1, v1, exchange parameters) of the faces on surfaces of revolution
+  // and extrusion.
   std::unordered_map<QORExchangeMemSurface*, std::array<double, 4>> _Limits;
 };

@@ -61,6 +61,7 @@
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Quantity_ColorRGBA.hxx>
@@ -446,6 +447,8 @@ class PartCheck {
       for (int j = 1; j < 6; ++j) {
         const double u = u0 + (u1 - u0) * i / 6.0, v = v0 + (v1 - v0) * j / 6.0;
         double uv[2] = {u, mirrored ? -v : v};
+        // A surface of revolution runs along its curve by u and turns by v.
+        if (Basis(BRep_Tool::Surface(face))->IsKind(STANDARD_TYPE(Geom_SurfaceOfRevolution))) uv[0] = v, uv[1] = u;
         // A periodic B-spline comes in non-periodic form over one period.
         if (source.GetType() == GeomAbs_BSplineSurface || source.GetType() == GeomAbs_OffsetSurface) {
           if (source.IsUPeriodic()) uv[0] = limits[0][0] + std::fmod(uv[0] - limits[0][0] + 10 * source.UPeriod(), source.UPeriod());

@@ -6,9 +6,11 @@
 // own Z-up axes (web-ifc's Y-up turn is undone). Exit code: 0 read without messages, 1 web-ifc
 // logged errors or warnings, 2 the file or web-ifc could not be used at all ("fatal").
 //
-// Usage: node ifc_check.mjs FILE [--tolerance T] [--circle-segments N]   (T: vertex merge
-// distance relative to the geometry's box diagonal, default 1e-6; N: the segments web-ifc cuts a
-// circle into, default web-ifc's own)
+// Usage: node ifc_check.mjs FILE [--tolerance T] [--circle-segments N] [--curves]   (T: vertex
+// merge distance relative to the geometry's box diagonal, default 1e-6; N: the segments web-ifc
+// cuts a circle into, default web-ifc's own; --curves: web-ifc also streams the curves and points
+// of products without solid or face geometry, each curve as a line strip with its length and
+// its two ends)
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 
@@ -25,14 +27,16 @@ function fatal(text) {
 const args = process.argv.slice(2);
 let tolerance = 1e-6;
 let circleSegments = 0;
+let curves = false;
 const files = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--tolerance') tolerance = Number(args[++i]);
   else if (args[i] === '--circle-segments') circleSegments = Number(args[++i]);
+  else if (args[i] === '--curves') curves = true;
   else files.push(args[i]);
 }
 if (files.length !== 1 || !(tolerance > 0) || !(circleSegments >= 0))
-  fatal('usage: ifc_check.mjs FILE [--tolerance T] [--circle-segments N]');
+  fatal('usage: ifc_check.mjs FILE [--tolerance T] [--circle-segments N] [--curves]');
 report.file = files[0];
 
 // web-ifc writes its messages through console.log: collect them instead of mixing them into
@@ -77,7 +81,9 @@ await api.Init();
 api.SetLogLevel(W.LogLevel.LOG_LEVEL_WARN);
 let model;
 try {
-  const settings = circleSegments > 0 ? { CIRCLE_SEGMENTS: circleSegments } : undefined;
+  const settings = {};
+  if (circleSegments > 0) settings.CIRCLE_SEGMENTS = circleSegments;
+  if (curves) settings.EXPORT_POLYLINES = true;
   model = api.OpenModel(new Uint8Array(data.buffer, data.byteOffset, data.length), settings);
 } catch (e) {
   fatal('web-ifc cannot open the file: ' + e.message);
@@ -212,6 +218,17 @@ function measure(points, indices) {
   };
 }
 
+// Length and ends of a line strip: its vertices in index order.
+function strip(points, indices) {
+  const at = (i) => [points[3 * i], points[3 * i + 1], points[3 * i + 2]];
+  let length = 0;
+  for (let k = 1; k < indices.length; ++k) {
+    const a = at(indices[k - 1]), b = at(indices[k]);
+    length += Math.hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+  }
+  return { length, ends: indices.length ? [at(indices[0]), at(indices[indices.length - 1])] : null };
+}
+
 // Colours of IfcIndexedColourMap, one per triangle of the face set in the order of its
 // CoordIndex (web-ifc's meshes carry only the surface style's colour). Opacity 1 unless the map
 // gives one (IFC4 ADD2 and later).
@@ -251,6 +268,7 @@ api.StreamAllMeshes(model, (mesh) => {
       color: [c.x, c.y, c.z, c.w],
       ...measure(points, Array.from(indices)),
     });
+    if (g.geomType === 1) Object.assign(pieces.at(-1), strip(points, Array.from(indices)));
     if (indexedColours.has(g.geometryExpressID)) pieces.at(-1).indexed_colors = indexedColours.get(g.geometryExpressID);
     geometry.delete();
   }

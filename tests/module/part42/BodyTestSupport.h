@@ -198,33 +198,26 @@ inline const stepcheck::OcctStyled* FindStyled(const stepcheck::OcctReport& occt
 }
 
 // What OpenCASCADE reads of the coloured block (the shipped design coloured-part.json): a red
-// opaque solid on layer 3 in group "solids"; its top face blue on layer 7, its front face 60 %
-// transparent in the solid's colour, its right face green and half transparent on layer 7, its
-// left face hidden on layer 8; faces in groups "visible faces" and "see-through".
+// opaque solid on layer 3 in group "solids"; its top face blue, its front face 60 % transparent in
+// the solid's colour, its right face green and half transparent; faces in groups "visible faces"
+// and "see-through". A face has no layer and no invisibility of its own: the host's layers of
+// the faces and its hidden face are not written.
 inline void ExpectColouredBlock(const stepcheck::OcctReport& occt) {
   EXPECT_TRUE(occt.fails.empty()) << occt.FailText();
   EXPECT_TRUE(occt.valid);
   const stepcheck::OcctStyled* solid = FindStyled(occt, "SOLID", {0.8, 0.1, 0.1, 1.0});
   ASSERT_NE(solid, nullptr) << "red opaque solid";
   EXPECT_EQ(solid->layers, std::vector<std::string>{"3"});
-  const stepcheck::OcctStyled* top = FindStyled(occt, "FACE", {0, 0, 1, 1});
-  ASSERT_NE(top, nullptr) << "blue top";
-  EXPECT_EQ(top->layers, std::vector<std::string>{"7"});
+  EXPECT_NE(FindStyled(occt, "FACE", {0, 0, 1, 1}), nullptr) << "blue top";
   // The front face sets its opacity alone: it keeps the solid's colour.
   EXPECT_NE(FindStyled(occt, "FACE", {0.8, 0.1, 0.1, 0.4}), nullptr) << "see-through front";
-  const stepcheck::OcctStyled* right = FindStyled(occt, "FACE", {0, 0.8, 0, 0.5});
-  ASSERT_NE(right, nullptr) << "green half-transparent right";
-  EXPECT_EQ(right->layers, std::vector<std::string>{"7"});
-  int hidden = 0;
-  for (const stepcheck::OcctStyled& s : occt.styled)
-    if (s.type == "FACE" && !s.visible) {
-      ++hidden;
-      EXPECT_EQ(s.layers, std::vector<std::string>{"8"});
-    }
-  EXPECT_EQ(hidden, 1);
-  std::vector<std::string> layers = occt.layers;
-  std::sort(layers.begin(), layers.end());
-  EXPECT_EQ(layers, (std::vector<std::string>{"3", "7", "8"}));
+  EXPECT_NE(FindStyled(occt, "FACE", {0, 0.8, 0, 0.5}), nullptr) << "green half-transparent right";
+  for (const stepcheck::OcctStyled& s : occt.styled) {
+    if (s.type != "FACE") continue;
+    EXPECT_TRUE(s.visible) << "a hidden face";
+    EXPECT_TRUE(s.layers.empty()) << "a face on layer " << s.layers.front();
+  }
+  EXPECT_EQ(occt.layers, std::vector<std::string>{"3"});
   std::map<std::string, std::vector<std::string>> groups;
   for (const stepcheck::OcctGroup& g : occt.groups) groups[g.name] = g.items;
   EXPECT_EQ(groups["solids"], std::vector<std::string>{"SOLID"});

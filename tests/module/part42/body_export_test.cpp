@@ -42,8 +42,10 @@ TEST_P(BodyExport, CubeIsOneValidSolidWithSharedEdgesAndVertices) {
 }
 
 // A solid of revolution: its side a SURFACE_OF_REVOLUTION of a straight generatrix, bounded by
-// the circles of its caps and a seam. The side keeps the host's sense: the solid reads back with
-// its volume, not turned inside out.
+// the circles of its caps and a seam. The host runs along the generatrix by u and turns by v, so
+// the side's outward normal opposes the host surface's (the face is reversed) and agrees with the
+// written surface's, which turns by u: SAME_SENSE true, and the solid reads back with its volume,
+// not turned inside out.
 TEST_P(BodyExport, ASurfaceOfRevolutionKeepsTheSenseOfItsFace) {
   const char* protocol = GetParam();
   OpenPart(protocol);
@@ -61,7 +63,7 @@ TEST_P(BodyExport, ASurfaceOfRevolutionKeepsTheSenseOfItsFace) {
       b.Edge(&b.Circle({0, 0, h}, {0, 0, 1}, {1, 0, 0}, r), &top, &top, std::array<double, 2>{0, kTurn});
   using B = QORExchangeBodyBuilder;
   QORExchangeMemFace& side = b.Face(&b.Revolution(generatrix, {0, 0, 0}, {0, 0, 1}),
-                                    {{B::Use(lower), B::Use(seam), B::Use(upper, true), B::Use(seam, true)}});
+                                    {{B::Use(lower), B::Use(seam), B::Use(upper, true), B::Use(seam, true)}}, true);
   QORExchangeMemFace& lid = b.Face(&b.Plane({0, 0, h}, {0, 0, 1}), {{B::Use(upper)}});
   QORExchangeMemFace& base = b.Face(&b.Plane({0, 0, 0}, {0, 0, -1}), {{B::Use(lower, true)}});
   QORExchangeMemBody& body = b.Body();
@@ -72,8 +74,6 @@ TEST_P(BodyExport, ASurfaceOfRevolutionKeepsTheSenseOfItsFace) {
   const stepcheck::File file = Write(name);
   const stepcheck::Navigator nav(file);
   ASSERT_EQ(file.ByEntity("SURFACE_OF_REVOLUTION").size(), 1u);
-  // The exchange model's surface of revolution is parametrised as Part 42's (u the angle about the
-  // axis, v along the generatrix): the face's sense is the host's.
   for (const stepcheck::Instance* face : file.ByEntity("ADVANCED_FACE"))
     if (nav.Ref(*face, "FACE_GEOMETRY")->Name() == "SURFACE_OF_REVOLUTION")
       EXPECT_EQ(creatortest::Render(nav.Attr(*face, "SAME_SENSE")), ".T.");

@@ -1,6 +1,6 @@
 // The presentation of a written solid as OpenCASCADE reads it back: the solid's colour, the colour
-// and transparency of faces that differ from it, the layers of the solid and its faces, groups
-// and a hidden face; and a host that gives no opacity gives an opaque solid.
+// and transparency of faces that differ from it, the solid's layer, groups, and no layer or
+// invisibility of a face; and a host that gives no opacity gives an opaque solid.
 #include <gtest/gtest.h>
 
 #include "BodyTestSupport.h"
@@ -12,7 +12,8 @@ using BodyPresentation = BodyTest;
 
 // The coloured block: a red solid on layer 3 in group "solids"; its top face blue on layer 7, its
 // front face 60 % transparent, its right face green and half transparent on layer 7, its left
-// face hidden on layer 8; faces in groups "visible faces" and "see-through".
+// face hidden on layer 8; faces in groups "visible faces" and "see-through". The faces' layers and
+// the hidden face stay the host's: a face is written with neither.
 QORExchangeMemBody& ColouredBlock(QORExchangeBodyBuilder& b) {
   QORExchangeMemBody& body = b.Box({0, 0, 0}, {30, 20, 10});
   QORExchangeMemVolume& volume = *b.Representation().volumes[0];
@@ -25,7 +26,7 @@ QORExchangeMemBody& ColouredBlock(QORExchangeBodyBuilder& b) {
   return body;
 }
 
-TEST_F(BodyPresentation, SolidAndFaceStylesLayersGroupsAndAHiddenFaceReadBack) {
+TEST_F(BodyPresentation, SolidAndFaceStylesTheSolidsLayerAndGroupsReadBack) {
   for (const char* protocol : {"AP214", "AP242E1", "AP242E4"}) {
     SCOPED_TRACE(protocol);
     OpenPart(protocol);
@@ -37,7 +38,10 @@ TEST_F(BodyPresentation, SolidAndFaceStylesLayersGroupsAndAHiddenFaceReadBack) {
 
     const std::string name = std::string("coloured_") + protocol;
     const stepcheck::File file = Write(name);
-    EXPECT_EQ(file.ByEntity("OVER_RIDING_STYLED_ITEM").size(), 4u);  // top, front, right, left
+    EXPECT_EQ(file.ByEntity("OVER_RIDING_STYLED_ITEM").size(), 3u);  // top, front, right
+    EXPECT_TRUE(file.ByEntity("INVISIBILITY").empty());
+    for (const stepcheck::Instance* layer : file.ByEntity("PRESENTATION_LAYER_ASSIGNMENT"))
+      EXPECT_EQ(layer->Param(0).As<std::string>(), "3");
 
     ExpectColouredBlock(ReadBack(name));
   }

@@ -114,10 +114,12 @@ TEST_F(CurveWriters, FreeCurvesOfEveryKindReadBackOnTheDesignsCurves) {
       EXPECT_EQ(stepcheck::Numbers(nav.Attr(*s, "KNOTS")), (std::vector<double>{0, 0.5, 1}));
       EXPECT_EQ(stepcheck::Integers(nav.Attr(*s, "KNOT_MULTIPLICITIES")), (std::vector<std::int64_t>{4, 1, 4}));
     }
-    // The circle's parameter 0 lies where the host's does.
+    // A circle has no reference direction, but for the one trimmed by its parameters: its
+    // parameter 0 lies where the host's does (the arc read back below).
     for (const stepcheck::Instance* c : file.ByEntity("CIRCLE")) {
       const stepcheck::Instance* position = nav.Ref(*c, "POSITION");
-      EXPECT_NE(nav.Ref(*position, "REF_DIRECTION"), nullptr);
+      const bool trimmed = nav.Ref(*file.ByEntity("TRIMMED_CURVE")[0], "BASIS_CURVE") == c;
+      EXPECT_EQ(nav.Attr(*position, "REF_DIRECTION").Is<stepcheck::Ref>(), trimmed);
     }
     const stepcheck::Instance& trimmed = *file.ByEntity("TRIMMED_CURVE")[0];
     EXPECT_EQ(stepcheck::Text(nav.Attr(trimmed, "NAME")), "Trimmed curve");

@@ -305,7 +305,8 @@ TEST_F(SurfaceWriters, StandAlonePlanesCarryTheirPresentation) {
     const stepcheck::File file = Write(colours ? "planes_presented" : "planes_bare");
     const stepcheck::Navigator nav(file);
     EXPECT_EQ(stepcheck::Text(nav.Attr(file.Get(datum->GetInstanceId()), "NAME")), "datum plane");
-    EXPECT_EQ(stepcheck::Text(nav.Attr(file.Get(face->GetInstanceId()), "NAME")), "Plane");
+    // A plane is named by its property, an unnamed one too.
+    EXPECT_EQ(stepcheck::Text(nav.Attr(file.Get(face->GetInstanceId()), "NAME")), "");
     const auto uuids = file.ByEntity("V5_UUID_ATTRIBUTE");
     ASSERT_EQ(uuids.size(), 1u);
     EXPECT_EQ(nav.Refs(*uuids[0], "IDENTIFIED_ITEM"), std::vector<const stepcheck::Instance*>{&file.Get(face->GetInstanceId())});

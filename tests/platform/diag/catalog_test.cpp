@@ -31,6 +31,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.ShellLostFaces", 3},
     {"QORStepMsg", "QORStepMsg.Exp.ShellListedTwice", 1},
     {"QORStepMsg", "QORStepMsg.Exp.ElementError", 2},
+    {"QORStepMsg", "QORStepMsg.Exp.WireNotInProtocol", 2},
     {"QORStepMsg", "QORStepMsg.Exp.Duplication", 2},
     {"QORStepMsg", "QORStepMsg.Exp.TVPofPart", 0},
     {"QORStepMsg", "QORStepMsg.Exp.Nux_EmptyView", 1},

@@ -124,7 +124,31 @@ TEST(ExchangeGeometry, SurfacesAgreeWithTheirDerivativesAndInverses) {
   CheckSurface(f.b.Sphere({1, 1, 1}, {0, 1, 0}, {1, 0, 0}, 3), std::array<double, 4>{0.3, -1.2, 5.5, 1.2}, "sphere");
   CheckSurface(f.b.Torus({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 5, 1.5), std::array<double, 4>{0.3, 0.2, 5.5, 6.1}, "torus");
   QORExchangeMemCurve& profile = f.b.BSplineCurve(CubicCurve(true));
-  CheckSurface(f.b.Revolution(profile, {0, -3, 0}, {1, 0, 0}), std::array<double, 4>{0.2, 0.1, 6, 0.9}, "revolution");
+  // u along the swept curve, v the angle; its B-spline form the same.
+  const std::array<double, 4> sweep = {0.1, 0.2, 0.9, 6};
+  QORExchangeMemRevolution& revolution = f.b.Revolution(profile, {0, -3, 0}, {1, 0, 0});
+  CheckSurface(revolution, sweep, "revolution");
+  QORNurbsSurface form;
+  ASSERT_TRUE(revolution.ToNurbs(sweep.data(), form));
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      const double u = sweep[0] + (sweep[2] - sweep[0]) * i / 4, v = sweep[1] + (sweep[3] - sweep[1]) * j / 4;
+      double exact[3], made[3];
+      revolution.PointAt(u, v, exact);
+      form.Evaluate(u, v, made, nullptr, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_LT(Distance(exact, made), 1e-12) << "B-spline form at " << u << ", " << v;
+    }
+  // Where its curve meets the axis (dS/dv vanishes) the normal is the limit along u: a quarter
+  // circle from the axis at (0, 0, -2) turned about z has there the normal (0, 0, 1).
+  QORExchangeMemCircle& quarter = f.b.Circle({0, 0, 0}, {0, -1, 0}, {1, 0, 0}, 2);
+  quarter.SetRange(-kPi / 2, 0);
+  QORExchangeMemRevolution& bowl = f.b.Revolution(quarter, {0, 0, 0}, {0, 0, 1});
+  for (const double v : {0.0, 1.0, 4.0}) {
+    const double pole[2] = {-kPi / 2, v};
+    double n[3];
+    ASSERT_EQ(static_cast<QORIExchangeSurface*>(&bowl)->Evaluate(1, pole, n), S_OK) << v;
+    EXPECT_NEAR(n[2], 1.0, 1e-9) << v;
+  }
   CheckSurface(f.b.Extrusion(profile, {0.2, 0.3, 1}), std::array<double, 4>{0.1, -2, 0.9, 2}, "extrusion");
   CheckSurface(f.b.BSplineSurface(Patch(true)), std::array<double, 4>{0.05, 0.1, 0.95, 1.9}, "B-spline surface");
   CheckSurface(f.b.Offset(f.b.Sphere({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 2), 0.5), std::array<double, 4>{0.3, -1, 5, 1},
@@ -338,7 +362,7 @@ TEST(ExchangeGeometry, GeneratrixTrimCutsTheSurfaceOrItsDuplicate) {
   QORExchangeMemRevolution& revolution = f.b.Revolution(arc, {0, 0, 0}, {0, 0, 1});
   QORExchangeMemExtrusion& extrusion = f.b.Extrusion(arc, {0, 1, 0});
   EXPECT_FALSE(QORIActiveGeneratrixTrim_var(static_cast<QORIExchangeSurface*>(&revolution))) << "not asked for";
-  revolution.SetGeneratrixTrim(true).SetLimits(0, 0.5, 2 * kPi, 2);
+  revolution.SetGeneratrixTrim(true).SetLimits(0.5, 0, 2, 2 * kPi);
   extrusion.SetGeneratrixTrim(true).SetLimits(1, -1, 3, 1);
   QORExchangeMemFace& face = f.b.Face(&revolution, {});
   const QORIExchangeFace_var faceHandle(&face);
