@@ -157,7 +157,7 @@ DXSdaiAppInstance* WriteFaceted(Form form, QORBaseUnknown_var& element, QORSTEPE
     if (colours && differs && (styledItem || overrides))
       if (DXSdaiAppInstance* style = Create_Colour(context, rgb[0], rgb[1], rgb[2], 0.0, nullptr, nullptr, nullptr)) {
         if (overrides)
-          overrides->Add(face, style, false);
+          overrides->Add(face, style);
         else
           Ajoute_ListOfSIBrep(CreateSdaiOverRidingSI(model, " ", {style}, 1, face, styledItem));
       }
