@@ -190,7 +190,7 @@ QORDXDesign BuildDesign(const ShapeSource& source, const DesignOptions& options,
     OCC_CATCH_SIGNALS
     return Converter(source, options, summary).Run(error);
   } catch (const Standard_Failure& failure) {
-    error = std::string("OpenCASCADE failed: ") + failure.GetMessageString();
+    error = std::string("OpenCASCADE failed: ") + FailureText(failure);
   } catch (const std::exception& failure) {
     error = failure.what();
   }

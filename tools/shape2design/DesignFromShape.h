@@ -21,6 +21,11 @@
 // - degenerated edges (no 3D curve, one vertex) are left out of the loops and of the model: a
 //   loop stays closed without them;
 // - seam edges are one edge used twice by the loop, once each way.
+// What the platform's modeller refuses is left out as it is converted, with a warning naming the
+// sub-shape and why, so that the rest of a part that converts only in part is written
+// (PartConverter.h): geometry beyond its size box or below its resolution, edges without a curve,
+// faces whose loops lost an edge or do not close, faces without loops; a solid whose shells are
+// not closed by the modeller's rule is written as open shells.
 // Names, colours, opacity and visibility come from XCAF labels of parts and their sub-shapes.
 // With the tessellation, each part's product also gets a "TessellatedRepresentation" of
 // OpenCASCADE's mesh (PartTessellation.cpp).

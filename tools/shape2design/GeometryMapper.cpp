@@ -32,6 +32,8 @@
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfReal.hxx>
 
+#include "ModellerRules.h"
+
 namespace {
 
 using P3 = QORExchangeBodyBuilder::P3;
@@ -62,6 +64,93 @@ bool Clamped(const Handle(Geom_BSplineSurface)& s) {
 
 void UVBounds(const TopoDS_Face& face, double box[4]) {
   BRepTools::UVBounds(face, box[0], box[2], box[1], box[3]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the modeller refuses, checked before anything of the geometry is built: the reason is
+// thrown, and the edge or face that needs the geometry is left out.
+
+using Modeller = QORExchangeBodyBuilder;
+using modeller_rules::BeyondTheBox;
+using modeller_rules::InBox;
+using modeller_rules::Shown;
+
+[[noreturn]] void Refuse(const std::string& why) { throw std::runtime_error(why); }
+
+// `what` ("a circle centred at") `p`.
+P3 Placed(const P3& p, const char* what) {
+  if (std::string why = modeller_rules::PointRefusal(p, what); !why.empty()) Refuse(why);
+  return p;
+}
+
+// A radius, semi-axis or offset, `what` ("a circle of radius"); 0 where `zero` allows it.
+double Length(double v, const char* what, bool zero = false) {
+  const std::string shown = std::string(what) + " " + Shown(v) + " mm";
+  if (!InBox(v)) Refuse(shown + BeyondTheBox(" mm"));
+  if ((v != 0 || !zero) && std::fabs(v) < Modeller::kResolution)
+    Refuse(shown + " lies below the modeller's resolution (" + Shown(Modeller::kResolution) + " mm)");
+  return v;
+}
+
+void CheckPoles(const std::vector<double>& poles) {
+  for (std::size_t i = 0; i + 2 < poles.size(); i += 3) Placed({poles[i], poles[i + 1], poles[i + 2]}, "a B-spline pole at");
+}
+
+void CheckWeights(const std::vector<double>& weights) {
+  for (const double w : weights)
+    if (!(w >= Modeller::kMinWeight && w <= Modeller::kMaxWeight))
+      Refuse("a B-spline weight of " + Shown(w) + " lies outside the modeller's range (" + Shown(Modeller::kMinWeight) +
+             " to " + Shown(Modeller::kMaxWeight) + ")");
+}
+
+void CheckKnots(const std::vector<double>& knots) {
+  for (std::size_t i = 0; i < knots.size(); ++i) {
+    if (!InBox(knots[i])) Refuse("a B-spline knot at " + Shown(knots[i]) + BeyondTheBox(""));
+    if (i > 0 && knots[i] != knots[i - 1] && knots[i] - knots[i - 1] < Modeller::kKnotResolution)
+      Refuse("B-spline knots " + Shown(knots[i] - knots[i - 1]) + " apart, closer than the modeller's knot resolution (" +
+             Shown(Modeller::kKnotResolution) + ")");
+  }
+}
+
+QORNurbsCurve Checked(QORNurbsCurve form) {
+  CheckPoles(form.poles);
+  CheckWeights(form.weights);
+  CheckKnots(form.knots);
+  return form;
+}
+
+QORNurbsSurface Checked(QORNurbsSurface form) {
+  CheckPoles(form.poles);
+  CheckWeights(form.weights);
+  CheckKnots(form.uKnots);
+  CheckKnots(form.vKnots);
+  return form;
+}
+
+// What Surface checks only once it has built part of the surface (the basis of an offset, the
+// swept curve of a revolution), checked before: offset distances and axes of revolution.
+void CheckComposed(Handle(Geom_Surface) surface) {
+  for (;;) {
+    surface = Unwrapped(surface);
+    if (auto offset = Handle(Geom_OffsetSurface)::DownCast(surface)) {
+      Length(offset->Offset(), "an offset of", true);
+      surface = offset->BasisSurface();
+      continue;
+    }
+    if (auto revolution = Handle(Geom_SurfaceOfRevolution)::DownCast(surface))
+      Placed(Xyz(revolution->Axis().Location()), "an axis of revolution through");
+    return;
+  }
+}
+
+// Whether an edge over [first, last] of `curve` placed by `location` lies within the modeller's
+// resolution of its start (sampled): too short for the modeller to hold.
+bool Tiny(const Handle(Geom_Curve)& curve, const TopLoc_Location& location, double first, double last) {
+  const gp_Pnt start = curve->Value(first);
+  const double scale = std::abs(location.Transformation().ScaleFactor());
+  for (int i = 1; i <= 4; ++i)
+    if (!(curve->Value(first + (last - first) * i / 4).Distance(start) * scale < Modeller::kResolution)) return false;
+  return true;
 }
 
 }  // namespace
@@ -129,16 +218,19 @@ QORExchangeMemCurve* GeometryMapper::Exact(const Handle(Geom_Curve)& given) {
   const Handle(Geom_Curve) curve = Unwrapped(given);
   if (auto line = Handle(Geom_Line)::DownCast(curve)) {
     const gp_Lin l = line->Lin();
-    return &_Builder.Line(Xyz(l.Location()), Xyz(l.Direction()));
+    return &_Builder.Line(Placed(Xyz(l.Location()), "a line through"), Xyz(l.Direction()));
   }
   if (auto circle = Handle(Geom_Circle)::DownCast(curve)) {
     const gp_Ax2& a = circle->Position();
-    return &_Builder.Circle(Xyz(a.Location()), Xyz(a.Direction()), Xyz(a.XDirection()), circle->Radius());
+    const P3 centre = Placed(Xyz(a.Location()), "a circle centred at");
+    return &_Builder.Circle(centre, Xyz(a.Direction()), Xyz(a.XDirection()), Length(circle->Radius(), "a circle of radius"));
   }
   if (auto ellipse = Handle(Geom_Ellipse)::DownCast(curve)) {
     const gp_Ax2& a = ellipse->Position();
-    return &_Builder.Ellipse(Xyz(a.Location()), Xyz(a.Direction()), Xyz(a.XDirection()), ellipse->MajorRadius(),
-                             ellipse->MinorRadius());
+    const P3 centre = Placed(Xyz(a.Location()), "an ellipse centred at");
+    const double major = Length(ellipse->MajorRadius(), "an ellipse of semi-axis");
+    return &_Builder.Ellipse(centre, Xyz(a.Direction()), Xyz(a.XDirection()), major,
+                             Length(ellipse->MinorRadius(), "an ellipse of semi-axis"));
   }
   if (auto bspline = Handle(Geom_BSplineCurve)::DownCast(curve)) {
     // A periodic curve is cut per edge: an edge may run across its origin.
@@ -147,10 +239,10 @@ QORExchangeMemCurve* GeometryMapper::Exact(const Handle(Geom_Curve)& given) {
       bspline = Handle(Geom_BSplineCurve)::DownCast(bspline->Copy());
       bspline->Segment(bspline->FirstParameter(), bspline->LastParameter());
     }
-    return &_Builder.BSplineCurve(Form(bspline));
+    return &_Builder.BSplineCurve(Checked(Form(bspline)));
   }
   if (auto bezier = Handle(Geom_BezierCurve)::DownCast(curve))
-    return &_Builder.BSplineCurve(Form(GeomConvert::CurveToBSplineCurve(bezier)));
+    return &_Builder.BSplineCurve(Checked(Form(GeomConvert::CurveToBSplineCurve(bezier))));
   if (auto offset = Handle(Geom_OffsetCurve)::DownCast(curve)) {
     // P(t) = C(t) + d (C'(t) x V) / |C'(t) x V|: a line stays a line; a circle whose plane is
     // normal to V stays a circle.
@@ -162,14 +254,15 @@ QORExchangeMemCurve* GeometryMapper::Exact(const Handle(Geom_Curve)& given) {
       const gp_Vec side = gp_Vec(l.Direction()).Crossed(gp_Vec(v));
       if (side.Magnitude() < 1e-12) return nullptr;
       const gp_Pnt p = l.Location().Translated(side.Normalized() * d);
-      return &_Builder.Line(Xyz(p), Xyz(l.Direction()));
+      return &_Builder.Line(Placed(Xyz(p), "a line through"), Xyz(l.Direction()));
     }
     if (auto circle = Handle(Geom_Circle)::DownCast(basis)) {
       const gp_Ax2& a = circle->Position();
       if (!a.Direction().IsParallel(v, 1e-12)) return nullptr;
       const double r = circle->Radius() + (a.Direction().Dot(v) > 0 ? d : -d);
-      if (r > 0) return &_Builder.Circle(Xyz(a.Location()), Xyz(a.Direction()), Xyz(a.XDirection()), r);
-      if (r < 0) return &_Builder.Circle(Xyz(a.Location()), Xyz(a.Direction()), Minus(a.XDirection()), -r);
+      const P3 centre = Placed(Xyz(a.Location()), "a circle centred at");
+      if (r > 0) return &_Builder.Circle(centre, Xyz(a.Direction()), Xyz(a.XDirection()), Length(r, "a circle of radius"));
+      if (r < 0) return &_Builder.Circle(centre, Xyz(a.Direction()), Minus(a.XDirection()), Length(-r, "a circle of radius"));
     }
   }
   return nullptr;
@@ -206,28 +299,45 @@ QORExchangeMemCurve* GeometryMapper::Converted(const Handle(Geom_Curve)& given, 
   }
   first = bspline->FirstParameter();
   last = bspline->LastParameter();
-  return &_Builder.BSplineCurve(Form(bspline));
+  return &_Builder.BSplineCurve(Checked(Form(bspline)));
 }
 
 GeometryMapper::EdgeGeometry GeometryMapper::EdgeCurve(const TopoDS_Edge& edge) {
   TopLoc_Location location;
   double first = 0.0, last = 0.0;
   Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, location, first, last);
-  // An edge known only by its curves on surfaces: give it its 3D curve.
-  if (curve.IsNull() && BRepLib::BuildCurve3d(edge)) curve = BRep_Tool::Curve(edge, location, first, last);
+  // An edge known only by its curves on surfaces: give it its 3D curve. OpenCASCADE throws when
+  // it has none of those either.
+  if (curve.IsNull()) {
+    try {
+      if (BRepLib::BuildCurve3d(edge)) curve = BRep_Tool::Curve(edge, location, first, last);
+    } catch (const Standard_Failure&) {
+    }
+  }
   if (curve.IsNull()) return {};
+  const double ownFirst = first, ownLast = last;
   if (!location.IsIdentity()) {
     const gp_Trsf& t = location.Transformation();
     first = curve->TransformedParameter(first, t);
     last = curve->TransformedParameter(last, t);
   }
+  if (!InBox(first) || !InBox(last))
+    Refuse("its range [" + Shown(first, 12) + ", " + Shown(last, 12) + "] on its curve" + BeyondTheBox(""));
+  if (Tiny(curve, location, ownFirst, ownLast)) return {nullptr, first, last, true};
   // One exchange curve per curve and location; a curve without counterpart is converted anew
   // for each edge, over its range.
   auto [it, made] = _Curves.try_emplace(Key{curve.get(), location}, nullptr);
   Handle(Geom_Curve) placed;
   if (made || !it->second)
     placed = location.IsIdentity() ? curve : Handle(Geom_Curve)::DownCast(curve->Transformed(location.Transformation()));
-  if (made) it->second = Exact(placed);
+  if (made) {
+    try {
+      it->second = Exact(placed);
+    } catch (...) {
+      _Curves.erase(it);  // refused: each edge on the curve is told so
+      throw;
+    }
+  }
   if (it->second) return {it->second, first, last};
   QORExchangeMemCurve* converted = Converted(placed, first, last);
   return {converted, first, last};
@@ -252,24 +362,26 @@ GeometryMapper::Mapped GeometryMapper::Surface(const Handle(Geom_Surface)& given
   if (auto plane = Handle(Geom_Plane)::DownCast(surface)) {
     // An indirect plane is the direct plane of the opposite normal: same points, same (u, v).
     const gp_Ax3& a = plane->Position();
-    m.surface = &_Builder.Plane(Xyz(a.Location()), a.Direct() ? Xyz(a.Direction()) : Minus(a.Direction()),
-                                Xyz(a.XDirection()));
+    m.surface = &_Builder.Plane(Placed(Xyz(a.Location()), "a plane through"),
+                                a.Direct() ? Xyz(a.Direction()) : Minus(a.Direction()), Xyz(a.XDirection()));
     return m;
   }
   if (auto elementary = Handle(Geom_ElementarySurface)::DownCast(surface)) {
     const gp_Ax3& a = elementary->Position();
     m.mirrored = !a.Direct();
-    const P3 o = Xyz(a.Location()), x = Xyz(a.XDirection());
+    const P3 o = Placed(Xyz(a.Location()), "a surface placed at"), x = Xyz(a.XDirection());
     const P3 z = m.mirrored ? Minus(a.Direction()) : Xyz(a.Direction());
     if (auto cylinder = Handle(Geom_CylindricalSurface)::DownCast(surface)) {
-      m.surface = &_Builder.Cylinder(o, z, x, cylinder->Radius());
+      m.surface = &_Builder.Cylinder(o, z, x, Length(cylinder->Radius(), "a cylinder of radius"));
     } else if (auto cone = Handle(Geom_ConicalSurface)::DownCast(surface)) {
       // Reversing the axis turns the semi-angle's sign: R + v sin a along Z is R + (-v) sin(-a).
-      m.surface = &_Builder.Cone(o, z, x, cone->RefRadius(), m.mirrored ? -cone->SemiAngle() : cone->SemiAngle());
+      m.surface = &_Builder.Cone(o, z, x, Length(cone->RefRadius(), "a cone of radius", true),
+                                 m.mirrored ? -cone->SemiAngle() : cone->SemiAngle());
     } else if (auto sphere = Handle(Geom_SphericalSurface)::DownCast(surface)) {
-      m.surface = &_Builder.Sphere(o, z, x, sphere->Radius());
+      m.surface = &_Builder.Sphere(o, z, x, Length(sphere->Radius(), "a sphere of radius"));
     } else if (auto torus = Handle(Geom_ToroidalSurface)::DownCast(surface)) {
-      const double major = torus->MajorRadius(), minor = torus->MinorRadius();
+      const double major = Length(torus->MajorRadius(), "a torus of major radius", true),
+                   minor = Length(torus->MinorRadius(), "a torus of minor radius");
       QORExchangeMemTorus& made = _Builder.Torus(o, z, x, major, minor);
       if (minor > major) {
         // A tube crossing the axis: the face keeps the outer part (the apple) where the meridian
@@ -328,7 +440,7 @@ GeometryMapper::Mapped GeometryMapper::Surface(const Handle(Geom_Surface)& given
       return m;
     }
   }
-  m.surface = &_Builder.BSplineSurface(Form(bspline));
+  m.surface = &_Builder.BSplineSurface(Checked(Form(bspline)));
   return m;
 }
 
@@ -338,7 +450,7 @@ QORExchangeMemSurface* GeometryMapper::Approximated(const Handle(Geom_Surface)& 
   const Handle(Geom_Surface) piece = new Geom_RectangularTrimmedSurface(surface, box[0], box[2], box[1], box[3]);
   for (const double scale : {1.0, 1e2, 1e4}) {
     GeomConvert_ApproxSurface approximation(piece, Tolerance() * scale, GeomAbs_C1, GeomAbs_C1, 9, 9, 100, 1);
-    if (approximation.HasResult()) return &_Builder.BSplineSurface(Form(approximation.Surface()));
+    if (approximation.HasResult()) return &_Builder.BSplineSurface(Checked(Form(approximation.Surface())));
   }
   throw std::runtime_error("a surface that cannot be converted to a B-spline");
 }
@@ -354,6 +466,7 @@ GeometryMapper::FaceGeometry GeometryMapper::FaceSurface(const TopoDS_Face& face
   } else {
     const Handle(Geom_Surface) placed =
         location.IsIdentity() ? surface : Handle(Geom_Surface)::DownCast(surface->Transformed(location.Transformation()));
+    CheckComposed(placed);
     m = Surface(placed, face);
     if (m.shared) _Surfaces.emplace(key, m);
   }

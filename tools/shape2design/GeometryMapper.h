@@ -18,6 +18,12 @@
 // Geometry is shared the way OpenCASCADE shares it: one exchange curve or surface per OpenCASCADE
 // curve or surface and location, whatever the number of edges or faces on it, unless it had to
 // be converted for one edge or face.
+//
+// Geometry the modeller refuses (ModellerRules.h: a point, length, knot or range beyond its size
+// box, a radius, semi-axis or offset below its resolution, knots closer than its knot resolution,
+// a weight out of its range) is not mapped: EdgeCurve and FaceSurface throw std::runtime_error
+// with the reason, and nothing of it is built, so that the design holds nothing the platform's
+// loader refuses. Directions need no check: OpenCASCADE's are unit vectors.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,8 +51,9 @@ class GeometryMapper {
   void Reserve(int edges, int faces);
 
   struct EdgeGeometry {
-    QORExchangeMemCurve* curve = nullptr;  // null: the edge has no 3D curve
+    QORExchangeMemCurve* curve = nullptr;  // null: the edge has no 3D curve, or is tiny
     double first = 0.0, last = 0.0;        // the edge's range on the curve
+    bool tiny = false;                     // it lies within the modeller's resolution of its start
   };
   // The curve of an edge taken forward: its start vertex lies at `first`.
   EdgeGeometry EdgeCurve(const TopoDS_Edge& edge);

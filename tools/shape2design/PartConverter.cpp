@@ -10,10 +10,13 @@
 #include <BRep_Tool.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Vertex.hxx>
+
+#include "ModellerRules.h"
 
 namespace {
 
@@ -78,27 +81,46 @@ void PartConverter::MakeVertices() {
   _Vertices.assign(static_cast<std::size_t>(_VertexMap.Extent()) + 1, nullptr);
   for (int i = 1; i <= _VertexMap.Extent(); ++i) {
     const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(_VertexMap(i)));
+    if (const std::string why = modeller_rules::PointRefusal({p.X(), p.Y(), p.Z()}, "its point"); !why.empty()) {
+      Warn("vertex", i, why);
+      continue;
+    }
     _Vertices[static_cast<std::size_t>(i)] = &_Builder.Vertex({p.X(), p.Y(), p.Z()});
+    ++_Summary.vertices;
   }
-  _Summary.vertices += _VertexMap.Extent();
 }
 
 void PartConverter::MakeEdges() {
   _Edges.assign(static_cast<std::size_t>(_EdgeMap.Extent()) + 1, nullptr);
+  _EdgeFate.assign(_Edges.size(), Fate::Lost);
   for (int i = 1; i <= _EdgeMap.Extent(); ++i) {
     const TopoDS_Edge edge = TopoDS::Edge(_EdgeMap(i).Oriented(TopAbs_FORWARD));
-    if (BRep_Tool::Degenerated(edge)) continue;
+    Fate& fate = _EdgeFate[static_cast<std::size_t>(i)];
+    if (BRep_Tool::Degenerated(edge)) {
+      fate = Fate::Degenerated;
+      continue;
+    }
     Guarded("edge", i, [&] {
-      TopoDS_Vertex start, end;
-      TopExp::Vertices(edge, start, end);
-      const auto vertex = [this](const TopoDS_Vertex& v) {
-        return v.IsNull() ? nullptr : _Vertices[static_cast<std::size_t>(_VertexMap.FindIndex(v))];
-      };
+      TopoDS_Vertex ends[2];
+      TopExp::Vertices(edge, ends[0], ends[1]);
+      QORExchangeMemVertex* made[2] = {nullptr, nullptr};
+      for (int k = 0; k < 2; ++k) {
+        if (ends[k].IsNull()) continue;
+        const int v = _VertexMap.FindIndex(ends[k]);
+        made[k] = _Vertices[static_cast<std::size_t>(v)];
+        if (!made[k]) return Warn("edge", i, "its vertex " + std::to_string(v) + " was left out");
+      }
       const GeometryMapper::EdgeGeometry geometry = _Geometry.EdgeCurve(edge);
-      if (!geometry.curve) Warn("edge", i, "no 3D curve");
+      if (geometry.tiny) {
+        fate = Fate::Tiny;
+        return Warn("edge", i,
+                    "shorter than the modeller's resolution (" + modeller_rules::Shown(QORExchangeBodyBuilder::kResolution) +
+                        " mm)");
+      }
+      if (!geometry.curve) return Warn("edge", i, "no 3D curve");
       _Edges[static_cast<std::size_t>(i)] =
-          &_Builder.Edge(geometry.curve, vertex(start), vertex(end),
-                         geometry.curve ? std::optional(std::array{geometry.first, geometry.last}) : std::nullopt);
+          &_Builder.Edge(geometry.curve, made[0], made[1], std::array{geometry.first, geometry.last});
+      fate = Fate::Made;
       ++_Summary.edges;
     });
   }
@@ -114,7 +136,11 @@ void PartConverter::MarkVoidFaces() {
     for (TopoDS_Iterator it(solid); it.More(); it.Next())
       if (BoundsVolume(it.Value()) && shells++ == 0) first = TopoDS::Shell(it.Value());
     if (shells < 2) continue;
-    TopoDS_Shell outer = BRepClass3d::OuterShell(solid);
+    TopoDS_Shell outer;
+    try {
+      outer = BRepClass3d::OuterShell(solid);
+    } catch (const Standard_Failure&) {  // on edges without curves, say
+    }
     if (outer.IsNull()) outer = first;
     _OuterShell[static_cast<std::size_t>(i)] = outer;
     for (TopoDS_Iterator it(solid); it.More(); it.Next()) {
@@ -164,7 +190,8 @@ void ChainUniquely(std::vector<TopoDS_Edge>& edges) {
 
 }  // namespace
 
-std::vector<QORExchangeEdgeUseData> PartConverter::Uses(const TopoDS_Wire& wire, const TopoDS_Face* face) const {
+std::vector<QORExchangeEdgeUseData> PartConverter::Uses(const TopoDS_Wire& wire, const TopoDS_Face* face, int* lost,
+                                                        std::vector<int>* edges) const {
   std::vector<TopoDS_Edge> ordered;
   bool other = false;
   for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
@@ -196,76 +223,207 @@ std::vector<QORExchangeEdgeUseData> PartConverter::Uses(const TopoDS_Wire& wire,
   uses.reserve(ordered.size());
   for (const TopoDS_Edge& edge : ordered) {
     if (!Oriented(edge.Orientation())) continue;  // internal edges bound nothing
-    QORExchangeMemEdge* made = _Edges[static_cast<std::size_t>(_EdgeMap.FindIndex(edge))];
-    if (made) uses.push_back({made, edge.Orientation() == TopAbs_REVERSED});
+    const int e = _EdgeMap.FindIndex(edge);
+    if (QORExchangeMemEdge* made = _Edges[static_cast<std::size_t>(e)]) {
+      uses.push_back({made, edge.Orientation() == TopAbs_REVERSED});
+      if (edges) edges->push_back(e);
+    } else if (lost && !*lost && _EdgeFate[static_cast<std::size_t>(e)] == Fate::Lost) {
+      *lost = e;
+    }
   }
   return uses;
 }
 
 void PartConverter::MakeFaces() {
-  _Faces.assign(static_cast<std::size_t>(_FaceMap.Extent()) + 1, nullptr);
+  const auto n = static_cast<std::size_t>(_FaceMap.Extent());
+  _Drafts.assign(n + 1, FaceDraft());
+  _FaceFate.assign(n + 1, Fate::Lost);
+  _FaceFirst.assign(1, 0);
+  _FaceFirst.reserve(n + 1);
   for (int i = 1; i <= _FaceMap.Extent(); ++i) {
     TopoDS_Face face = TopoDS::Face(_FaceMap(i));
     if (!Oriented(face.Orientation())) face.Orientation(TopAbs_FORWARD);
     if (_VoidFace[static_cast<std::size_t>(i)]) face.Reverse();
+    const std::size_t uses = _FaceUses.size();
     Guarded("face", i, [&] {
-      const GeometryMapper::FaceGeometry geometry = _Geometry.FaceSurface(face);
-      if (!geometry.surface) {
-        Warn("face", i, "no surface");
-        return;
-      }
+      // The loops first, so that a face left out for its topology maps no geometry.
       const TopoDS_Wire outer = BRepTools::OuterWire(face);
-      std::vector<std::vector<QORExchangeEdgeUseData>> loops;
+      FaceDraft& draft = _Drafts[static_cast<std::size_t>(i)];
       bool outerFirst = false;
+      int number = 0;
+      std::vector<int> edges;
       for (TopoDS_Iterator it(face); it.More(); it.Next()) {
         if (it.Value().ShapeType() != TopAbs_WIRE || !Oriented(it.Value().Orientation())) continue;
         const TopoDS_Wire& wire = TopoDS::Wire(it.Value());
-        std::vector<QORExchangeEdgeUseData> uses = Uses(wire, &face);
-        if (uses.empty()) continue;  // a loop of degenerated edges only
+        const auto loop = [&number] { return "its loop " + std::to_string(number); };
+        ++number;
+        int lost = 0;
+        edges.clear();
+        std::vector<QORExchangeEdgeUseData> made = Uses(wire, &face, &lost, &edges);
+        if (lost) return Warn("face", i, loop() + " lost edge " + std::to_string(lost));
+        if (made.empty()) continue;  // degenerated or tiny edges only: a point
+        if (const std::string why = modeller_rules::LoopRefusal(made, edges); !why.empty())
+          return Warn("face", i, loop() + " does not close: " + why);
+        for (std::size_t k = 0; k < made.size(); ++k)
+          _FaceUses.push_back(2 * static_cast<std::uint32_t>(edges[k]) + (made[k].reversed ? 1 : 0));
         if (!outerFirst && wire.IsSame(outer)) {
-          loops.insert(loops.begin(), std::move(uses));
+          draft.loops.insert(draft.loops.begin(), std::move(made));
           outerFirst = true;
         } else {
-          loops.push_back(std::move(uses));
+          draft.loops.push_back(std::move(made));
         }
       }
-      const bool reversed = (face.Orientation() == TopAbs_REVERSED) != geometry.mirrored;
-      _Faces[static_cast<std::size_t>(i)] = &_Builder.Face(geometry.surface, std::move(loops), reversed);
-      ++_Summary.faces;
+      if (draft.loops.empty()) {
+        // Edges all tiny: the face is too small for the modeller, and bounded by nothing it holds.
+        for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
+          if (_EdgeFate[static_cast<std::size_t>(_EdgeMap.FindIndex(ex.Current()))] == Fate::Tiny) {
+            _FaceFate[static_cast<std::size_t>(i)] = Fate::Tiny;
+            return Warn("face", i,
+                        "smaller than the modeller's resolution (" +
+                            modeller_rules::Shown(QORExchangeBodyBuilder::kResolution) + " mm)");
+          }
+        return Warn("face", i, "no loop");
+      }
+      const GeometryMapper::FaceGeometry geometry = _Geometry.FaceSurface(face);
+      if (!geometry.surface) return Warn("face", i, "no surface");
+      draft.surface = geometry.surface;
+      draft.reversed = (face.Orientation() == TopAbs_REVERSED) != geometry.mirrored;
+      _FaceFate[static_cast<std::size_t>(i)] = Fate::Made;
     });
+    if (_FaceFate[static_cast<std::size_t>(i)] != Fate::Made) {
+      _Drafts[static_cast<std::size_t>(i)] = FaceDraft();
+      _FaceUses.resize(uses);
+    }
+    _FaceFirst.push_back(static_cast<std::uint32_t>(_FaceUses.size()));
   }
 }
 
+std::string PartConverter::NotClosed(const std::vector<int>& faces) {
+  _Forward.resize(_Edges.size(), 0);
+  _Backward.resize(_Edges.size(), 0);
+  const auto each = [&](auto&& use) {
+    for (const int f : faces)
+      for (std::uint32_t k = _FaceFirst[static_cast<std::size_t>(f) - 1]; k < _FaceFirst[static_cast<std::size_t>(f)]; ++k)
+        use(_FaceUses[k]);
+  };
+  each([&](std::uint32_t use) {
+    std::uint8_t& count = (use & 1 ? _Backward : _Forward)[use >> 1];
+    count = static_cast<std::uint8_t>(std::min(count + 1, 255));
+  });
+  std::string why;
+  each([&](std::uint32_t use) {
+    const std::uint32_t edge = use >> 1;
+    const int forward = _Forward[edge], backward = _Backward[edge];
+    if (why.empty() && !(forward == 1 && backward == 1))
+      why = "edge " + std::to_string(edge) + " is used " +
+            (forward + backward == 1   ? std::string("once")
+             : forward + backward == 2 ? std::string("twice the same way")
+                                       : std::to_string(forward + backward) + " times");
+  });
+  each([&](std::uint32_t use) { _Forward[use >> 1] = _Backward[use >> 1] = 0; });
+  return why;
+}
+
 void PartConverter::MakeShellsAndVolumes() {
-  _Shells.assign(static_cast<std::size_t>(_ShellMap.Extent()) + 1, nullptr);
-  _ShellInVolume.assign(static_cast<std::size_t>(_ShellMap.Extent()) + 1, false);
+  // The faces of each shell, once each, and the first face it lost.
+  const auto shellCount = static_cast<std::size_t>(_ShellMap.Extent());
+  std::vector<std::vector<int>> shellFaces(shellCount + 1);
+  std::vector<int> lostFace(shellCount + 1, 0);
   std::vector<int> seen(static_cast<std::size_t>(_FaceMap.Extent()) + 1, 0);  // shell index that took the face
   for (int i = 1; i <= _ShellMap.Extent(); ++i) {
-    std::vector<QORExchangeMemFace*> faces;
     for (TopoDS_Iterator it(_ShellMap(i)); it.More(); it.Next()) {
       if (it.Value().ShapeType() != TopAbs_FACE) continue;
-      const auto f = static_cast<std::size_t>(_FaceMap.FindIndex(it.Value()));
-      if (seen[f] == i || !_Faces[f]) continue;
-      seen[f] = i;
-      faces.push_back(_Faces[f]);
+      const int f = _FaceMap.FindIndex(it.Value());
+      if (seen[static_cast<std::size_t>(f)] == i) continue;
+      seen[static_cast<std::size_t>(f)] = i;
+      const Fate fate = _FaceFate[static_cast<std::size_t>(f)];
+      if (fate == Fate::Made)
+        shellFaces[static_cast<std::size_t>(i)].push_back(f);
+      else if (fate == Fate::Lost && !lostFace[static_cast<std::size_t>(i)])
+        lostFace[static_cast<std::size_t>(i)] = f;
     }
-    _Shells[static_cast<std::size_t>(i)] = &_Builder.Shell(faces);
   }
-  _Volumes.assign(static_cast<std::size_t>(_SolidMap.Extent()) + 1, nullptr);
+
+  // A solid stays a volume when its shells are whole and closed; else its shells are open
+  // shells, their faces as OpenCASCADE turns them (void faces out of the material again).
+  std::vector<std::vector<int>> volumeShells(static_cast<std::size_t>(_SolidMap.Extent()) + 1);
+  _ShellOfSolid.assign(shellCount + 1, false);
   for (int i = 1; i <= _SolidMap.Extent(); ++i) {
-    std::vector<QORExchangeMemShell*> shells;
+    std::vector<int>& shells = volumeShells[static_cast<std::size_t>(i)];
     const TopoDS_Shell& outer = _OuterShell[static_cast<std::size_t>(i)];
     for (TopoDS_Iterator it(_SolidMap(i)); it.More(); it.Next()) {
       if (!BoundsVolume(it.Value())) continue;
-      const auto s = static_cast<std::size_t>(_ShellMap.FindIndex(it.Value()));
-      _ShellInVolume[s] = true;
+      const int s = _ShellMap.FindIndex(it.Value());
+      _ShellOfSolid[static_cast<std::size_t>(s)] = true;
       if (!outer.IsNull() && it.Value().IsSame(outer))
-        shells.insert(shells.begin(), _Shells[s]);
+        shells.insert(shells.begin(), s);
       else
-        shells.push_back(_Shells[s]);
+        shells.push_back(s);
     }
+    std::string why;
+    bool any = false;
+    for (const int s : shells) {
+      const std::vector<int>& faces = shellFaces[static_cast<std::size_t>(s)];
+      any = any || !faces.empty();
+      if (!why.empty()) continue;
+      const auto shell = [s] { return "its shell " + std::to_string(s); };
+      if (const int f = lostFace[static_cast<std::size_t>(s)])
+        why = "face " + std::to_string(f) + " of " + shell() + " was left out";
+      else if (faces.empty())
+        why = shell() + " has no face left";
+      else if (const std::string fault = NotClosed(faces); !fault.empty())
+        why = shell() + " is not closed: " + fault;
+    }
+    if (why.empty()) continue;
+    Warn("solid", i, why, any ? "written as open shells" : "left out");
+    shells.clear();
+    for (TopoDS_Iterator it(_SolidMap(i)); it.More(); it.Next()) {
+      if (!BoundsVolume(it.Value())) continue;
+      for (const int f : shellFaces[static_cast<std::size_t>(_ShellMap.FindIndex(it.Value()))]) {
+        if (!_VoidFace[static_cast<std::size_t>(f)]) continue;
+        _VoidFace[static_cast<std::size_t>(f)] = false;
+        FaceDraft& draft = _Drafts[static_cast<std::size_t>(f)];
+        draft.reversed = !draft.reversed;
+        for (std::vector<QORExchangeEdgeUseData>& loop : draft.loops) {
+          std::reverse(loop.begin(), loop.end());
+          for (QORExchangeEdgeUseData& use : loop) use.reversed = !use.reversed;
+        }
+      }
+    }
+  }
+
+  _Faces.assign(static_cast<std::size_t>(_FaceMap.Extent()) + 1, nullptr);
+  for (int i = 1; i <= _FaceMap.Extent(); ++i) {
+    FaceDraft& draft = _Drafts[static_cast<std::size_t>(i)];
+    if (!draft.surface) continue;
+    _Faces[static_cast<std::size_t>(i)] = &_Builder.Face(draft.surface, std::move(draft.loops), draft.reversed);
+    ++_Summary.faces;
+  }
+  _Drafts = {};
+
+  _Shells.assign(shellCount + 1, nullptr);
+  _ShellInVolume.assign(shellCount + 1, false);
+  for (const std::vector<int>& shells : volumeShells)
+    for (const int s : shells) _ShellInVolume[static_cast<std::size_t>(s)] = true;
+  for (int i = 1; i <= _ShellMap.Extent(); ++i) {
+    const std::vector<int>& faces = shellFaces[static_cast<std::size_t>(i)];
+    if (faces.empty()) {
+      // Those of a solid are told of with the solid.
+      if (!_ShellOfSolid[static_cast<std::size_t>(i)]) Warn("shell", i, "no face left");
+      continue;
+    }
+    std::vector<QORExchangeMemFace*> made;
+    made.reserve(faces.size());
+    for (const int f : faces) made.push_back(_Faces[static_cast<std::size_t>(f)]);
+    _Shells[static_cast<std::size_t>(i)] = &_Builder.Shell(made);
+  }
+  _Volumes.assign(static_cast<std::size_t>(_SolidMap.Extent()) + 1, nullptr);
+  for (int i = 1; i <= _SolidMap.Extent(); ++i) {
+    const std::vector<int>& shells = volumeShells[static_cast<std::size_t>(i)];
     if (shells.empty()) continue;
-    _Volumes[static_cast<std::size_t>(i)] = &_Builder.Volume(shells);
+    std::vector<QORExchangeMemShell*> made;
+    for (const int s : shells) made.push_back(_Shells[static_cast<std::size_t>(s)]);
+    _Volumes[static_cast<std::size_t>(i)] = &_Builder.Volume(made);
     ++_Summary.solids;
   }
 }
@@ -282,7 +440,8 @@ void PartConverter::MakeBodies() {
 
   std::vector<QORExchangeMemShell*> open;
   for (int i = 1; i <= _ShellMap.Extent(); ++i)
-    if (!_ShellInVolume[static_cast<std::size_t>(i)]) open.push_back(_Shells[static_cast<std::size_t>(i)]);
+    if (!_ShellInVolume[static_cast<std::size_t>(i)] && _Shells[static_cast<std::size_t>(i)])
+      open.push_back(_Shells[static_cast<std::size_t>(i)]);
   std::vector<QORExchangeMemFace*> freeFaces;
   for (const int f : _FreeFaces)
     if (QORExchangeMemFace* face = _Faces[static_cast<std::size_t>(f)]) freeFaces.push_back(face);
@@ -300,7 +459,8 @@ void PartConverter::MakeBodies() {
     if (QORExchangeMemEdge* edge = _Edges[static_cast<std::size_t>(e)])
       addWire(_EdgeMap(e), {{edge, _EdgeMap(e).Orientation() == TopAbs_REVERSED}});
 
-  for (const int v : _FreeVertices) body(points).AddLonelyPoint(*_Vertices[static_cast<std::size_t>(v)]);
+  for (const int v : _FreeVertices)
+    if (QORExchangeMemVertex* vertex = _Vertices[static_cast<std::size_t>(v)]) body(points).AddLonelyPoint(*vertex);
 }
 
 void PartConverter::Paint(QORExchangeMemElement* element, const std::optional<Quantity_ColorRGBA>& colour) {
@@ -346,6 +506,12 @@ void PartConverter::Apply(const TopoDS_Shape& shape, const Look& look) {
     }
     case TopAbs_SOLID:
       element = at(_Volumes, _SolidMap, shape);
+      if (!element && _SolidMap.Contains(shape)) {
+        // Written as open shells: they take its look.
+        for (TopoDS_Iterator it(shape); it.More(); it.Next())
+          if (it.Value().ShapeType() == TopAbs_SHELL) Apply(it.Value(), look);
+        return;
+      }
       break;
     case TopAbs_SHELL:
       element = at(_Shells, _ShellMap, shape);

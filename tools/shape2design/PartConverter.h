@@ -1,12 +1,23 @@
 #pragma once
 // One part of a model: its shape as the bodies of its product's boundary representation (see
 // DesignFromShape.h for the conventions). Internal to shape2design.
+//
+// What the platform's modeller would refuse (ModellerRules.h) is left out as the part is
+// converted, each loss with a warning that names the sub-shape (by its number in TopExp's map of
+// its kind) and why, and the rest is kept: a vertex beyond the size box, an edge without a curve,
+// on refused geometry or of a vertex left out; a face whose loop lost an edge or does not close,
+// on refused geometry, or with no loop left; a shell with no face left. Edges and faces smaller
+// than the modeller's resolution are left out too: they bound nothing it can hold. A solid whose
+// shells lost a face or are not closed by the modeller's rule (each edge used twice, once each
+// way) is written as open shells instead of a volume.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <NCollection_DataMap.hxx>
 #include <Quantity_ColorRGBA.hxx>
+#include <Standard_Failure.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
@@ -17,6 +28,13 @@
 #include "DesignFromShape.h"
 #include "GeometryMapper.h"
 #include "QORExchangeBodyBuilder.h"
+
+// What OpenCASCADE says of a failure: its message, else the kind of failure (many come without
+// a message).
+inline std::string FailureText(const Standard_Failure& failure) {
+  const std::string message = failure.GetMessageString() ? failure.GetMessageString() : "";
+  return message.empty() ? std::string("OpenCASCADE failed (") + failure.DynamicType()->Name() + ")" : message;
+}
 
 // What an XCAF label says of the look of a shape.
 struct Look {
@@ -41,8 +59,8 @@ class PartConverter {
   void Apply(const TopoDS_Shape& shape, const Look& look);
 
  private:
-  void Warn(const std::string& what, int index, const std::string& why) {
-    _Summary.warnings.push_back(what + " " + std::to_string(index) + ": " + why + " (left out)");
+  void Warn(const std::string& what, int index, const std::string& why, const char* outcome = "left out") {
+    _Summary.warnings.push_back(what + " " + std::to_string(index) + ": " + why + " (" + outcome + ")");
   }
   // Runs `make` for the sub-shape `index`; what fails is left out, with a warning.
   template <class Make>
@@ -50,7 +68,7 @@ class PartConverter {
     try {
       make();
     } catch (const Standard_Failure& failure) {
-      Warn(what, index, failure.GetMessageString());
+      Warn(what, index, FailureText(failure));
     } catch (const std::exception& failure) {
       Warn(what, index, failure.what());
     }
@@ -62,7 +80,13 @@ class PartConverter {
   void MakeFaces();
   void MakeShellsAndVolumes();
   void MakeBodies();
-  std::vector<QORExchangeEdgeUseData> Uses(const TopoDS_Wire& wire, const TopoDS_Face* face) const;
+  // The uses of a wire's edges in the order they chain in; degenerated and tiny edges bound
+  // nothing and are skipped. `lost` takes the first edge left out for another reason (0: none),
+  // `edges` the uses' edge numbers.
+  std::vector<QORExchangeEdgeUseData> Uses(const TopoDS_Wire& wire, const TopoDS_Face* face, int* lost = nullptr,
+                                           std::vector<int>* edges = nullptr) const;
+  // Why the faces `faces` do not make a closed shell (each edge used twice, once each way).
+  std::string NotClosed(const std::vector<int>& faces);
   static void Paint(QORExchangeMemElement* element, const std::optional<Quantity_ColorRGBA>& colour);
 
   QORExchangeMemProduct& _Product;
@@ -77,7 +101,21 @@ class PartConverter {
   std::vector<QORExchangeMemFace*> _Faces;
   std::vector<QORExchangeMemShell*> _Shells;
   std::vector<QORExchangeMemVolume*> _Volumes;
-  std::vector<bool> _VoidFace, _ShellInVolume;
+  std::vector<bool> _VoidFace, _ShellInVolume, _ShellOfSolid;  // by index; _ShellOfSolid: bounds a solid
+  // What became of each edge and face, by map index.
+  enum class Fate : std::uint8_t { Made, Degenerated, Tiny, Lost };
+  std::vector<Fate> _EdgeFate, _FaceFate;
+  // The faces to make, by map index: made once it is known which solids stay volumes.
+  struct FaceDraft {
+    QORExchangeMemSurface* surface = nullptr;
+    std::vector<std::vector<QORExchangeEdgeUseData>> loops;
+    bool reversed = false;
+  };
+  std::vector<FaceDraft> _Drafts;
+  // The edge uses of each drafted face (edge number times 2, plus 1 for a use against the edge):
+  // face f's from _FaceFirst[f - 1] to _FaceFirst[f].
+  std::vector<std::uint32_t> _FaceUses, _FaceFirst;
+  std::vector<std::uint8_t> _Forward, _Backward;  // uses per edge, while a shell is checked
   std::vector<TopoDS_Shell> _OuterShell;  // by solid index
   // Sub-shapes that belong to nothing bigger.
   TopTools_MapOfShape _Free;

@@ -5,11 +5,13 @@
 // shell and for the free faces (surfacic items), and free content for the free wires and edges
 // (polylines) and the free vertices (one point set). A solid with a face the mesher leaves
 // without triangles, even meshed again finer, gets a surfacic item: its mesh is no closed shell.
-// A face node holds the face's triangles, turned to run counter-clockwise round the face's
-// normal (out of the material: void faces as OpenCASCADE has them, facing the cavity), with one
-// normal per vertex and the face's canonical surface; an edge node runs through the vertices of
-// its first face, between its two faces. The exact elements and the nodes that stand for them
-// share modeller identifiers, so that either form finds the other.
+// The items follow the shape's solids also where the exact form gives a solid as open shells (a
+// shell the modeller does not call closed, such as one with an edge of four faces). A face node
+// holds the face's triangles, turned to run counter-clockwise round the face's normal (out of the
+// material: void faces as OpenCASCADE has them, facing the cavity), with one normal per vertex
+// and the face's canonical surface; an edge node runs through the vertices of its first face,
+// between its two faces. The exact elements and the nodes that stand for them share modeller
+// identifiers, so that either form finds the other.
 #include <algorithm>
 #include <cmath>
 
@@ -267,19 +269,24 @@ void PartConverter::Tessellate(int& identifiers) {
     std::vector<TopoDS_Shape> shells;
     for (TopoDS_Iterator it(_SolidMap(v)); it.More(); it.Next())
       if (it.Value().ShapeType() == TopAbs_SHELL) shells.push_back(it.Value());
-    // A solid's mesh with a face missing has a hole: it is no solid, but an open shell.
-    const bool whole = std::all_of(shells.begin(), shells.end(), [&](const TopoDS_Shape& shell) {
-      for (TopoDS_Iterator it(shell); it.More(); it.Next())
-        if (const int f = _FaceMap.FindIndex(it.Value()); f && !faceNodes[static_cast<std::size_t>(f)]) return false;
-      return true;
-    });
-    if (!whole)
+    // A solid's mesh with a face missing has a hole: it is no solid, but an open shell. Faces too
+    // small for the modeller leave no hole it can tell; faces left out are told of with the
+    // solid's exact form.
+    bool whole = true, unmeshed = false;
+    for (const TopoDS_Shape& shell : shells)
+      for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
+        const auto f = static_cast<std::size_t>(_FaceMap.FindIndex(it.Value()));
+        if (!f || faceNodes[f] || _FaceFate[f] == Fate::Tiny) continue;
+        whole = false;
+        unmeshed = unmeshed || _Faces[f];
+      }
+    if (unmeshed)
       _Summary.warnings.push_back("solid mesh " + std::to_string(v) +
                                   ": a face has no triangles, so its mesh is given as an open shell");
     item(whole ? QORExchangeTess::kSolid : QORExchangeTess::kSurfacic, shells, _Volumes[static_cast<std::size_t>(v)]);
   }
   for (int s = 1; s <= _ShellMap.Extent(); ++s)
-    if (!_ShellInVolume[static_cast<std::size_t>(s)])
+    if (!_ShellOfSolid[static_cast<std::size_t>(s)])
       item(QORExchangeTess::kSurfacic, {_ShellMap(s)}, _Shells[static_cast<std::size_t>(s)]);
   if (!_FreeFaces.empty()) {
     TopoDS_Compound faces;
@@ -293,7 +300,8 @@ void PartConverter::Tessellate(int& identifiers) {
     if (edgeNodes[e] && edgeNodes[e]->Primitive() == QORExchangeTess::kLine) lines.push_back(edgeNodes[e]);
   if (!lines.empty()) items.push_back(&tessellation.Item(QORExchangeTess::kCustom, lines));
   std::vector<float> points;
-  for (const int v : _FreeVertices) Put(points, BRep_Tool::Pnt(TopoDS::Vertex(_VertexMap(v))).XYZ());
+  for (const int v : _FreeVertices)
+    if (_Vertices[static_cast<std::size_t>(v)]) Put(points, BRep_Tool::Pnt(TopoDS::Vertex(_VertexMap(v))).XYZ());
   if (!points.empty()) items.push_back(&tessellation.Item(QORExchangeTess::kCustom, {&tessellation.Points(points)}));
   if (!items.empty()) tessellation.AddRoot(tessellation.Container(items));
 }

@@ -27,6 +27,7 @@
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -43,6 +44,7 @@
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -70,6 +72,9 @@
 #include <STEPCAFControl_Controller.hxx>
 #include <STEPControl_Writer.hxx>
 #include <Interface_Static.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 #include <TDataStd_Name.hxx>
@@ -152,15 +157,18 @@ class Shape2Design : public ::testing::Test {
     return run;
   }
 
-  // Runs the tool on `model` and loads what it wrote.
-  QORDXDesign Convert(const std::string& model, const std::vector<std::string>& options = {}) {
+  // Runs the tool on `model` and loads what it wrote; the tool says `warnings` and nothing else.
+  QORDXDesign Convert(const std::string& model, const std::vector<std::string>& options = {},
+                      const std::vector<std::string>& warnings = {}) {
     const std::string json = Path("design.json");
     std::vector<std::string> args = options;
     args.push_back(model);
     args.push_back(json);
     const ToolRun run = Run(args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    std::string said;
+    for (const std::string& warning : warnings) said += "shape2design: " + model + ": warning: " + warning + "\n";
+    EXPECT_EQ(run.err, said);
     std::string error;
     QORDXDesign design = LoadDesignFile(json, error);
     EXPECT_TRUE(design) << error;
@@ -319,7 +327,20 @@ class PartCheck {
     ASSERT_EQ(_Brep.vertices.size(), static_cast<std::size_t>(_VertexMap.Extent()));
     ASSERT_EQ(_Brep.edges.size(), _KeptEdges.size());
     ASSERT_EQ(_Brep.faces.size(), static_cast<std::size_t>(_FaceMap.Extent()));
-    ASSERT_EQ(_Brep.volumes.size(), static_cast<std::size_t>(_SolidMap.Extent()));
+    ASSERT_EQ(_Brep.volumes.size(), _OpenSolids ? 0u : static_cast<std::size_t>(_SolidMap.Extent()));
+    if (_OpenSolids) {
+      // Every face in the open shells that stand for the solids.
+      std::size_t faces = 0;
+      for (const QORExchangeMemBody_var& body : _Brep.bodies)
+        for (const QORExchangeMemShell_var& shell : body->OpenShells()) faces += shell->Faces().size();
+      ASSERT_EQ(faces, static_cast<std::size_t>(_FaceMap.Extent()));
+    }
+  }
+
+  // The design gives the solids as open shells (shells the modeller does not call closed).
+  PartCheck& SolidsAsOpenShells(bool open = true) {
+    _OpenSolids = open;
+    return *this;
   }
 
   void Vertices() {
@@ -560,6 +581,7 @@ class PartCheck {
   TopTools_IndexedMapOfShape _VertexMap, _EdgeMap, _FaceMap, _SolidMap;
   std::vector<int> _KeptEdges;
   std::vector<bool> _VoidFace;
+  bool _OpenSolids = false;
   std::set<int> _CurveTypes, _SurfaceTypes;
   bool _SawMirrored = false;
 };
@@ -701,6 +723,22 @@ TopoDS_Shape BoxWithVoid() {
       .Shape();
 }
 
+// How far the normal of BoxWithVoid's sphere face, as the design turns the face, points away from
+// the cavity's centre (1, 0, 0) at one point: above 0 when it faces the material.
+double AwayFromTheCavity(QORExchangeMemFace& face) {
+  QORIExchangeFace_var sphere(&face);
+  QORIExchangeSurface_var surface;
+  sphere->GetSurface(surface);
+  int orientation = 0;
+  sphere->GetOrientation(orientation);
+  const double uv[2] = {0.4, 0.3};
+  V3 p{}, n{};
+  surface->Evaluate(0, uv, p.data());
+  surface->Evaluate(1, uv, n.data());
+  const double outward = (p[0] - 1) * n[0] + p[1] * n[1] + p[2] * n[2];
+  return orientation == 1 ? -outward : outward;
+}
+
 TopoDS_Shape PlateWithHole() {
   return BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 40, 30, 5).Shape(),
                          BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(15, 12, -1), gp_Dir(0, 0, 1)), 4, 7).Shape())
@@ -754,6 +792,8 @@ struct Model {
   // OpenCASCADE types the model is made to hold, all of which the design must have met.
   std::set<int> surfaceTypes = {}, curveTypes = {};
   bool mirrored = false;  // surfaces on indirect axis systems
+  // What the tool says of the model, where it writes its solids as open shells.
+  std::vector<std::string> openSolids = {};
 };
 
 void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
@@ -853,17 +893,7 @@ TEST_F(Shape2Design, VoidShellComesSecond) {
   EXPECT_EQ(shells[0]->Faces().size(), 6u);
   ASSERT_EQ(shells[1]->Faces().size(), 1u);
   // The sphere's normal, seen from the sphere's inside, points away from the centre.
-  QORIExchangeFace_var sphere(shells[1]->Faces()[0].Get());
-  QORIExchangeSurface_var surface;
-  sphere->GetSurface(surface);
-  int orientation = 0;
-  sphere->GetOrientation(orientation);
-  const double uv[2] = {0.4, 0.3};
-  V3 p{}, n{};
-  surface->Evaluate(0, uv, p.data());
-  surface->Evaluate(1, uv, n.data());
-  const double outward = (p[0] - 1) * n[0] + p[1] * n[1] + p[2] * n[2];
-  EXPECT_GT(orientation == 1 ? -outward : outward, 0.0);
+  EXPECT_GT(AwayFromTheCavity(*shells[1]->Faces()[0]), 0.0);
 }
 
 // A two-part assembly written by OpenCASCADE's XCAF writer: products, instances with their
@@ -1110,11 +1140,14 @@ void CheckTessellation(const TopoDS_Shape& shape, QORExchangeMemProduct& product
       }
     }
     if (item->Kind() == QORExchangeTess::kSolid) {
-      // Each solid item encloses its solid's volume, outwards, and is its volume's counterpart.
+      // Each solid item encloses its solid's volume, outwards, and is its volume's counterpart
+      // where the solid is a volume.
       ++solids;
       int identifier = 0;
-      ASSERT_EQ(brep->volumes[static_cast<std::size_t>(solids - 1)]->GetModelerId(identifier), S_OK);
-      EXPECT_EQ(item->ModellerId(), static_cast<unsigned>(identifier));
+      if (!brep->volumes.empty()) {
+        ASSERT_EQ(brep->volumes[static_cast<std::size_t>(solids - 1)]->GetModelerId(identifier), S_OK);
+        EXPECT_EQ(item->ModellerId(), static_cast<unsigned>(identifier));
+      }
       // Within what the mesh's deflection (a thousandth of the part's size) can miss.
       GProp_GProps properties, area;
       BRepGProp::VolumeProperties(solidMap(solids), properties);
@@ -1130,11 +1163,11 @@ class TessellatedModels : public Shape2Design, public ::testing::WithParamInterf
 TEST_P(TessellatedModels, TrianglesOnTheShape) {
   const std::string model = Path(std::string(GetParam().name) + ".brep");
   ASSERT_TRUE(BRepTools::Write(GetParam().make(), model.c_str()));
-  const QORDXDesign design = Convert(model, {"--tessellate"});
+  const QORDXDesign design = Convert(model, {"--tessellate"}, GetParam().openSolids);
   ASSERT_TRUE(design);
   QORExchangeMemProduct& product = *DocumentOf(design).DesignProducts()[0];
   const TopoDS_Shape shape = ReadBrep(model);
-  PartCheck(shape, *BrepOf(product)).All();
+  PartCheck(shape, *BrepOf(product)).SolidsAsOpenShells(!GetParam().openSolids.empty()).All();
   CheckTessellation(shape, product);
 }
 
@@ -1142,7 +1175,12 @@ INSTANTIATE_TEST_SUITE_P(Shape2Design, TessellatedModels,
                          ::testing::Values(Model{"box", Box}, Model{"cylinder", Cylinder},
                                            Model{"filleted", FilletedBlock}, Model{"void", BoxWithVoid},
                                            Model{"mirrored", MirroredSolids}, Model{"located", LocatedBoxes},
-                                           Model{"overlapping_holes", [] { return OverlappingHoles(1e-8); }}),
+                                           // An edge of four faces where the holes meet: no
+                                           // closed shell for the modeller, a closed mesh.
+                                           Model{.name = "overlapping_holes",
+                                                 .make = [] { return OverlappingHoles(1e-8); },
+                                                 .openSolids = {"solid 1: its shell 1 is not closed: edge 19 is used "
+                                                                "4 times (written as open shells)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Free content: open shells and free faces as surfacic items, free curves as polylines and free
@@ -1412,6 +1450,220 @@ TEST_F(Shape2Design, ShapesOfNoProductJoinTheirPart) {
     checked = true;
   }
   EXPECT_TRUE(checked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parts that convert in part: what the platform's modeller would refuse is left out, with a
+// warning that names it and why, and the design holds the rest.
+
+// `shape` with its edge `index` replaced by an edge between the same vertices without any curve.
+TopoDS_Shape WithBareEdge(const TopoDS_Shape& shape, int index) {
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+  const TopoDS_Edge edge = TopoDS::Edge(edges(index).Oriented(TopAbs_FORWARD));
+  TopoDS_Vertex start, end;
+  TopExp::Vertices(edge, start, end);
+  TopoDS_Edge bare;
+  BRep_Builder builder;
+  builder.MakeEdge(bare);
+  builder.Add(bare, start.Oriented(TopAbs_FORWARD));
+  builder.Add(bare, end.Oriented(TopAbs_REVERSED));
+  const Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+  reshape->Replace(edge, bare);
+  return reshape->Apply(shape);
+}
+
+// A 10 mm square face at z = 50 on the plane through `origin`, its loop ending `gap` short of
+// where it starts.
+TopoDS_Shape SquareFace(double gap, const gp_Pnt& origin = gp_Pnt(0, 0, 50)) {
+  std::vector<TopoDS_Vertex> vertices;
+  for (const gp_Pnt& p : {gp_Pnt(0, 0, 50), gp_Pnt(10, 0, 50), gp_Pnt(10, 10, 50), gp_Pnt(0, 10, 50)})
+    vertices.push_back(BRepBuilderAPI_MakeVertex(p).Vertex());
+  vertices.push_back(gap > 0 ? BRepBuilderAPI_MakeVertex(gp_Pnt(0, gap, 50)).Vertex() : vertices[0]);
+  BRep_Builder builder;
+  TopoDS_Wire wire;
+  builder.MakeWire(wire);
+  for (std::size_t i = 0; i + 1 < vertices.size(); ++i)
+    builder.Add(wire, BRepBuilderAPI_MakeEdge(vertices[i], vertices[i + 1]).Edge());
+  TopoDS_Face face;
+  builder.MakeFace(face, new Geom_Plane(gp_Pln(origin, gp_Dir(0, 0, 1))), 1e-7);
+  builder.Add(face, wire);
+  return face;
+}
+
+Handle(Geom_BSplineCurve) Spline(std::vector<gp_Pnt> poles, std::vector<double> weights, std::vector<double> knots,
+                                 std::vector<int> multiplicities, int degree) {
+  TColgp_Array1OfPnt p(1, static_cast<int>(poles.size()));
+  TColStd_Array1OfReal w(1, static_cast<int>(poles.size())), k(1, static_cast<int>(knots.size()));
+  TColStd_Array1OfInteger m(1, static_cast<int>(knots.size()));
+  for (std::size_t i = 0; i < poles.size(); ++i) {
+    p(static_cast<int>(i) + 1) = poles[i];
+    w(static_cast<int>(i) + 1) = weights.empty() ? 1.0 : weights[i];
+  }
+  for (std::size_t i = 0; i < knots.size(); ++i) {
+    k(static_cast<int>(i) + 1) = knots[i];
+    m(static_cast<int>(i) + 1) = multiplicities[i];
+  }
+  return weights.empty() ? new Geom_BSplineCurve(p, k, m, degree) : new Geom_BSplineCurve(p, w, k, m, degree);
+}
+
+TopoDS_Shape WithBox(const TopoDS_Shape& shape) { return Compound({Box(), shape}); }
+
+// A box with an edge of the chamfer `cut` across one corner of its top and bottom.
+TopoDS_Shape ChamferedBlock(double cut) {
+  BRepBuilderAPI_MakePolygon outline;
+  for (const gp_Pnt& p : {gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0), gp_Pnt(cut, 10, 0), gp_Pnt(0, 10 - cut, 0)})
+    outline.Add(p);
+  outline.Close();
+  return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(outline.Wire()).Face(), gp_Vec(0, 0, 10)).Shape();
+}
+
+TopoDS_Shape Triangle(double side) {
+  return BRepBuilderAPI_MakeFace(
+             BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 100), gp_Pnt(side, 0, 100), gp_Pnt(0, side, 100), true).Wire())
+      .Shape();
+}
+
+// Each model holds something the modeller refuses: the tool exits with 0, says what it left out
+// and why, and writes a design the platform's loader takes, with the rest.
+TEST_F(Shape2Design, PartlyConvertedPartsKeepTheRest) {
+  struct Counts {
+    std::size_t volumes, shells, faces, edges, vertices;
+    bool operator==(const Counts&) const = default;
+  };
+  struct Case {
+    const char* what;
+    std::function<TopoDS_Shape()> make;  // null: box.stp with `edits`
+    Edits edits;
+    std::vector<std::string> warnings;
+    Counts kept;
+  };
+  const gp_Ax2 high(gp_Pnt(0, 0, 100), gp_Dir(0, 0, 1));
+  const std::vector<Case> cases = {
+      {"an edge without a curve", [] { return WithBareEdge(Box(), 1); }, {},
+       {"edge 1: no 3D curve (left out)", "face 1: its loop 1 lost edge 1 (left out)",
+        "face 3: its loop 1 lost edge 1 (left out)",
+        "solid 1: face 1 of its shell 1 was left out (written as open shells)"},
+       {0, 1, 4, 11, 8}},
+      {"a loop that does not close", [] { return WithBox(SquareFace(1)); }, {},
+       {"face 7: its loop 1 does not close: edge 16 ends 1 mm from where edge 13 starts (the modeller's tolerance is "
+        "0.001 mm) (left out)"},
+       {1, 0, 6, 16, 13}},
+      {"a loop of a STEP file missing an edge", nullptr,
+       {{"#54=EDGE_LOOP('',(#55,#56,#57,#58));", "#54=EDGE_LOOP('',(#55,#56,#57));"}},
+       {"face 1: its loop 1 does not close: edge 3 ends 30 mm from where edge 1 starts (the modeller's tolerance is "
+        "0.001 mm) (left out)"},
+       {0, 1, 5, 12, 8}},
+      {"a face without a loop",
+       [] { return WithBox(BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 50), gp_Dir(0, 0, 1))).Shape()); }, {},
+       {"face 7: no loop (left out)"},
+       {1, 0, 6, 12, 8}},
+      {"a vertex beyond the size box",
+       [] { return WithBox(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 100), gp_Pnt(2e9, 0, 100)).Edge()); }, {},
+       {"vertex 10: its point (2e+09, 0, 100) lies beyond the modeller's size box (±1e+09 mm) (left out)",
+        "edge 13: its vertex 10 was left out (left out)"},
+       {1, 0, 6, 12, 9}},
+      {"a circle centred beyond the size box",
+       [] {
+         return WithBox(BRepBuilderAPI_MakeEdge(new Geom_Circle(gp_Ax2(gp_Pnt(1.5e9, 0, 0), gp_Dir(0, 0, 1)), 1.5e9),
+                                                std::numbers::pi - 1e-8, std::numbers::pi + 1e-8)
+                            .Edge());
+       },
+       {},
+       {"edge 13: a circle centred at (1.5e+09, 0, 0) lies beyond the modeller's size box (±1e+09 mm) (left out)"},
+       {1, 0, 6, 12, 10}},
+      {"a circle below the resolution",
+       [&] { return WithBox(BRepBuilderAPI_MakeEdge(new Geom_Circle(high, 8e-7)).Edge()); }, {},
+       {"edge 13: a circle of radius 8e-07 mm lies below the modeller's resolution (1e-06 mm) (left out)"},
+       {1, 0, 6, 12, 9}},
+      {"a weight out of range",
+       [] {
+         return WithBox(BRepBuilderAPI_MakeEdge(Spline({gp_Pnt(0, 0, 100), gp_Pnt(5, 5, 100), gp_Pnt(10, 0, 100)},
+                                                       {1, 1e-10, 1}, {0, 1}, {3, 3}, 2))
+                            .Edge());
+       },
+       {},
+       {"edge 13: a B-spline weight of 1e-10 lies outside the modeller's range (1e-09 to 1e+09) (left out)"},
+       {1, 0, 6, 12, 10}},
+      {"knots closer than the knot resolution",
+       [] {
+         return WithBox(BRepBuilderAPI_MakeEdge(Spline({gp_Pnt(0, 0, 100), gp_Pnt(5, 5, 100), gp_Pnt(10, 0, 100)}, {},
+                                                       {0, 1e-13, 1}, {2, 1, 2}, 1))
+                            .Edge());
+       },
+       {},
+       {"edge 13: B-spline knots 1e-13 apart, closer than the modeller's knot resolution (1e-12) (left out)"},
+       {1, 0, 6, 12, 10}},
+      {"a plane through a point beyond the size box", [] { return WithBox(SquareFace(0, gp_Pnt(5e9, 0, 50))); }, {},
+       {"face 7: a plane through (5e+09, 0, 50) lies beyond the modeller's size box (±1e+09 mm) (left out)"},
+       {1, 0, 6, 16, 12}},
+      {"a line whose range lies beyond the size box",
+       [] {
+         return WithBox(
+             BRepBuilderAPI_MakeEdge(new Geom_Line(gp_Pnt(-5e9, 0, 100), gp_Dir(1, 0, 0)), 5e9, 5e9 + 10).Edge());
+       },
+       {},
+       {"edge 13: its range [5000000000, 5000000010] on its curve lies beyond the modeller's size box (±1e+09) (left "
+        "out)"},
+       {1, 0, 6, 12, 10}},
+      {"an offset below the resolution",
+       [] {
+         const Handle(Geom_Surface) plane = new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 100), gp_Dir(0, 0, 1)));
+         return WithBox(BRepBuilderAPI_MakeFace(new Geom_OffsetSurface(plane, 5e-7), 0, 10, 0, 10, 1e-7).Shape());
+       },
+       {},
+       {"face 7: an offset of 5e-07 mm lies below the modeller's resolution (1e-06 mm) (left out)"},
+       {1, 0, 6, 16, 12}},
+      // The tiny edges' neighbours meet within the modeller's tolerance: the solid stays closed.
+      {"edges below the resolution", [] { return ChamferedBlock(5e-7); }, {},
+       {"edge 12: shorter than the modeller's resolution (1e-06 mm) (left out)",
+        "edge 13: shorter than the modeller's resolution (1e-06 mm) (left out)"},
+       {1, 0, 7, 13, 10}},
+      {"a face below the resolution", [] { return WithBox(Triangle(5e-7)); }, {},
+       {"edge 13: shorter than the modeller's resolution (1e-06 mm) (left out)",
+        "edge 14: shorter than the modeller's resolution (1e-06 mm) (left out)",
+        "edge 15: shorter than the modeller's resolution (1e-06 mm) (left out)",
+        "face 7: smaller than the modeller's resolution (1e-06 mm) (left out)"},
+       {1, 0, 6, 12, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string model = Path(c.make ? "part.brep" : "part.stp");
+    if (c.make)
+      ASSERT_TRUE(BRepTools::Write(c.make(), model.c_str()));
+    else
+      std::ofstream(model, std::ios::binary) << Edited("box.stp", c.edits);
+    const QORDXDesign design = Convert(model, {}, c.warnings);
+    if (!design) continue;
+    QORExchangeMemBoundaryRepresentation* brep = BrepOf(*DocumentOf(design).DesignProducts()[0]);
+    ASSERT_TRUE(brep);
+    Counts kept{brep->volumes.size(), 0, brep->faces.size(), brep->edges.size(), brep->vertices.size()};
+    for (const QORExchangeMemBody_var& body : brep->bodies) kept.shells += body->OpenShells().size();
+    EXPECT_EQ(kept, c.kept) << kept.volumes << " volumes, " << kept.shells << " open shells, " << kept.faces
+                            << " faces, " << kept.edges << " edges, " << kept.vertices << " vertices";
+  }
+}
+
+// A solid with a cavity whose outer shell lost a face: its shells are open shells, the cavity's
+// faces turned out of the material again (towards the cavity), as OpenCASCADE has them.
+TEST_F(Shape2Design, OpenedSolidTurnsItsVoidBack) {
+  const std::string model = Path("void.brep");
+  ASSERT_TRUE(BRepTools::Write(WithBareEdge(BoxWithVoid(), 1), model.c_str()));
+  const QORDXDesign design = Convert(model, {},
+                                     {"edge 1: no 3D curve (left out)", "face 1: its loop 1 lost edge 1 (left out)",
+                                      "face 2: its loop 1 lost edge 1 (left out)",
+                                      "solid 1: face 1 of its shell 1 was left out (written as open shells)"});
+  ASSERT_TRUE(design);
+  QORExchangeMemBoundaryRepresentation* brep = BrepOf(*DocumentOf(design).DesignProducts()[0]);
+  ASSERT_TRUE(brep);
+  EXPECT_TRUE(brep->volumes.empty());
+  std::vector<QORExchangeMemShell*> shells;
+  for (const QORExchangeMemBody_var& body : brep->bodies)
+    for (const QORExchangeMemShell_var& shell : body->OpenShells()) shells.push_back(shell.Get());
+  ASSERT_EQ(shells.size(), 2u);
+  EXPECT_EQ(shells[0]->Faces().size(), 4u);
+  ASSERT_EQ(shells[1]->Faces().size(), 1u);
+  EXPECT_LT(AwayFromTheCavity(*shells[1]->Faces()[0]), 0.0);
 }
 
 }  // namespace
