@@ -1626,22 +1626,34 @@ TEST_F(Shape2Design, PartlyConvertedPartsKeepTheRest) {
         "face 7: smaller than the modeller's resolution (1e-06 mm) (left out)"},
        {1, 0, 6, 12, 11}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string model = Path(c.make ? "part.brep" : "part.stp");
-    if (c.make)
-      ASSERT_TRUE(BRepTools::Write(c.make(), model.c_str()));
-    else
-      std::ofstream(model, std::ios::binary) << Edited("box.stp", c.edits);
-    const QORDXDesign design = Convert(model, {}, c.warnings);
-    if (!design) continue;
-    QORExchangeMemBoundaryRepresentation* brep = BrepOf(*DocumentOf(design).DesignProducts()[0]);
-    ASSERT_TRUE(brep);
-    Counts kept{brep->volumes.size(), 0, brep->faces.size(), brep->edges.size(), brep->vertices.size()};
-    for (const QORExchangeMemBody_var& body : brep->bodies) kept.shells += body->OpenShells().size();
-    EXPECT_EQ(kept, c.kept) << kept.volumes << " volumes, " << kept.shells << " open shells, " << kept.faces
-                            << " faces, " << kept.edges << " edges, " << kept.vertices << " vertices";
-  }
+  // With the mesh too: the exact elements it stands for are those kept.
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--tessellate"}})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (options.empty() ? "" : ", tessellated"));
+      const std::string model = Path(c.make ? "part.brep" : "part.stp");
+      if (c.make)
+        ASSERT_TRUE(BRepTools::Write(c.make(), model.c_str()));
+      else
+        std::ofstream(model, std::ios::binary) << Edited("box.stp", c.edits);
+      const QORDXDesign design = Convert(model, options, c.warnings);
+      if (!design) continue;
+      QORExchangeMemBoundaryRepresentation* brep = BrepOf(*DocumentOf(design).DesignProducts()[0]);
+      ASSERT_TRUE(brep);
+      Counts kept{brep->volumes.size(), 0, brep->faces.size(), brep->edges.size(), brep->vertices.size()};
+      for (const QORExchangeMemBody_var& body : brep->bodies) kept.shells += body->OpenShells().size();
+      EXPECT_EQ(kept, c.kept) << kept.volumes << " volumes, " << kept.shells << " open shells, " << kept.faces
+                              << " faces, " << kept.edges << " edges, " << kept.vertices << " vertices";
+      if (options.empty()) continue;
+      QORIExchangeRepresentation_var held;
+      ASSERT_EQ(DocumentOf(design).DesignProducts()[0]->Document().GetRepresentation("TessellatedRepresentation", held),
+                S_OK);
+      auto* tessellation = Mem<QORExchangeMemTessellatedRepresentation>(held.Get());
+      ASSERT_TRUE(tessellation);
+      std::size_t faces = 0;
+      for (const QORExchangeMemTessNode* item : tessellation->Children(*tessellation->Roots()[0]))
+        for (const QORExchangeMemTessNode* node : tessellation->Children(*item)) faces += node->IsFace();
+      EXPECT_EQ(faces, kept.faces);
+    }
 }
 
 // A solid with a cavity whose outer shell lost a face: its shells are open shells, the cavity's
