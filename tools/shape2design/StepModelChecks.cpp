@@ -32,6 +32,8 @@
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColStd_HSequenceOfTransient.hxx>
 
+#include "QORExchangeBodyBuilder.h"
+
 std::string EntityLabel(const Handle(StepData_StepModel)& model, const Handle(Standard_Transient)& entity) {
   return "#" + std::to_string(model->IdentLabel(entity)) + " " + model->TypeName(entity, false);
 }
@@ -175,10 +177,10 @@ std::string BeyondSizeBox(const Handle(StepData_StepModel)& model) {
     LengthsOf(model->Value(i), lengths);
     for (const double length : lengths) {
       const double mm = length * unit;
-      if (std::isfinite(mm) && std::abs(mm) <= kSizeBoxMm) continue;
+      if (std::isfinite(mm) && std::abs(mm) <= QORExchangeBodyBuilder::kSizeBox) continue;
       std::ostringstream reason;
       reason << EntityLabel(model, model->Value(i)) << ": " << mm << " mm lies beyond the modeller's size box ("
-             << kSizeBoxMm << " mm)";
+             << QORExchangeBodyBuilder::kSizeBox << " mm)";
       return reason.str();
     }
   }

@@ -9,9 +9,6 @@
 #include <Interface_Graph.hxx>
 #include <StepData_StepModel.hxx>
 
-// The modeller's size box: no length of a model lies beyond this, in millimetres.
-constexpr double kSizeBoxMm = 1e9;
-
 // "#12 CARTESIAN_POINT": an entity as the file numbers and names it.
 std::string EntityLabel(const Handle(StepData_StepModel)& model, const Handle(Standard_Transient)& entity);
 
@@ -23,8 +20,8 @@ std::string BrokenReferences(const Handle(StepData_StepModel)& model);
 // through representation relationships (parent to child).
 std::string RepresentationCycle(const Handle(StepData_StepModel)& model, const Interface_Graph& graph);
 
-// A point coordinate, radius, magnitude or offset beyond the size box (or not finite), in the
-// file's length unit.
+// A point coordinate, radius, magnitude or offset beyond the modeller's size box
+// (QORExchangeBodyBuilder::kSizeBox, in millimetres), or not finite, in the file's length unit.
 std::string BeyondSizeBox(const Handle(StepData_StepModel)& model);
 
 // A representation holding an item the parser could not read (an entity it does not know, such
