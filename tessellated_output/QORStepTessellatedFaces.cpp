@@ -233,15 +233,21 @@ bool EntriesWithin(const int* entries, int count, int vertexCount) {
   return true;
 }
 
+// `outside`: the second face is not one of the item's faces written so far (another item's, or
+// one written later), so that the edge belongs to no face pair of this item and is not written.
 DXSdaiAppInstance* EdgeBetweenFaces(const TessRepresentation& representation, const QORBaseUnknown_var& face1Node,
-                                    const QORBaseUnknown_var& face2Node, const int* entries, int count) {
+                                    const QORBaseUnknown_var& face2Node, const int* entries, int count,
+                                    bool& outside) {
   State& s = TheState();
   const auto first = s.faces.find(QORStepTess::NodeIdentity(face1Node));
+  outside = false;
   if (!face1Node || first == s.faces.end()) return nullptr;
   const QORStepTess::FaceMesh m1 = QORStepTess::ReadFaceMesh(representation, face1Node);
   if (!m1.valid || !EntriesWithin(entries, count, m1.vertexCount)) return nullptr;
 
   const auto second = face2Node ? s.faces.find(QORStepTess::NodeIdentity(face2Node)) : s.faces.end();
+  outside = face2Node && second == s.faces.end();
+  if (outside) return nullptr;
   std::vector<int>& entries2 = s.remap;
   bool matched = false;
   if (second != s.faces.end()) {
@@ -381,7 +387,9 @@ HRESULT ExportTessellatedEdge(const TessRepresentation& representation, const QO
   } else if (count < 1 || !entries || !points) {
     result = E_FAIL;
   } else if (setting == 1) {
-    edge = EdgeBetweenFaces(representation, face1, face2, entries, count);
+    bool outside = false;
+    edge = EdgeBetweenFaces(representation, face1, face2, entries, count, outside);
+    if (outside) return S_FALSE;
   } else if (setting == 2) {
     // The entries index the first face's vertices when the edge lies on it, else the edge's points.
     int limit = count;

@@ -171,6 +171,26 @@ TEST_F(TessWriter, FacesOfAnotherColourOverrideTheirItemsAndAContainerColoursOnl
   }
 }
 
+// A colour the host gives an item node is the colour of its primitives that give none (white
+// only where neither does), so that an item coloured as a whole keeps its colour in the file.
+TEST_F(TessWriter, AnItemNodesColourColoursItsUncolouredFaces) {
+  const TessReport r = Write([](Rep& rep) {
+    const Cube cube = MakeCube(rep);
+    cube.faces[1]->SetColour(255, 0, 0);
+    cube.solid->SetColour(0, 255, 0);
+    rep.AddRoot(*cube.solid);
+  });
+  const auto solids = r.OfType("TESSELLATED_SOLID");
+  ASSERT_EQ(solids.size(), 1u);
+  ASSERT_NE(Surface(solids[0]->styles), nullptr);
+  EXPECT_EQ(Surface(solids[0]->styles)->rgb, (TessPoint{0, 1, 0}));
+  std::size_t red = 0, others = 0;
+  for (const auto& face : solids[0]->faces)
+    if (const TessStyle* style = Surface(face.styles)) (style->rgb == TessPoint{1, 0, 0} ? red : others) += 1;
+  EXPECT_EQ(red, 1u) << "the face of its own colour overrides the item's";
+  EXPECT_EQ(others, 0u);
+}
+
 TEST_F(TessWriter, AContainersColourDoesNotReachTheNextExport) {
   Write([](Rep& rep) {
     Node& coloured = rep.Container({MakeCube(rep).solid}).SetPosition(kIdentityMatrix, {0, 0, 0});
@@ -286,6 +306,24 @@ TEST_F(TessWriter, EdgesFollowTheEdgeSetting) {
     EXPECT_EQ(file_.ByEntity("TESSELLATED_CONNECTING_EDGE").size(), row.connecting);
     EXPECT_EQ(file_.ByEntity("TESSELLATED_EDGE").size(), row.free);
   }
+}
+
+// An edge belongs to the faces of its own item written before it: one to a face of another item,
+// or to a face written after it, gives no edge at all (neither connecting nor on its first face).
+TEST_F(TessWriter, AnEdgeToAFaceOutsideItsItemIsNotWritten) {
+  Write([](Rep& rep) {
+    Node& a = rep.Face({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {}, {0, 1, 2, 0, 2, 3});
+    Node& b = rep.Face({1, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0}, {}, {0, 1, 2, 0, 2, 3});
+    Node& c = rep.Face({2, 0, 0, 3, 0, 0, 3, 1, 0, 2, 1, 0}, {}, {0, 1, 2, 0, 2, 3});
+    Node& toOtherItem = rep.Edge(&b, &a, {0, 3});
+    Node& toLaterFace = rep.Edge(&b, &c, {1, 2});
+    rep.AddRoot(rep.Container({&rep.Item(QORExchangeTess::kSurfacic, {&a}),
+                               &rep.Item(QORExchangeTess::kSurfacic, {&b, &toOtherItem, &toLaterFace, &c})}));
+  }, "edges_outside.stp");
+  EXPECT_EQ(file_.ByEntity("COMPLEX_TRIANGULATED_FACE").size(), 3u);
+  EXPECT_EQ(file_.ByEntity("TESSELLATED_CONNECTING_EDGE").size(), 0u);
+  EXPECT_EQ(file_.ByEntity("TESSELLATED_EDGE").size(), 0u);
+  EXPECT_EQ(Messages(), "");
 }
 
 TEST_F(TessWriter, FacesLinkTheirCanonicalSurfaceOutsideMode1) {
