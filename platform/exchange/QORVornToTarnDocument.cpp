@@ -358,8 +358,16 @@ class QORExchangeXMLMeshDocument final : public virtual QORIExchangeOutputDocume
     xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&Sink::Write, &Sink::Close, &sink, nullptr);
     xmlTextWriterPtr writer = buffer ? xmlNewTextWriter(buffer) : nullptr;
     bool written = false;
+    try {
+      if (writer) written = MeshWriter(representation_, writer).Write(name_);
+    } catch (...) {
+      // The host's own error goes on to the caller; the half-written file does not stay.
+      xmlFreeTextWriter(writer);
+      sink.Finish();
+      std::remove(partial.c_str());
+      throw;
+    }
     if (writer) {
-      written = MeshWriter(representation_, writer).Write(name_);
       xmlFreeTextWriter(writer);  // flushes and frees the buffer
     } else if (buffer) {
       xmlOutputBufferClose(buffer);
