@@ -361,6 +361,20 @@ TEST_F(XmlGeometryFiles, EachPartRefersToItsGeometryFileBesideTheXml) {
         EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
       }
   }
+  // The compress setting makes a ".stpx" target the compressed data set.
+  const std::map<std::string, double> part21 = Part21PartVolumes(design, dir_ / "p21");
+  Set("compress", "1");
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(Export(design, Path("out/gearbox.stpx")), S_OK);
+  std::set<std::string> expected = {"gearbox.stpxZ"};
+  for (const auto& [name, volume] : part21) expected.insert(name + "Z");
+  EXPECT_EQ(Names(dir_ / "out"), expected);
+  for (const auto& [part, file] : GeometryFiles(dir_ / "out", "gearbox.stpxZ", 3)) {
+    const std::string plain = file.first.substr(0, file.first.size() - 1);
+    ASSERT_TRUE(part21.contains(plain)) << file.first;
+    EXPECT_NEAR(VolumeOf(file.second), part21.at(plain), 1e-6 * part21.at(plain)) << part;
+  }
+  EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
   EXPECT_EQ(Names(dir_ / "design"), std::set<std::string>{"demo.json"});
 }
 
