@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "QORDXEnvironmentVariable.h"
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORDXStats.h"
@@ -92,18 +93,24 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
   };
   std::vector<Brought> brought;
   std::unordered_map<QORUnicodeString, QORUnicodeString> relocated;
+  // With "STEPPDM_OnlyHespaTransfo" the files the host gave stay where they are and are named
+  // there; the geometry files of the working folder, which goes with the document, come along
+  // all the same.
+  int onlyReferences = 0;
+  QORDXEnvironmentVariable::GetValue("STEPPDM_OnlyHespaTransfo", onlyReferences);
   for (const QORUnicodeString& reference : referenced) {
     QORUnicodeString absolute = reference;
     if (!QORDXFileSystem::IsAbsolute(absolute) && !_WorkingDirectory.IsEmpty())
       absolute = QORDXFileSystem::Join(_WorkingDirectory.Path(), reference);
+    const bool ours = !_WorkingDirectory.IsEmpty() &&
+                      QORDXFileSystem::IsSamePath(QORDXFileSystem::GetDirectory(absolute), _WorkingDirectory.Path());
+    if (onlyReferences != 0 && !ours) continue;
     const QORUnicodeString file = ExistingFile(absolute);
     if (file.IsEmpty()) {
       failure.Missing(reference);
       break;
     }
     const QORUnicodeString name = names.Reserve(QORDXFileSystem::GetFileName(file));
-    const bool ours = !_WorkingDirectory.IsEmpty() &&
-                      QORDXFileSystem::IsSamePath(QORDXFileSystem::GetDirectory(file), _WorkingDirectory.Path());
     brought.push_back({file, name, ours});
     relocated[reference] = written(name);
   }

@@ -21,6 +21,7 @@
 #include "checks/OcctCheck.h"
 #include "module/ExampleHost.h"
 #include "module/FileReadBack.h"
+#include "module/ScopedEnv.h"
 #include "module/WriteFaults.h"
 #include "XmlTestSupport.h"
 
@@ -528,6 +529,30 @@ TEST_F(XmlGeometryFiles, ReferencedFilesKeepTheirOwnNamesOrFailTheSave) {
       EXPECT_EQ(named, (std::map<std::string, std::string>{{"spec.txt", "from a"}, {"spec_1.txt", "from b"}}));
     }
     fs::remove_all(dir_ / "out");
+  }
+  // With "STEPPDM_OnlyHespaTransfo" the files keep their folders and stay there.
+  {
+    const testenv::ScopedEnv only("STEPPDM_OnlyHespaTransfo", std::optional<std::string>("1"));
+    QORExchangeDesignBuilder b("d");
+    b.AddProduct("p", "A", "P");
+    QORIExchangeInputDocument_var input = b.Build();
+    const auto document = QORMake<QORStepXMLOutputDocument>();
+    ASSERT_EQ(document->Import(input), S_OK);
+    QORStepXMLWriterPS* writer = document->GetNonNestedWriter();
+    const QORStepXMLNode part = writer->GetService()->GetDataContainerNode().GetChild("Part");
+    EXPECT_EQ(writer->AssignDocument(part, (dir_ / "a" / "spec.txt").c_str(), "geometry"), S_OK);
+    fs::create_directories(dir_ / "out");
+    const QORUnicodeString target = Path("out/p.stpx").c_str();
+    ASSERT_EQ(document->SaveAs(&target), S_OK);
+    EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"p.stpx"});
+    const xmlcheck::Document doc = xmlcheck::ReadFile(Path("out/p.stpx"));
+    const xmlcheck::ProductStructure ps = xmlcheck::ReadProductStructure(doc);
+    ASSERT_EQ(ps.files.size(), 1u);
+    EXPECT_EQ(ps.files[0].location, (dir_ / "a").string());
+    // The geometry files, whose working folder goes with the document, come along all the same.
+    fs::create_directories(dir_ / "geometry");
+    ASSERT_EQ(Export(Design("two-level-assembly"), Path("geometry/hinge.stpx")), S_OK);
+    EXPECT_EQ(Names(dir_ / "geometry"), (std::set<std::string>{"hinge.stpx", "pin_Rep.stp", "plate_Rep.stp"}));
   }
   // The files referred to stay where they were.
   EXPECT_EQ(Names(dir_ / "a"), std::set<std::string>{"spec.txt"});
