@@ -153,12 +153,14 @@ HRESULT QORStepXMLOutputDocument::CreateRepReferenceImpl(const QORIExchangeInput
   const QORUnicodeString repName = name2.IsEmpty() ? name1 : name2;
   if (_WorkingDirectory.IsEmpty()) {
     QORDXFileSystem::RemoveFoldersOfEndedProcesses(QORDXFileSystem::GetTemporaryDirectory());
+    QORDXFileSystem::ClearLastError();
     _WorkingDirectory = QORDXFileSystem::GetUniqueTemporaryDir(QORDXFileSystem::GetTemporaryDirectory());
     if (_WorkingDirectory.IsEmpty()) {
+      QORUnicodeString why = QORDXFileSystem::DescribeError(QORDXFileSystem::LastError());
+      if (why.IsEmpty()) why = "no folder can be made in the temporary folder";
       if (QORExchangeErr* sink = GetExchangeErr())
         sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.FileNotWritten",
-                         {QORDXFileServices::TransformToValidFileName(repName + "_Rep.stp"),
-                          QORDXFileSystem::DescribeError(QORDXFileSystem::LastError())});
+                         {QORDXFileServices::TransformToValidFileName(repName + "_Rep.stp"), why});
       return E_FAIL;
     }
   }
