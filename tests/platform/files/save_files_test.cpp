@@ -10,7 +10,7 @@
 
 using namespace files_test;
 
-TEST(SaveFiles, EveryFileOfASaveGetsANameOfItsOwn) {
+TEST(SaveFileNames, EveryFileOfASaveGetsANameOfItsOwn) {
   // Compared as written: in a compressed save "a.stp" is written as "a.stpZ".
   QORDXFileNames names([](const QORUnicodeString& name) {
     return name.EndsWith(".stp") ? name + "Z" : name;
