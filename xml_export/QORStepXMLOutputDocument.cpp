@@ -1,10 +1,14 @@
 // The AP242 XML output document: life cycle, options, import, the product-structure call-backs
-// and the save of the ".stpx" target.
+// and the geometry files of the representations (the save is QORStepXMLOutputDocumentSave.cpp).
 #include "QORStepXMLOutputDocument.h"
 
+#include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORDXStats.h"
 #include "QORDisplayAdvController.h"
+#include "QORExchangeErr.h"
+#include "QORSTEPOutputDoc.h"
+#include "QORSTEPOutputDocStreamGeo.h"
 #include "QORStepOptions.h"
 #include "QORStepTools.h"
 #include "QORStepXMLAbstractNode.h"
@@ -23,7 +27,15 @@ QORStepXMLOutputDocument::~QORStepXMLOutputDocument() = default;
 
 HRESULT QORStepXMLOutputDocument::Initialize() {
   _AssemblyMode = QORStepTools::GetAsmForExport() & 0xFF;
+  ReadGeometryConversionOption();
   return S_OK;
+}
+
+void QORStepXMLOutputDocument::ReadGeometryConversionOption() {
+  QORUnicodeString value;
+  if (const QORStepOptionsFromVorn* store = QORStepOptionsFromVorn::GetInstance();
+      store && store->GetOption("NO_Geometry_Conversion", value) == S_OK && QORStepOptionsFromVorn::Affirmatif(value))
+    _GeometryConversion = false;
 }
 
 HRESULT QORStepXMLOutputDocument::SetConversionOptions(const QORListValQORUnicodeString& keys,
@@ -34,7 +46,9 @@ HRESULT QORStepXMLOutputDocument::SetConversionOptions(const QORListValQORUnicod
     _OptionValues.Append(QORUnicodeString("False"));
   }
   if (QORStepOptionsFromVorn* store = QORStepOptionsFromVorn::GetInstance(); store && !keys.IsEmpty())
-    for (int i = 1; i <= keys.Size(); ++i) store->SetVornConversionOptionForStep(keys[i], values[i]);
+    for (int i = 1; i <= keys.Size() && i <= values.Size(); ++i) store->SetVornConversionOptionForStep(keys[i], values[i]);
+  // The task hands the host's options over after Initialize: read the option again.
+  ReadGeometryConversionOption();
   return result;
 }
 
@@ -55,30 +69,6 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
     stats->EndMemoryRecord(15);
   }
   return result;
-}
-
-HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
-  if (!path) return E_INVALIDARG;
-  const QORUnicodeString extension =
-      QORStepTools::IsActiveSTEPCompress() ? QORUnicodeString(".stpxZ") : QORDXFileSystem::GetExtension(*path);
-  const auto isExtension = [&](const char* e) { return extension.Compare(e) != 0; };
-  if (isExtension(".stpxZ") || isExtension(".stpA")) return E_NOTIMPL;
-  if (!isExtension(".stpx")) return E_UNEXPECTED;
-  if (_Writers.IsEmpty()) return E_FAIL;
-
-  const QORDXStatsScope timer(168);
-  const QORUnicodeString targetDir = QORDXFileSystem::GetDirectory(*path);
-  const QORUnicodeString rootName = QORDXFileSystem::GetBasename(*path) + ".stpx";
-  const QORUnicodeString saveDir = targetDir.IsEmpty() ? QORUnicodeString(".") : targetDir;
-  HRESULT result = S_OK;
-  for (const auto& [identifier, writer] : _Writers) {
-    if (!writer) continue;
-    if (writer->GetFileName().IsEmpty()) writer->SetFileName(rootName);
-    // A writer met again (the shared writer has one entry per product) answers S_FALSE.
-    result = QORKeepFirstFailure(result, writer->Save(saveDir));
-    if (_AssemblyMode == 1 || _AssemblyMode == 2) break;
-  }
-  return FAILED(result) ? result : S_OK;
 }
 
 HRESULT QORStepXMLOutputDocument::Close() { return S_OK; }
@@ -136,15 +126,78 @@ HRESULT QORStepXMLOutputDocument::CreateProductReferenceInstance(const QORBaseUn
   return S_OK;
 }
 
-HRESULT QORStepXMLOutputDocument::CreateRepReference(const QORIExchangeInputDocument_var&, const QORUnicodeString&,
-                                                     const QORUnicodeString&, QORBaseUnknown_var&) {
+HRESULT QORStepXMLOutputDocument::CreateRepReference(const QORIExchangeInputDocument_var& document,
+                                                     const QORUnicodeString& name1, const QORUnicodeString& name2,
+                                                     QORBaseUnknown_var&) {
+  return CreateRepReferenceImpl(document, name1, name2, nullptr);
+}
+
+HRESULT QORStepXMLOutputDocument::CreateRepReference(const QORIExchangeInputDocument_var& document,
+                                                     const QORIExchangeProduct_var& product,
+                                                     const QORUnicodeString& name, QORBaseUnknown_var&) {
+  return CreateRepReferenceImpl(document, QORUnicodeString(), name, product);
+}
+
+QORStepXMLNode QORStepXMLOutputDocument::GetStepXMLNodeFromExchangeProduct(const QORIExchangeProduct_var& product) const {
+  if (!product) return {};
+  QORUnicodeString key;
+  QORBaseUnknown_var handle;
+  if (FAILED(BuildProductReferenceMappingKey(product, key)) || LocateProductReference(key, handle) != S_OK) return {};
+  return QORStepXMLAbstractNode::FromHandle(handle);
+}
+
+HRESULT QORStepXMLOutputDocument::CreateRepReferenceImpl(const QORIExchangeInputDocument_var& input,
+                                                         const QORUnicodeString& name1, const QORUnicodeString& name2,
+                                                         const QORIExchangeProduct_var& product) {
+  if (!_GeometryConversion || !input) return S_OK;
+  const QORUnicodeString repName = name2.IsEmpty() ? name1 : name2;
+  if (_WorkingDirectory.IsEmpty()) {
+    QORDXFileSystem::RemoveFoldersOfEndedProcesses(QORDXFileSystem::GetTemporaryDirectory());
+    QORDXFileSystem::ClearLastError();
+    _WorkingDirectory = QORDXFileSystem::GetUniqueTemporaryDir(QORDXFileSystem::GetTemporaryDirectory());
+    if (_WorkingDirectory.IsEmpty()) {
+      QORUnicodeString why = QORDXFileSystem::DescribeError(QORDXFileSystem::LastError());
+      if (why.IsEmpty()) why = "no folder can be made in the temporary folder";
+      if (QORExchangeErr* sink = GetExchangeErr())
+        sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.FileNotWritten",
+                         {QORDXFileServices::TransformToValidFileName(repName + "_Rep.stp"), why});
+      return E_FAIL;
+    }
+  }
+  // Two representations of one name are two files: the second takes "_1" before the extension.
+  const QORUnicodeString fileName =
+      _GeometryFileNames.Reserve(QORDXFileServices::TransformToValidFileName(repName + "_Rep.stp"));
+  QORUnicodeString path;
+  if (const HRESULT hr = SaveRepresentation(_WorkingDirectory.Path(), input, fileName, path); FAILED(hr)) return hr;
+  const QORStepXMLNode view = GetStepXMLNodeFromExchangeProduct(product);
+  if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(view, writer) == S_OK)
+    writer->AssignDocument(view, path, "geometry");
   return S_OK;
 }
 
-HRESULT QORStepXMLOutputDocument::CreateRepReference(const QORIExchangeInputDocument_var&,
-                                                     const QORIExchangeProduct_var&, const QORUnicodeString&,
-                                                     QORBaseUnknown_var&) {
-  return S_OK;
+HRESULT QORStepXMLOutputDocument::SaveRepresentation(const QORUnicodeString& directory,
+                                                     QORIExchangeInputDocument_var input,
+                                                     const QORUnicodeString& fileName, QORUnicodeString& path) {
+  path = QORDXFileSystem::Join(directory, fileName);
+  QORIExchangeOutputDocument_var document;
+  if (QORStepOptions::IsActiveSTEPPersistenceMode())
+    document = QORIExchangeOutputDocument_var(QORMake<QORSTEPOutputDocStreamGeo>().Get());
+  else
+    document = QORIExchangeOutputDocument_var(QORMake<QORSTEPOutputDoc>().Get());
+  if (!document) return E_UNEXPECTED;
+  document->Initialize();
+  HRESULT hr = document->Import(input);
+  if (SUCCEEDED(hr)) hr = document->SaveAs(&path);
+  QORStepTools::CleanMapping();
+  document->Close();
+  // Under the compress setting the Part 21 save writes the file compressed, with its "Z".
+  if (SUCCEEDED(hr) && !QORDXFileSystem::Exists(path) && QORDXFileSystem::Exists(path + "Z")) path = path + "Z";
+  if (SUCCEEDED(hr) && !QORDXFileSystem::Exists(path)) {
+    hr = E_FAIL;
+    if (QORExchangeErr* sink = GetExchangeErr())
+      sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.FileNotWritten", {fileName, "its document wrote no file"});
+  }
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT QORStepXMLOutputDocument::CreateRepReferenceInstance(const QORBaseUnknown_var&, const QORBaseUnknown_var&,

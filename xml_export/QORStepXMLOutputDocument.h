@@ -1,14 +1,18 @@
 #pragma once
 // The AP242 XML output document ("stpexpxml"). The export task drives it through
 // QORIExchangeOutputDocument; the walk of its configuration-management translator base calls it
-// back for every product and product instance, which one product-structure writer
-// (QORStepXMLWriterPS) writes into one document; SaveAs writes that document as the ".stpx"
-// target.
+// back for every product, product instance and representation: one product-structure writer
+// (QORStepXMLWriterPS) writes the products and instances into one document, and each
+// representation becomes a Part 21 file of its own (named after it with "_Rep.stp", "_1" ...
+// before the extension when a file of the document has that name already) in a working folder of
+// the document's, which its part's view refers to. SaveAs writes the document and those files
+// beside each other as the ".stpx" or ".stpxZ" target, all of them or none.
 //
-// Representations are not converted (no "_Rep.stp" geometry file is written) and the writer
-// has no PDM writer; configuration objects, applicative data, ".stpxZ" and ".stpA" targets are
+// The writer has no PDM writer; configuration objects, applicative data and ".stpA" targets are
 // not served yet.
 #include "ConfigMngtAbstractFactoryDXTranslator.h"
+#include "QORDXFileSystem.h"
+#include "QORDXSaveFiles.h"
 #include "QORIExchangeTranslator.h"
 #include "QORStepXMLWritersMap.h"
 
@@ -26,18 +30,24 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   static QORBaseUnknown* CreateComponent();
 
   // ---- QORIExchangeOutputDocument
-  // Reads the assembly mode. S_OK.
+  // Reads the assembly mode and the option "NO_Geometry_Conversion" of the exchange-option
+  // store. S_OK.
   HRESULT Initialize() override;
   // The base's lists, extended with ("ExportHiddenBodiesMode", "False") while hidden bodies are
-  // not exported, and every pair handed to the exchange-option store.
+  // not exported, and every pair handed to the exchange-option store; an affirmative
+  // "NO_Geometry_Conversion" among them turns the geometry files off.
   HRESULT SetConversionOptions(const QORListValQORUnicodeString& keys, const QORListValQORUnicodeString& values) override;
   HRESULT GetOptionStatus(const QORUnicodeString& name, int& status, QORUnicodeString& text) override;
   // E_INVALIDARG without input; otherwise the walk's result.
   HRESULT Import(QORIExchangeInputDocument_var& input) override;
-  // Saves every writer's document into the target's folder, a writer without file name under the
-  // target's name with the extension ".stpx". E_INVALIDARG without path, E_NOTIMPL for ".stpxZ"
-  // (or with STEP compression on) and ".stpA" targets, E_UNEXPECTED for any other extension,
-  // E_FAIL when there is nothing to save; else the first failed save, or S_OK.
+  // Saves every writer's document, a writer without file name under the target's name with the
+  // extension ".stpx", and the files the documents refer to, into the target's folder: for a
+  // ".stpxZ" target (or with STEP compression on) each of them compressed and named with "Z".
+  // Every file is written into a staging folder beside the target first and moved into place
+  // only once all were written; a failure leaves none of them and the files they would have
+  // replaced as they were, and says which file failed and why in the error sink. E_INVALIDARG
+  // without path, E_NOTIMPL for ".stpA" targets, E_UNEXPECTED for any other extension, E_FAIL
+  // when there is nothing to save; else the first failure, or S_OK.
   HRESULT SaveAs(const QORUnicodeString* path) override;
   HRESULT Close() override;
   HRESULT SetLogError(QORIExchangeLogError* log) override;
@@ -54,7 +64,7 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                                          QORBaseUnknown_var& out) override;
   HRESULT UpdateProductReferenceInstance(const QORIExchangeProductInstance_var& instance,
                                          QORBaseUnknown_var& reference) override;
-  // Representations are not converted: S_OK, nothing written.
+  // A representation without product (the input's own): its Part 21 file, which no part names.
   HRESULT CreateRepReference(const QORIExchangeInputDocument_var& document, const QORUnicodeString& name1,
                              const QORUnicodeString& name2, QORBaseUnknown_var& out) override;
   HRESULT CreateRepReferenceInstance(const QORBaseUnknown_var& product, const QORBaseUnknown_var& representation,
@@ -81,7 +91,8 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                                     const QORBaseUnknown_var& relationship, QORBaseUnknown_var& out) override;
 
   // ---- QORIExchangeTranslatorTmp
-  // Representations are not converted: S_OK, nothing written.
+  // The representation's Part 21 file, which the product's view refers to; the failure of the
+  // file's write (the walk stops there).
   HRESULT CreateRepReference(const QORIExchangeInputDocument_var& document, const QORIExchangeProduct_var& product,
                              const QORUnicodeString& name, QORBaseUnknown_var& out) override;
   HRESULT EndPartProcessForInstance(const QORIExchangeProductInstance_var& instance) override;
@@ -95,13 +106,34 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   // product.
   QORStepXMLWriterPS* GetNonNestedWriter() const;
 
+  // Writes the representation of `input` as the Part 21 file `fileName` in `directory` (the
+  // stored stream in STEP persistence mode), `path` receiving its path: S_OK once the file is
+  // there, else the failure of its document.
+  static HRESULT SaveRepresentation(const QORUnicodeString& directory, QORIExchangeInputDocument_var input,
+                                    const QORUnicodeString& fileName, QORUnicodeString& path);
+  // The folder the geometry files are written into before the save; empty before the first.
+  const QORUnicodeString& GetWorkingDirectory() const { return _WorkingDirectory.Path(); }
+
  protected:
   ~QORStepXMLOutputDocument() override;
 
  private:
   // The writer of the element's part version; E_INVALIDARG for a null element, E_FAIL when none.
   HRESULT GetAssociatedWriterToPartView(const QORStepXMLNode& node, QORStepXMLWriterPS*& writer) const;
+  // The part view written for the product; null when none.
+  QORStepXMLNode GetStepXMLNodeFromExchangeProduct(const QORIExchangeProduct_var& product) const;
+  // The Part 21 file of one representation, referred to from the product's view when there is
+  // one.
+  HRESULT CreateRepReferenceImpl(const QORIExchangeInputDocument_var& input, const QORUnicodeString& name1,
+                                 const QORUnicodeString& name2, const QORIExchangeProduct_var& product);
+  void ReadGeometryConversionOption();
+
   QORStepXMLWritersMap _Writers;
+  bool _GeometryConversion = true;
+  // A folder of the document's own, made with the first geometry file and removed with the
+  // document: the user's folders never see a file of a save that did not end.
+  QORDXFileSystem::UniquePath _WorkingDirectory;
+  QORDXFileNames _GeometryFileNames;
   int _AssemblyMode = 7;
   QORIExchangeLogError_var _LogError;
 };

@@ -10,6 +10,7 @@
 // the version's identifier ("/NULL" when empty), its description the version's description;
 // an instance's identifier is its occurrence's identifier, its name the usage's description.
 #include <unordered_map>
+#include <vector>
 
 #include "QORIExchange.h"
 #include "QORStepXMLNode.h"
@@ -57,6 +58,18 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // S_FALSE and a null relationship when the document is not to be saved.
   HRESULT WriteOccurrence(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
                           const QORIExchangeProductInstance_var& instance, QORStepXMLNode& relationship);
+
+  // ---- Files the document refers to
+  // A "DocumentAssignment" (role "mandatory") under `holder` of a new digital file for `path`:
+  // role "geometry" a Part 21 geometry file, "assembly" or "dictionary" an XML document of the
+  // data set. E_FAIL without document or for any other role.
+  HRESULT AssignDocument(const QORStepXMLNode& holder, const QORUnicodeString& path, const QORUnicodeString& role);
+  // Appends to `paths` the path (location joined with name) of every "File" of the data
+  // container not in it yet, in the document's order. E_UNEXPECTED for an empty data container.
+  HRESULT CollectReferencedFiles(std::vector<QORUnicodeString>& paths) const;
+  // Every digital file whose path CollectReferencedFiles gave and `names` holds now lies beside
+  // the XML file (location ".") under the name `names` gives it.
+  void RelocateDigitalFiles(const std::unordered_map<QORUnicodeString, QORUnicodeString>& names);
 
   // ---- Saving
   // Writes the document as `directory`/file name. E_INVALIDARG for a folder that does not exist,

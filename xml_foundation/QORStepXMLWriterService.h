@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "QORBaseUnknown.h"
 #include "QORDXUnicodeString.h"
@@ -32,6 +33,7 @@ enum class QORStepXMLKey : std::uint8_t {
   ViewContext,           // the document's one view context
   Occurrence,            // elements: the occurrences, by uid
   OccurrenceIdentifier,  // elements: identifiers of occurrences, by value, role uid and context uid
+  FormatProperty,        // by data format name followed by character code
   Count
 };
 
@@ -39,6 +41,15 @@ enum class QORStepXMLKey : std::uint8_t {
 struct QORStepXMLUnitRecord {
   QORUnicodeString kind, name, prefix, quantity;
 };
+
+// The data format of a file of that kind (the host's native format name: "STEP", "STEPXML",
+// "PDF" ...) and version (for "STEP" the application protocol, "AP242Ed2"): its reference-data
+// name, character code and extension (without point), by the table of known formats, compared
+// without regard to letter case; "STEP" and "STEPXML" files are taken compressed while STEP
+// compression is on. An output the table does not set keeps the caller's value. S_OK.
+QOR_EXPORT HRESULT GetStepXMLDataFormat(const QORUnicodeString& kind, const QORUnicodeString& version,
+                                        QORUnicodeString& dataFormat, QORUnicodeString& characterCode,
+                                        QORUnicodeString& extension);
 
 // The units of the value types of the host's property records ("length", "mass", "courant",
 // "temprtre" ...), by exact lower-case key; null for any other text.
@@ -208,6 +219,21 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
                                     const QORUnicodeString& name, const QORUnicodeString& type);
   QORStepXMLNode CreateProductConcept(const QORUnicodeString& identifier);
   QORStepXMLNode CreateDescription(const QORStepXMLNode& element, const QORUnicodeString& text);
+
+  // ---- Digital files
+  // A "File" of type "n0:DigitalFile" in the data container (never under `owner`, which is only
+  // tested for null) for the file at `path`: its file type, its identification and location
+  // (the path's folder, "." without one) and, when a data format name or character code is
+  // given, a reference to the document's one "FormatProperty" of them; with geometry kinds
+  // (positions in StepXMLGeometryTypes), the content property classifying them. Null for a null
+  // owner.
+  QORStepXMLNode CreateDigitalFile(const QORStepXMLNode& owner, const QORUnicodeString& path,
+                                   const QORUnicodeString& fileType, const QORUnicodeString& dataFormat,
+                                   const QORUnicodeString& characterCode, const std::vector<std::uint8_t>& geometryKinds);
+  // A "FormatProperty" appended to `parent` (without uid), with the texts that are not empty;
+  // null for a null parent.
+  QORStepXMLNode CreateFormatProperty(const QORStepXMLNode& parent, const QORUnicodeString& dataFormat,
+                                      const QORUnicodeString& characterCode, const QORUnicodeString& description);
 
   // ---- Units
   // The uid of the document's unit of prefix and name (made once; the first kind and quantity

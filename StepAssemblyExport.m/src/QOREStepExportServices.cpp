@@ -1,5 +1,7 @@
 #include "QOREStepExportServices.h"
 
+#include "QORDXSaveFiles.h"
+
 #include "QORStepSaveValidation.h"
 
 #include <algorithm>
@@ -450,8 +452,7 @@ HRESULT QOREStepExportServices::SaveAsStep(QORUnicodeString path) {
   _LastNbChilds = _NbProductsPerAssembly = 0;
   _Failure = S_OK;
   // The root file's names are taken first: no part or assembly file may replace it.
-  _FileNames.clear();
-  _FileNumbers.clear();
+  _FileNames.Clear();
   _AssemblyFiles.clear();
   _WrittenFiles.clear();
   _StagedFiles.clear();
@@ -573,18 +574,7 @@ QORUnicodeString QOREStepExportServices::UniqueName(const QORISTEPProductExp_var
 }
 
 QORUnicodeString QOREStepExportServices::ReserveFileName(const QORUnicodeString& wanted) {
-  // Compared as written: "x.stp" of a compressed save takes the place of "x.stpZ".
-  std::string key = Key(WrittenName(wanted));
-  if (_FileNames.insert(key).second) return wanted;
-  const QORUnicodeString extension = QORDXFileSystem::GetExtension(wanted);
-  const std::string& text = wanted.ToUTF8();
-  const QORUnicodeString stem(text.substr(0, text.size() - extension.ToUTF8().size()));
-  for (int& number = _FileNumbers[std::move(key)];;) {
-    QORUnicodeString suffix;
-    suffix.BuildFromNum(++number, "%d");
-    const QORUnicodeString candidate = stem + "_" + suffix + extension;
-    if (_FileNames.insert(Key(WrittenName(candidate))).second) return candidate;
-  }
+  return _FileNames.Reserve(wanted);
 }
 
 QORUnicodeString QOREStepExportServices::WrittenName(const QORUnicodeString& fileName) const {
@@ -1308,26 +1298,10 @@ void QOREStepExportServices::Commit() {
     files.push_back(QORDXFileSystem::GetFileName(_OutputPath));
   else
     files = _StagedFiles;
-  // A folder in the way of one file fails the save before any file is moved.
-  for (const QORUnicodeString& file : files)
-    if (QORDXFileSystem::IsDirectory(QORDXFileSystem::Join(_OutputDirectory, file))) {
-      QORDXFileSystem::ClearLastError();
-      return Fail(QORDXFileSystem::FailWith(EISDIR), file);
-    }
-  // The output last: whoever sees it finds the files it refers to.
-  std::stable_partition(files.begin(), files.end(),
-                        [this](const QORUnicodeString& file) { return Key(file) != Key(_RootFileName); });
-  std::vector<QORUnicodeString> moved;
-  for (const QORUnicodeString& file : files) {
-    const QORUnicodeString target = QORDXFileSystem::Join(_OutputDirectory, file);
-    QORDXFileSystem::ClearLastError();
-    if (const HRESULT hr = QORDXFileSystem::Move(StagedPath(file), target); FAILED(hr)) {
-      Fail(hr, file);
-      for (const QORUnicodeString& done : moved) QORDXFileSystem::Delete(done);
-      return;
-    }
-    moved.push_back(target);
-  }
+  QORUnicodeString failed;
+  if (const HRESULT hr = QORDXMoveFilesIntoPlace(_Staging.Path(), files, _OutputDirectory, _RootFileName, failed);
+      FAILED(hr))
+    Fail(hr, failed);
 }
 
 HRESULT QOREStepExportServices::PrepareAnnotationSetExport(const QORIExchangeInputDocument_var& document) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QORDXFileSystem.h"
+#include "QORDXSaveFiles.h"
 #include "QORDisplayAdvController.h"
 #include "QORIExchangeTopology.h"
 #include "QORIExchangeTranslator.h"
@@ -148,11 +149,8 @@ class QOR_EXPORT QOREStepExportServices : public virtual QORIStepExportServices 
   QORDisplayAdvController* _Progress = nullptr;
   QORBaseUnknown_var _AnnotationSetExporter;
   unsigned char _Archive = 0;
-  // File names (lower case) handed out in this save, and the file of each sub-assembly.
-  std::unordered_set<std::string> _FileNames;
-  // Per wanted name (lower case), the last number tried for it: names only ever get taken, so
-  // the search for a free "<stem>_<n>" goes on from there.
-  std::unordered_map<std::string, int> _FileNumbers;
+  // File names handed out in this save, compared as written, and the file of each sub-assembly.
+  QORDXFileNames _FileNames{[this](const QORUnicodeString& name) { return WrittenName(name); }};
   std::unordered_map<const void*, QORUnicodeString> _AssemblyFiles;
   // Files this save wrote (into the staging folder or the archive), by written name (lower case),
   // and the same names as written, in order.

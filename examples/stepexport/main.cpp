@@ -1,6 +1,6 @@
 // stepexport: a small host that loads the export module and runs one export task per output.
 //
-//   stepexport [--set KEY=VALUE ...] DESIGN OUTPUT
+//   stepexport [--set KEY=VALUE ...] [--option KEY=VALUE ...] DESIGN OUTPUT
 //
 // DESIGN is the name of a built-in design or a design-description file (JSON). OUTPUT is a file
 // path, whose extension picks the format, or a folder, into which the design is written once in
@@ -41,7 +41,7 @@ constexpr std::array<const char*, 6> kStepExtensions{".stp", ".stpZ", ".stpa", "
 constexpr std::array<const char*, 2> kIfcExtensions{".ifc", ".ifcZIP"};
 // The output formats whose writers have landed; a folder output gets one file of each for the
 // protocol of the settings.
-constexpr std::array<const char*, 4> kLandedStepFormats{".stp", ".stpZ", ".stpa", ".stpx"};
+constexpr std::array<const char*, 5> kLandedStepFormats{".stp", ".stpZ", ".stpa", ".stpx", ".stpxZ"};
 constexpr std::array<const char*, 2> kLandedIfcFormats{".ifc", ".ifcZIP"};
 
 // The IFC schema of an IFC output when the protocol setting names none.
@@ -86,8 +86,10 @@ int Usage(const char* message) {
   std::string builtIns;
   for (std::string_view name : QORExchangeBuiltInDesignNames()) builtIns += (builtIns.empty() ? "" : ", ") + std::string(name);
   std::fprintf(out,
-               "usage: stepexport [--set KEY=VALUE ...] DESIGN OUTPUT\n"
+               "usage: stepexport [--set KEY=VALUE ...] [--option KEY=VALUE ...] DESIGN OUTPUT\n"
                "  DESIGN  a built-in design (%s) or a design file (JSON)\n"
+               "  --option KEY=VALUE  a conversion option of the host handed to the export task\n"
+               "          (NO_Geometry_Conversion=True: an AP242 XML file without geometry files)\n"
                "  OUTPUT  an output file (.stp, .stpZ, .stpa, .ifc, .ifcZIP, .stpx, .stpxZ, .stpA) or a folder\n"
                "settings (KEY=default: allowed):\n",
                builtIns.c_str());
@@ -138,7 +140,8 @@ void DrawProgress(const QORDisplayAdvController& progress) {
 // had to say goes to standard error after the progress bar: the messages of its error sink and
 // the texts of its report, and for a failed save the errors the SDAI run-time logged during it
 // (a file it could not write, and why).
-int RunExportTask(const QORDXDesign& input, const std::string& output) {
+int RunExportTask(const QORDXDesign& input, const std::string& output, const QORListValQORUnicodeString& optionKeys,
+                  const QORListValQORUnicodeString& optionValues) {
   QORExchangeErr* sink = QORExchangeErr::CreateInstance();
   sink->Clear();
   QORReport* report = QORReport::CreateInstance();
@@ -156,7 +159,7 @@ int RunExportTask(const QORDXDesign& input, const std::string& output) {
     auto task = QORMake<QORBrylToStep>();
     QORBaseUnknown_var main(input.Get()), annotations;
     task->Initialize(main, annotations, {}, QORUnicodeString(output));
-    task->AddConversionOptions(QORListValQORUnicodeString{}, QORListValQORUnicodeString{});
+    task->AddConversionOptions(optionKeys, optionValues);
     hr = task->PerformDXTask();
     status = task->ConversionStatus();
   }
@@ -181,11 +184,16 @@ int RunExportTask(const QORDXDesign& input, const std::string& output) {
     std::fprintf(stderr, "stepexport: '%s': nothing saved (the writer answered 0x%08X)\n", output.c_str(), unsigned(hr));
     return 1;
   }
-  // The compress setting turns a ".stp" target into the ".stpZ" file the save wrote instead.
+  // The compress setting turns a ".stp" or ".stpx" target into the ".stpZ" or ".stpxZ" file the
+  // save wrote instead.
   std::string written = output;
-  if (QORStepTools::IsActiveSTEPCompress() && written.size() >= 4 &&
-      strcasecmp(written.c_str() + written.size() - 4, ".stp") == 0)
-    written = written.substr(0, written.size() - 4) + ".stpZ";
+  if (QORStepTools::IsActiveSTEPCompress())
+    for (const char* plain : {".stp", ".stpx"})
+      if (const std::size_t n = std::strlen(plain);
+          written.size() >= n && strcasecmp(written.c_str() + written.size() - n, plain) == 0) {
+        written += "Z";
+        break;
+      }
   std::error_code ec;
   const auto size = fs::file_size(written, ec);
   std::printf("%s\t%llu bytes\t%.3f s\n", written.c_str(), ec ? 0ull : (unsigned long long)size, seconds);
@@ -217,6 +225,7 @@ std::string LoadedFrom(void* handle) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
+  QORListValQORUnicodeString optionKeys, optionValues;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return Usage(nullptr);
@@ -228,6 +237,15 @@ int main(int argc, char** argv) {
       std::string refusal;
       if (FAILED(QORStepSettings::Instance().Set(kv.substr(0, eq), kv.substr(eq + 1), &refusal)))
         return Usage(refusal.c_str());
+      continue;
+    }
+    if (arg == "--option") {
+      if (i + 1 >= argc) return Usage("--option needs KEY=VALUE");
+      const std::string kv = argv[++i];
+      const auto eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) return Usage(("bad option '" + kv + "': expected KEY=VALUE").c_str());
+      optionKeys.Append(QORUnicodeString(kv.substr(0, eq)));
+      optionValues.Append(QORUnicodeString(kv.substr(eq + 1)));
       continue;
     }
     if (arg.rfind("--", 0) == 0) return Usage(("unknown option '" + arg + "'").c_str());
@@ -276,7 +294,7 @@ int main(int argc, char** argv) {
     fs::create_directories(output, ec);
     const std::string base = fs::path(design).stem().string();
     const auto exportEach = [&](const auto& formats) {
-      for (const char* ext : formats) failures += RunExportTask(input, (fs::path(output) / (base + ext)).string());
+      for (const char* ext : formats) failures += RunExportTask(input, (fs::path(output) / (base + ext)).string(), optionKeys, optionValues);
     };
     if (QORStepTools::IsIFC2X3Requested()) {
       exportEach(kLandedIfcFormats);
@@ -289,7 +307,7 @@ int main(int argc, char** argv) {
       }
     }
   } else {
-    failures += RunExportTask(input, output);
+    failures += RunExportTask(input, output, optionKeys, optionValues);
   }
 
   input = nullptr;  // the design's objects go before the module that may hold references

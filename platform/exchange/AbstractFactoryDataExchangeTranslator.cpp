@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QORDXAssemblyDataMapping.h"
+#include "QORIExchangeConfigMngtTranslator.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ class AbstractFactoryDataExchangeTranslator::Walk {
     if (product->GetDocument(document) == S_OK && document) {
       if (const QORIExchangeRepresentation_var representation = ReportedRepresentation(document)) {
         QORBaseUnknown_var repHandle, link;
-        if (const HRESULT hr = target_.CreateRepReference(document, identifier, NameOf(representation), repHandle);
+        // A document that answers the second interface learns the representation's product.
+        const QORIExchangeTranslatorTmp_var withProduct(static_cast<QORBaseUnknown*>(&owner_));
+        if (const HRESULT hr = withProduct ? withProduct->CreateRepReference(document, product, NameOf(representation), repHandle)
+                                           : target_.CreateRepReference(document, identifier, NameOf(representation), repHandle);
             FAILED(hr))
           return hr;
         if (const HRESULT hr = target_.CreateRepReferenceInstance(handle, repHandle, link); FAILED(hr)) return hr;

@@ -7,7 +7,9 @@
 //   for a product met for the first time:
 //     CreateProductReference(product, its identifier, out, root flag)
 //     when its document holds a representation:
-//       CreateRepReference(document, product identifier, representation name, out)
+//       CreateRepReference(document, product identifier, representation name, out), or, when
+//       the document answers QORIExchangeTranslatorTmp, its CreateRepReference(document,
+//       product, representation name, out)
 //       CreateRepReferenceInstance(product handle, representation handle, out)
 //     for each of its instances, in order:
 //       the instance's product, walked first when it is met for the first time

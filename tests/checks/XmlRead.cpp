@@ -213,6 +213,12 @@ std::pair<const Part*, const PartVersion*> ProductStructure::OwnerOfView(std::st
   return {nullptr, nullptr};
 }
 
+const File* ProductStructure::FileByUid(std::string_view uid) const {
+  for (const File& f : files)
+    if (f.uid == uid) return &f;
+  return nullptr;
+}
+
 const Occurrence* ProductStructure::OccurrenceByUid(std::string_view uid) const {
   for (const Part& p : parts)
     for (const PartVersion& v : p.versions)
@@ -274,6 +280,11 @@ ProductStructure ReadProductStructure(const Document& document) {
         view.assemblyType = ClassString(w->Child("AssemblyType"));
         for (const Element* c : w->ChildrenNamed("ClassifiedAs"))
           for (const Element* cl : c->ChildrenNamed("Classification")) view.classifications.push_back(cl->AttrOr("uidRef"));
+        for (const Element* d : w->ChildrenNamed("DocumentAssignment")) {
+          const Element* assigned = d->Child("AssignedDocument");
+          view.documents.push_back({d->AttrOr("uid"), assigned ? assigned->AttrOr("uidRef") : std::string(),
+                                    ClassString(d->Child("Role"))});
+        }
         for (const Element* o : w->ChildrenNamed("Occurrence")) {
           view.occurrences.push_back(
               {o->AttrOr("uid"), o->AttrOr("xsi:type"), IdOf(o->Child("Id")), index.Identifiers(o->Child("Id"))});
@@ -310,6 +321,30 @@ ProductStructure ReadProductStructure(const Document& document) {
       part.versions.push_back(std::move(version));
     }
     ps.parts.push_back(std::move(part));
+  }
+  for (const Element* f : container->ChildrenNamed("File")) {
+    File file;
+    file.uid = f->AttrOr("uid");
+    file.type = f->AttrOr("xsi:type");
+    file.fileType = ClassString(f->Child("FileType"));
+    file.identifiers = index.Identifiers(f->Child("Id"));
+    const Element* locations = f->Child("Locations");
+    if (const Element* item = locations ? locations->Child("ExternalItem") : nullptr) {
+      file.locationId = IdOf(item->Child("Id"));
+      const Element* source = item->Child("Source");
+      if (const Element* folder = source ? source->Child("IdentifierString") : nullptr) file.location = folder->text;
+    }
+    if (const Element* format = f->Child("FileFormat")) {
+      file.formatUid = format->AttrOr("uidRef");
+      if (const Element* property = index.Find(file.formatUid)) {
+        file.characterCode = ClassString(property->Child("CharacterCode"));
+        file.dataFormat = ClassString(property->Child("DataFormat"));
+      }
+    }
+    if (const Element* content = f->Child("FileContent"))
+      if (const Element* types = content->Child("GeometryTypes"))
+        for (const Element* c : types->ChildrenNamed("Classification")) file.geometryTypes.push_back(c->AttrOr("uidRef"));
+    ps.files.push_back(std::move(file));
   }
   for (Usage& usage : ps.usages)
     if (const auto it = viewOfOccurrence.find(usage.occurrence); it != viewOfOccurrence.end()) usage.childView = it->second;

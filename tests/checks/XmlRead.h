@@ -2,8 +2,8 @@
 // A reader of AP242 XML files of our own, over libxml2's parser (sharing nothing with the
 // module's writer): the element tree as written, a check of the file's references (every "uid"
 // unique, every "uidRef", "idRoleRef" and "idContextRef" naming a "uid" of the same file), and
-// the product structure it holds: header, parts with their versions and views, and the usages
-// with their occurrences and placements.
+// the product structure it holds: header, parts with their versions and views (with their
+// document assignments), the usages with their occurrences and placements, and the files.
 //
 //   const xmlcheck::Document doc = xmlcheck::ReadFile(path);     // throws on a malformed file
 //   EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
@@ -57,8 +57,14 @@ struct Occurrence {
   std::vector<Identifier> identifiers;
 };
 
+// A "DocumentAssignment": the uid of the document or file it assigns and its role.
+struct DocumentAssignment {
+  std::string uid, assigned, role;
+};
+
 struct PartView {
   std::string uid, type, initialContext, assemblyType;
+  std::vector<DocumentAssignment> documents;
   std::vector<std::string> classifications;  // uidRefs of "ClassifiedAs"
   std::vector<Occurrence> occurrences;
 };
@@ -87,6 +93,17 @@ struct Usage {
   std::array<double, 3> translation{};
 };
 
+// A "File" of the data container: its type, file type, identification, location (folder text
+// and "id") and the format property it refers to, with that property's data format and
+// character code.
+struct File {
+  std::string uid, type, fileType;
+  std::vector<Identifier> identifiers;
+  std::string locationId, location;
+  std::string formatUid, dataFormat, characterCode;
+  std::vector<std::string> geometryTypes;  // uidRefs of its content's classifications
+};
+
 struct Header {
   std::vector<std::string> children;  // names in the file's order
   std::string name, timeStamp, author, organization, preprocessor, originatingSystem, authorization;
@@ -100,8 +117,10 @@ struct ProductStructure {
   std::vector<std::string> dataContainerChildren;  // names in the file's order
   std::vector<Part> parts;
   std::vector<Usage> usages;
+  std::vector<File> files;
 
   const Part* PartById(std::string_view id) const;
+  const File* FileByUid(std::string_view uid) const;
   // The part and version of a view; nulls when no view has that uid.
   std::pair<const Part*, const PartVersion*> OwnerOfView(std::string_view viewUid) const;
   const Occurrence* OccurrenceByUid(std::string_view uid) const;

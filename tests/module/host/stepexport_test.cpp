@@ -73,7 +73,8 @@ TEST(ExampleHost, RefusesWhatItCannotUse) {
       {(dir / "broken.json").string() + " out.stp", 1, "products[0].name"},
       {(dir / "garbage.json").string() + " out.stp", 1, "line 1"},
       // An export whose writer saves nothing ends with the writer's answer.
-      {"demo " + (dir / "x.stpxZ").string(), 1, "nothing saved"},
+      {"demo " + (dir / "missing" / "x.stpxZ").string(), 1, "nothing saved"},
+      {"--option demo out.stp", 2, "bad option 'demo'"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.args);
@@ -90,7 +91,7 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
   std::filesystem::remove_all(dir);
   const HostRun run = RunHost("", "--set protocol=AP242E2 demo " + (dir / "").string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa", "demo.stpx"}) {
+  for (const char* name : {"demo.stp", "demo.stpZ", "demo.stpa", "demo.stpx", "demo.stpxZ"}) {
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name << "\n" << run.output;
     EXPECT_NE(run.output.find(name), std::string::npos) << "the host names what it wrote";
   }
@@ -117,20 +118,23 @@ TEST(ExampleHost, ExportsTheBuiltInDesignIntoAFolder) {
   std::filesystem::remove_all(dir);
 }
 
-// With the compress setting a ".stp" target is written as ".stpZ": the host names that file and
-// its size, not the one it was asked for.
+// With the compress setting a ".stp" target is written as ".stpZ" and a ".stpx" one as ".stpxZ":
+// the host names that file and its size, not the one it was asked for.
 TEST(ExampleHost, NamesTheCompressedFileItWrote) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("stepexport_z_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const HostRun run = RunHost("", "--set compress=1 demo " + (dir / "demo.stp").string());
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_FALSE(std::filesystem::exists(dir / "demo.stp"));
-  ASSERT_TRUE(std::filesystem::exists(dir / "demo.stpZ")) << run.output;
-  const std::string line = (dir / "demo.stpZ").string() + "\t" +
-                           std::to_string(std::filesystem::file_size(dir / "demo.stpZ")) + " bytes";
-  EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+  for (const std::string asked : {"demo.stp", "demo.stpx"}) {
+    SCOPED_TRACE(asked);
+    const HostRun run = RunHost("", "--set compress=1 demo " + (dir / asked).string());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / asked));
+    const std::filesystem::path written = dir / (asked + "Z");
+    ASSERT_TRUE(std::filesystem::exists(written)) << run.output;
+    const std::string line = written.string() + "\t" + std::to_string(std::filesystem::file_size(written)) + " bytes";
+    EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -407,9 +407,9 @@ TEST(ExportTaskWithTheModulesWriters, WritesTheFileOrFailsWhenItCannot) {
       {dir + "/empty.stp", false, S_OK},           // the root model alone, header data only
       {dir + "/no/such/dir/a.stp", true, E_FAIL},  // the root file cannot be written
       {dir + "/a.stpx", true, S_OK},               // the XML document
-      {dir + "/no/such/dir/a.stpx", true, E_INVALIDARG},
+      {dir + "/no/such/dir/a.stpx", true, E_FAIL},
       {dir + "/empty.stpx", false, E_FAIL},        // an XML document of nothing is not saved
-      {dir + "/a.stpxZ", true, E_NOTIMPL},         // compressed XML is not written yet
+      {dir + "/a.stpxZ", true, S_OK},              // compressed XML
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.withProducts ? " with products" : " empty"));

@@ -4,17 +4,24 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "QORBrylToStep.h"
 #include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
 #include "QORExchangeErr.h"
+#include "QORExchangeMemAnnotation.h"
+#include "QORExchangeMemory.h"
 #include "QORStepOptions.h"
+#include "QORStepXMLOutputDocument.h"
 #include "QORTie.h"
 #include "checks/StepCheck.h"
 #include "checks/StepNav.h"
 #include "checks/XsdCheck.h"
+#include "checks/OcctCheck.h"
 #include "module/ExampleHost.h"
+#include "module/FileReadBack.h"
+#include "module/ScopedEnv.h"
 #include "module/WriteFaults.h"
 #include "XmlTestSupport.h"
 
@@ -199,8 +206,11 @@ TEST_F(XmlExport, AFileThatCannotBeWrittenIsAFailureAndLeavesNothing) {
     EXPECT_EQ(Export(design, Path("x.stpx")), E_FAIL);
   }
   EXPECT_TRUE(fs::is_empty(dir_));
+  // The file that failed first is named: the XML, or a geometry file written before it.
   bool said = false;
-  for (const QORExchangeErr::Message& m : sink->GetMessages()) said = said || m.Render() == "Impossible to save: x.stpx";
+  for (const QORExchangeErr::Message& m : sink->GetMessages())
+    said = said || m.Render() == "Impossible to save: x.stpx" ||
+           m.Render().ToUTF8().find("_Rep.stp could not be written") != std::string::npos;
   EXPECT_TRUE(said);
   QORExchangeErr::DeleteInstance();
 }
@@ -214,6 +224,339 @@ TEST_F(XmlExport, TheExampleHostWritesAnXmlFile) {
   EXPECT_EQ(ps.header.organization, "Société Générale");
   EXPECT_EQ(ps.parts.size(), 3u);
   EXPECT_EQ(ps.usages.size(), 3u);
+}
+
+// --- Geometry files beside the XML --------------------------------------------------------
+
+// The names in a folder, files and folders alike.
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  if (fs::exists(folder))
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The solid volumes OpenCASCADE reads in a Part 21 file.
+double OcctVolume(const std::string& path) {
+  const stepcheck::OcctReport report = stepcheck::RunOcctCheck(path);
+  EXPECT_EQ(report.read, "done") << path << report.FailText();
+  EXPECT_EQ(report.solids, 1) << path;
+  return report.volume;
+}
+
+class XmlGeometryFiles : public xmltest::XmlTest {
+ protected:
+  void SetUp() override {
+    xmltest::XmlTest::SetUp();
+    // The temporary folder of the save, watched for what it leaves.
+    fs::create_directories(dir_ / "tmp");
+    ::setenv("QORTemp", (dir_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("QORTemp");
+    xmltest::XmlTest::TearDown();
+  }
+  // The data set written into `folder` (gunzipped when compressed), the XML checked against the
+  // schema of `level`, each part's geometry file found through its one "geometry" document
+  // assignment and checked by the schema check: by part identifier, the file's name as the
+  // assignment names it and its text.
+  std::map<std::string, std::pair<std::string, std::string>> GeometryFiles(const fs::path& folder, const std::string& xml,
+                                                                          int level) {
+    const std::map<std::string, std::string> files = readback::OutputFiles(folder);
+    fs::create_directories(dir_ / "read");
+    const fs::path plainXml = dir_ / "read" / "data.stpx";
+    std::ofstream(plainXml, std::ios::binary) << files.at(xml);
+    const xmlcheck::ProductStructure ps = CheckedFile(plainXml.string(), level);
+    std::map<std::string, std::pair<std::string, std::string>> geometry;
+    std::set<std::string> named = {xml};
+    for (const xmlcheck::Part& part : ps.parts) {
+      const xmlcheck::PartView& view = part.versions.at(0).views.at(0);
+      if (view.documents.empty()) continue;
+      EXPECT_EQ(view.documents.size(), 1u) << part.id;
+      const xmlcheck::DocumentAssignment& assignment = view.documents[0];
+      EXPECT_EQ(assignment.role, "mandatory");
+      const xmlcheck::File* file = ps.FileByUid(assignment.assigned);
+      if (!file) {
+        ADD_FAILURE() << part.id << ": no file " << assignment.assigned;
+        continue;
+      }
+      EXPECT_EQ(file->type, "n0:DigitalFile");
+      EXPECT_EQ(file->fileType, "geometry");
+      EXPECT_EQ(file->location, ".");
+      EXPECT_EQ(file->identifiers.size(), 1u);
+      if (!file->identifiers.empty()) EXPECT_EQ(file->identifiers[0].id, file->locationId);
+      // A compressed data set names each file as it lies in the folder.
+      const std::string name = file->locationId;
+      const auto text = files.find(name);
+      if (text == files.end()) {
+        ADD_FAILURE() << part.id << ": " << name << " is not in the folder";
+        continue;
+      }
+      EXPECT_TRUE(stepcheck::Check(stepcheck::ReadText(text->second)).empty()) << name;
+      geometry[part.id] = {name, text->second};
+      named.insert(name);
+    }
+    EXPECT_EQ(ps.files.size(), geometry.size());
+    // The folder holds the data set and nothing else.
+    std::set<std::string> present;
+    for (const auto& [name, text] : files) present.insert(name);
+    EXPECT_EQ(present, named);
+    return geometry;
+  }
+  // The volume of a Part 21 text, read by OpenCASCADE from a file of its own.
+  double VolumeOf(const std::string& text) {
+    const fs::path file = dir_ / "read" / "part.stp";
+    std::ofstream(file, std::ios::binary) << text;
+    return OcctVolume(file.string());
+  }
+};
+
+// The geometry files of the Part 21 export in assembly mode 2 (one per part with geometry,
+// named as the XML export names them), by name, with the volume OpenCASCADE reads in each.
+std::map<std::string, double> Part21PartVolumes(const QORDXDesign& design, const fs::path& folder) {
+  QORStepSettings::Instance().Set("assembly_mode", "2");
+  fs::create_directories(folder);
+  EXPECT_EQ(Export(design, (folder / "root.stp").string()), S_OK);
+  std::map<std::string, double> volumes;
+  for (const std::string& name : Names(folder))
+    if (name.ends_with("_Rep.stp")) volumes[name] = OcctVolume((folder / name).string());
+  fs::remove_all(folder);
+  QORStepSettings::Instance().Set("assembly_mode", "0");
+  return volumes;
+}
+
+// The two-level assembly of the demo to ".stpx" and ".stpxZ" under two schema levels and two
+// protocols: each part refers to its own geometry file beside the XML, which holds the part's
+// solid as the Part 21 export in assembly mode 2 writes it; no temporary folder stays behind and
+// the design's own folder gets no file.
+TEST_F(XmlGeometryFiles, EachPartRefersToItsGeometryFileBesideTheXml) {
+  fs::create_directories(dir_ / "design");
+  fs::copy_file(kDesigns / "demo.json", dir_ / "design" / "demo.json");
+  std::string error;
+  const QORDXDesign design = LoadDesignFile((dir_ / "design" / "demo.json").string(), error);
+  ASSERT_TRUE(design) << error;
+  for (const char* protocol : {"AP214", "AP242E4"}) {
+    Set("protocol", protocol);
+    const std::map<std::string, double> part21 = Part21PartVolumes(design, dir_ / "p21");
+    ASSERT_EQ(part21.size(), 2u);
+    for (const int level : {1, 3})
+      for (const std::string extension : {".stpx", ".stpxZ"}) {
+        SCOPED_TRACE(std::string(protocol) + " " + kLevels[level] + " " + extension);
+        Set("xml_schema", kLevels[level]);
+        fs::create_directories(dir_ / "out");
+        ASSERT_EQ(Export(design, Path("out/gearbox" + extension)), S_OK);
+        const std::string z = extension == ".stpxZ" ? "Z" : "";
+        std::set<std::string> expected = {"gearbox" + extension};
+        for (const auto& [name, volume] : part21) expected.insert(name + z);
+        EXPECT_EQ(Names(dir_ / "out"), expected);
+        const auto geometry = GeometryFiles(dir_ / "out", "gearbox" + extension, level);
+        ASSERT_EQ(geometry.size(), 2u);
+        for (const auto& [part, file] : geometry) {
+          ASSERT_TRUE(file.first.ends_with(".stp" + z)) << file.first;
+          const std::string plain = file.first.substr(0, file.first.size() - z.size());
+          ASSERT_TRUE(part21.contains(plain)) << plain;
+          EXPECT_NEAR(VolumeOf(file.second), part21.at(plain), 1e-6 * part21.at(plain)) << part;
+        }
+        fs::remove_all(dir_ / "out");
+        fs::remove_all(dir_ / "read");
+        EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+      }
+  }
+  // The compress setting makes a ".stpx" target the compressed data set.
+  const std::map<std::string, double> part21 = Part21PartVolumes(design, dir_ / "p21");
+  Set("compress", "1");
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(Export(design, Path("out/gearbox.stpx")), S_OK);
+  std::set<std::string> expected = {"gearbox.stpxZ"};
+  for (const auto& [name, volume] : part21) expected.insert(name + "Z");
+  EXPECT_EQ(Names(dir_ / "out"), expected);
+  for (const auto& [part, file] : GeometryFiles(dir_ / "out", "gearbox.stpxZ", 3)) {
+    const std::string plain = file.first.substr(0, file.first.size() - 1);
+    ASSERT_TRUE(part21.contains(plain)) << file.first;
+    EXPECT_NEAR(VolumeOf(file.second), part21.at(plain), 1e-6 * part21.at(plain)) << part;
+  }
+  EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+  EXPECT_EQ(Names(dir_ / "design"), std::set<std::string>{"demo.json"});
+}
+
+// Two parts whose representations have one name: two files, the second with "_1" before the
+// extension, each named by its own part and holding that part's solid.
+TEST_F(XmlGeometryFiles, TwoPartsOfOneRepresentationNameGetAFileEach) {
+  std::string text = readback::ReadAll(kDesigns / "demo.json");
+  const std::string shaft = "\"type\": \"BoundaryRepresentation\",\n          \"name\": \"shaft\",";
+  ASSERT_NE(text.find(shaft), std::string::npos);
+  text.replace(text.find(shaft), shaft.size(), "\"type\": \"BoundaryRepresentation\",\n          \"name\": \"casing\",");
+  std::ofstream(Path("shared.json")) << text;
+  std::string error;
+  const QORDXDesign design = LoadDesignFile(Path("shared.json"), error);
+  ASSERT_TRUE(design) << error;
+  const std::map<std::string, double> part21 = Part21PartVolumes(Design("demo"), dir_ / "p21");
+  ASSERT_EQ(part21.size(), 2u);
+  const std::map<std::string, std::string> fileOfPart = {{"casing", "casing_Rep.stp"}, {"shaft", "shaft_Rep.stp"}};
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(Export(design, Path("out/gearbox.stpx")), S_OK);
+  const auto geometry = GeometryFiles(dir_ / "out", "gearbox.stpx", 0);
+  ASSERT_EQ(geometry.size(), 2u);
+  std::set<std::string> names;
+  for (const auto& [part, file] : geometry) {
+    names.insert(file.first);
+    const double volume = part21.at(fileOfPart.at(part));
+    EXPECT_NEAR(VolumeOf(file.second), volume, 1e-6 * volume) << part;
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"casing_Rep.stp", "casing_Rep_1.stp"}));
+}
+
+// In STEP persistence mode each geometry file is the part's stored stream, byte for byte.
+TEST_F(XmlGeometryFiles, PersistenceModeCopiesTheStoredStreams) {
+  Set("protocol", "AP214");
+  ASSERT_EQ(Export(Design("cube"), Path("cube.stp")), S_OK);
+  const std::string stream = readback::ReadAll(Path("cube.stp"));
+  fs::remove(Path("cube.stp"));
+  QORExchangeDesignBuilder b("bike");
+  auto& frame = b.AddProduct("frame");
+  auto& rim = b.AddProduct("rim");
+  for (QORExchangeMemProduct* part : {&frame, &rim})
+    part->Document().SetRepresentation(kQORStreamRepresentation,
+                                       QORMake<QORExchangeMemStreamRepresentation>(part->Key(), "stp", 2, stream).Get());
+  auto& bike = b.AddProduct("bike");
+  bike.AddInstance(frame, "frame.1", "Frame");
+  bike.AddInstance(rim, "rim.1", "Rim");
+  b.AddRoot(bike);
+  const QORDXDesign bikeDesign = b.Build();
+  Set("persistence", "1");
+  for (const std::string extension : {".stpx", ".stpxZ"}) {
+    SCOPED_TRACE(extension);
+    fs::create_directories(dir_ / "out");
+    ASSERT_EQ(Export(bikeDesign, Path("out/bike" + extension)), S_OK);
+    const auto geometry = GeometryFiles(dir_ / "out", "bike" + extension, 0);
+    ASSERT_EQ(geometry.size(), 2u);
+    for (const auto& [part, file] : geometry) EXPECT_EQ(file.second, stream) << part;
+    fs::remove_all(dir_ / "out");
+  }
+}
+
+// "NO_Geometry_Conversion": no geometry file, and the XML names no file.
+TEST_F(XmlGeometryFiles, WithoutGeometryConversionNoFileIsWrittenOrNamed) {
+  fs::create_directories(dir_ / "out");
+  const hosttest::HostRun run =
+      hosttest::RunHost("", "--option NO_Geometry_Conversion=True " +
+                                (kDesigns / "two-level-assembly.json").string() + " " + Path("out/hinge.stpx"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"hinge.stpx"});
+  EXPECT_EQ(GeometryFiles(dir_ / "out", "hinge.stpx", 0).size(), 0u);
+  fs::remove_all(dir_ / "out");
+  fs::create_directories(dir_ / "out");
+  QORListValQORUnicodeString keys, values;
+  keys.Append(QORUnicodeString("NO_Geometry_Conversion"));
+  values.Append(QORUnicodeString("True"));
+  ASSERT_EQ(Export(Design("two-level-assembly"), Path("out/hinge.stpxZ"), keys, values), S_OK);
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"hinge.stpxZ"});
+}
+
+// A folder where a file of the save is a folder, or where nothing can be written, fails the save:
+// no file of it is left and a file it would have replaced keeps its content.
+TEST_F(XmlGeometryFiles, AFailedSaveLeavesNoFileOfIt) {
+  QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+  sink->Clear();
+  const QORDXDesign design = Design("two-level-assembly");
+  for (const std::string extension : {".stpx", ".stpxZ"}) {
+    SCOPED_TRACE(extension);
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out / ("pin_Rep.stp" + std::string(extension == ".stpxZ" ? "Z" : "")));
+    const std::string kept = "an earlier export's file";
+    const std::string plate = "plate_Rep.stp" + std::string(extension == ".stpxZ" ? "Z" : "");
+    std::ofstream(out / plate) << kept;
+    EXPECT_TRUE(FAILED(Export(design, (out / ("hinge" + extension)).string())));
+    EXPECT_EQ(Names(out), (std::set<std::string>{plate, "pin_Rep.stp" + std::string(extension == ".stpxZ" ? "Z" : "")}));
+    EXPECT_EQ(readback::ReadAll(out / plate), kept);
+    fs::remove_all(out);
+  }
+  bool said = false;
+  for (const QORExchangeErr::Message& m : sink->GetMessages()) said = said || m.Render().ToUTF8().find("pin_Rep.stp") != std::string::npos;
+  EXPECT_TRUE(said);
+  // A target whose folder is a file.
+  std::ofstream(Path("file")) << "x";
+  EXPECT_TRUE(FAILED(Export(design, Path("file/hinge.stpx"))));
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"file", "tmp"}));
+  EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+  QORExchangeErr::DeleteInstance();
+}
+
+// Files a document refers to from other folders: two of one name become two files beside the XML,
+// each named by its own digital file; one that does not exist fails the save, says so and leaves
+// no file.
+TEST_F(XmlGeometryFiles, ReferencedFilesKeepTheirOwnNamesOrFailTheSave) {
+  QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+  sink->Clear();
+  for (const char* folder : {"a", "b"}) {
+    fs::create_directories(dir_ / folder);
+    std::ofstream(dir_ / folder / "spec.txt") << "from " << folder;
+  }
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "two of one name");
+    QORExchangeDesignBuilder b("d");
+    b.AddProduct("p", "A", "P");
+    QORIExchangeInputDocument_var input = b.Build();
+    const auto document = QORMake<QORStepXMLOutputDocument>();
+    ASSERT_EQ(document->Initialize(), S_OK);
+    ASSERT_EQ(document->Import(input), S_OK);
+    QORStepXMLWriterPS* writer = document->GetNonNestedWriter();
+    ASSERT_NE(writer, nullptr);
+    const QORStepXMLNode view = writer->GetService()->GetDataContainerNode().GetChild("Part").GetChild("Versions")
+                                    .GetChild("PartVersion").GetChild("Views").GetChild("PartView");
+    ASSERT_FALSE(view.IsNull());
+    for (const char* folder : {"a", "b"})
+      EXPECT_EQ(writer->AssignDocument(view, (dir_ / folder / "spec.txt").c_str(), "geometry"), S_OK);
+    if (missing) EXPECT_EQ(writer->AssignDocument(view, (dir_ / "a" / "gone.txt").c_str(), "geometry"), S_OK);
+    fs::create_directories(dir_ / "out");
+    const QORUnicodeString target = Path("out/p.stpx").c_str();
+    if (missing) {
+      EXPECT_EQ(document->SaveAs(&target), E_FAIL);
+      EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{});
+      bool said = false;
+      for (const QORExchangeErr::Message& m : sink->GetMessages())
+        said = said || m.Render().ToUTF8().find("gone.txt, which the data set refers to, does not exist") != std::string::npos;
+      EXPECT_TRUE(said);
+    } else {
+      ASSERT_EQ(document->SaveAs(&target), S_OK);
+      EXPECT_EQ(Names(dir_ / "out"), (std::set<std::string>{"p.stpx", "spec.txt", "spec_1.txt"}));
+      const xmlcheck::ProductStructure ps = CheckedFile(Path("out/p.stpx"), 0);
+      std::map<std::string, std::string> named;
+      for (const xmlcheck::File& f : ps.files) {
+        EXPECT_EQ(f.location, ".");
+        named[f.locationId] = readback::ReadAll(dir_ / "out" / f.locationId);
+      }
+      EXPECT_EQ(named, (std::map<std::string, std::string>{{"spec.txt", "from a"}, {"spec_1.txt", "from b"}}));
+    }
+    fs::remove_all(dir_ / "out");
+  }
+  // With "STEPPDM_OnlyHespaTransfo" the files keep their folders and stay there.
+  {
+    const testenv::ScopedEnv only("STEPPDM_OnlyHespaTransfo", std::optional<std::string>("1"));
+    QORExchangeDesignBuilder b("d");
+    b.AddProduct("p", "A", "P");
+    QORIExchangeInputDocument_var input = b.Build();
+    const auto document = QORMake<QORStepXMLOutputDocument>();
+    ASSERT_EQ(document->Import(input), S_OK);
+    QORStepXMLWriterPS* writer = document->GetNonNestedWriter();
+    const QORStepXMLNode part = writer->GetService()->GetDataContainerNode().GetChild("Part");
+    EXPECT_EQ(writer->AssignDocument(part, (dir_ / "a" / "spec.txt").c_str(), "geometry"), S_OK);
+    fs::create_directories(dir_ / "out");
+    const QORUnicodeString target = Path("out/p.stpx").c_str();
+    ASSERT_EQ(document->SaveAs(&target), S_OK);
+    EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"p.stpx"});
+    const xmlcheck::Document doc = xmlcheck::ReadFile(Path("out/p.stpx"));
+    const xmlcheck::ProductStructure ps = xmlcheck::ReadProductStructure(doc);
+    ASSERT_EQ(ps.files.size(), 1u);
+    EXPECT_EQ(ps.files[0].location, (dir_ / "a").string());
+    // The geometry files, whose working folder goes with the document, come along all the same.
+    fs::create_directories(dir_ / "geometry");
+    ASSERT_EQ(Export(Design("two-level-assembly"), Path("geometry/hinge.stpx")), S_OK);
+    EXPECT_EQ(Names(dir_ / "geometry"), (std::set<std::string>{"hinge.stpx", "pin_Rep.stp", "plate_Rep.stp"}));
+  }
+  // The files referred to stay where they were.
+  EXPECT_EQ(Names(dir_ / "a"), std::set<std::string>{"spec.txt"});
+  QORExchangeErr::DeleteInstance();
 }
 
 }  // namespace

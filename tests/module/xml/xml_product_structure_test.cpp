@@ -309,16 +309,17 @@ TEST_F(XmlProductStructure, AWriterSavesItsDocumentOnce) {
   EXPECT_TRUE(Messages().empty());
 }
 
-// The document writes ".stpx" targets; the compressed and archived forms are not written yet.
-TEST_F(XmlProductStructure, TheDocumentSavesStpxTargetsOnly) {
+// The document writes ".stpx" and ".stpxZ" targets (a ".stpx" one compressed under the compress
+// setting); the archived form is not written yet.
+TEST_F(XmlProductStructure, TheDocumentSavesStpxAndStpxZTargets) {
   struct Case {
     const char* target;  // null: no path
     bool compress;
     HRESULT result;
     const char* written;
   } cases[] = {
-      {"a.stpx", false, S_OK, "a.stpx"}, {"a.STPX", false, S_OK, "a.stpx"}, {"a.stpxZ", false, E_NOTIMPL, nullptr},
-      {"a.stpA", false, E_NOTIMPL, nullptr}, {"a.stpx", true, E_NOTIMPL, nullptr}, {"a.stp", false, E_UNEXPECTED, nullptr},
+      {"a.stpx", false, S_OK, "a.stpx"}, {"a.STPX", false, S_OK, "a.stpx"}, {"a.stpxZ", false, S_OK, "a.stpxZ"},
+      {"a.stpA", false, E_NOTIMPL, nullptr}, {"a.stpx", true, S_OK, "a.stpxZ"}, {"a.stp", false, E_UNEXPECTED, nullptr},
       {nullptr, false, E_INVALIDARG, nullptr},
   };
   for (const Case& c : cases) {

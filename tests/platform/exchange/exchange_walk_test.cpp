@@ -12,6 +12,7 @@
 #include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
 #include "QORExchangeMemBody.h"
+#include "QORIExchangeConfigMngtTranslator.h"
 
 namespace {
 
@@ -561,3 +562,53 @@ TEST(ProductStructureWalk, ShippedRepresentationsReachTheRepresentationDocuments
 }
 
 }  // namespace
+
+namespace {
+
+// A recording document that also answers the second translator interface: the walk gives it
+// each representation with its product.
+class RecordingDocumentWithProducts : public RecordingDocument, public QORIExchangeTranslatorTmp {
+ public:
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    if (out && iid == QORIExchangeTranslatorTmp::kIID) {
+      AddRef();
+      *out = static_cast<QORIExchangeTranslatorTmp*>(this);
+      return S_OK;
+    }
+    return RecordingDocument::QueryInterface(iid, out);
+  }
+  HRESULT CreateRepReference(const QORIExchangeInputDocument_var& document, const QORIExchangeProduct_var& product,
+                             const QORUnicodeString& name, QORBaseUnknown_var& out) override {
+    QORUnicodeString id, version, productName, description, nomenclature;
+    int source = 0;
+    if (product) product->GetProductInformation(id, version, productName, description, nomenclature, source);
+    out = QORMake<Token>("R:" + name.ToUTF8());
+    documents.push_back(document);
+    calls.push_back("RepReferenceOfProduct(" + id.ToUTF8() + " " + name.ToUTF8() + ")");
+    return S_OK;
+  }
+  using RecordingDocument::CreateRepReference;
+  HRESULT EndPartProcessForInstance(const QORIExchangeProductInstance_var&) override { return E_NOTIMPL; }
+  HRESULT CreateProductApplicativeDataReference(QORIExchangeProduct_var, QORListValQORIExchangeRepresentation_var&) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CreateProductApplicativeDataReferenceInstance(QORIExchangeProductInstance_var, QORIExchangeProduct_var,
+                                                        QORListValQORIExchangeRepresentation_var&) override {
+    return E_NOTIMPL;
+  }
+};
+
+}  // namespace
+
+TEST(ProductStructureWalk, ADocumentOfTheSecondInterfaceLearnsEachRepresentationsProduct) {
+  auto document = QORMake<RecordingDocumentWithProducts>();
+  QORIExchangeInputDocument_var input = ThreeLevels();
+  ASSERT_EQ(document->Import(input), S_OK);
+  std::vector<std::string> expected = kThreeLevels;
+  for (std::string& call : expected) {
+    if (call == "RepReference(body body in BoundaryRepresentation)") call = "RepReferenceOfProduct(body body)";
+    if (call == "RepReference(wheel wheel_mesh in TessellatedRepresentation)")
+      call = "RepReferenceOfProduct(wheel wheel_mesh)";
+  }
+  EXPECT_EQ(document->calls, expected);
+}
