@@ -114,6 +114,9 @@ class BodyReader : public JsonReader {
  private:
   struct Topology;
   KeptRecords kept_;
+  // The array of the last element read: the elements of one array come one after the other.
+  std::string_view lastKey_;
+  std::size_t lastArray_ = 0;
   std::unique_ptr<Topology> topology_;
   QORExchangeMemBoundaryRepresentation_var representation_;
   QORExchangeBodyBuilder builder_;
