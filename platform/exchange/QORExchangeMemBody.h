@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "QORExchangeMemAnnotation.h"
+#include "QORExchangeMemPool.h"
 #include "QORExchangeMemory.h"
 #include "QORExchangeModeller.h"
 #include "QORExchangeNurbs.h"
@@ -81,12 +82,12 @@ struct QOR_EXPORT QORExchangeMemAttributes {
 
 class QORExchangeMemBody;
 
+// The interfaces that few elements answer (groups, identifier, user properties) are not part of
+// the element: a query for one, once its data was given, is answered by a small object made for it
+// that holds the element and hands every other query (its identity among them) to the element.
 class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
                                          public virtual QORIExchangePropertyOnGeometricalElement,
                                          public virtual QORIExchangeExtendedGraphicProperty,
-                                         public virtual QORIExchangeGroupProperty,
-                                         public virtual QORIExchangeIdProperty,
-                                         public virtual QORIExchangeUserProperties,
                                          public virtual QORIExchangeValidationProperties,
                                          public virtual QORIExchangeReleaseManager {
  public:
@@ -95,6 +96,27 @@ class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
   HRESULT QueryInterface(const IID& iid, void** out) override;
 
   virtual QORExchangeElementKind Kind() const = 0;
+
+  // Elements live in pools (QORExchangeMemPool.h): `new (pool) T(...)` makes one in `pool`, a
+  // plain `new` one among the loose elements.
+  static void* operator new(std::size_t size) {
+    void* made = QORExchangeMemPool::AllocateLoose(size);
+    CountLive(true);
+    return made;
+  }
+  static void* operator new(std::size_t size, QORExchangeMemPool& pool) {
+    void* made = pool.IsLoose() ? QORExchangeMemPool::AllocateLoose(size) : pool.Allocate(size);
+    CountLive(true);
+    return made;
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    CountLive(false);
+    QORExchangeMemPool::Free(p, size);
+  }
+  static void operator delete(void* p, QORExchangeMemPool&) noexcept {
+    CountLive(false);
+    QORExchangeMemPool::Free(p, 0);
+  }
 
   // The optional data, made on first use.
   QORExchangeMemAttributes& Attributes();
@@ -145,14 +167,12 @@ class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
   HRESULT GetTessellated(short& tessellated) override;
   // QORIExchangeExtendedGraphicProperty
   HRESULT GetOpacity(double& opacity) override;
-  // QORIExchangeGroupProperty
-  HRESULT GetGroups(QORListValQORUnicodeString& names) override;
-  // QORIExchangeIdProperty
-  HRESULT GetIdentifier(QORUnicodeString& identifier) override;
-  // QORIExchangeUserProperties
+  // QORIExchangeGroupProperty, QORIExchangeIdProperty, QORIExchangeUserProperties (answered apart)
+  HRESULT GetGroups(QORListValQORUnicodeString& names);
+  HRESULT GetIdentifier(QORUnicodeString& identifier);
   HRESULT GetUserProperties(QORListValQORUnicodeString& names, QORListValQORUnicodeString& values,
                             QORListValQORUnicodeString& types, QORListValQORUnicodeString& formattedValues,
-                            QORListValQORUnicodeString& groups) override;
+                            QORListValQORUnicodeString& groups);
   // QORIExchangeValidationProperties
   HRESULT GetValidationProperty(int code, QORBaseUnknown* geometry, double values[3]) override;
   // QORIExchangeReleaseManager
@@ -1184,6 +1204,9 @@ class QOR_EXPORT QORExchangeMemBoundaryRepresentation : public QORExchangeMemRep
   const QORMetaClass* GetMetaObject() const override;
   HRESULT QueryInterface(const IID& iid, void** out) override;
 
+  // The memory its elements are made in (QORExchangeMemPool.h).
+  QORExchangeMemPool& Pool() const { return *_Pool; }
+
   // The pools, in creation order.
   std::vector<QORVar<QORExchangeMemPoint>> points;
   std::vector<QORExchangeMemCurve_var> curves;
@@ -1240,6 +1263,7 @@ class QOR_EXPORT QORExchangeMemBoundaryRepresentation : public QORExchangeMemRep
   ~QORExchangeMemBoundaryRepresentation() override;
 
  private:
+  QORExchangeMemPool* _Pool;
   std::vector<QORExchangeMemElement_var> _Items;
 };
 using QORExchangeMemBoundaryRepresentation_var = QORVar<QORExchangeMemBoundaryRepresentation>;
