@@ -16,6 +16,8 @@
 #include "QORExchangeMemAnnotation.h"
 #include "QORExchangeMemTessellation.h"
 
+// Internal to the platform library (see QORExchangeDesignParser.h).
+#pragma GCC visibility push(hidden)
 namespace qor_design {
 
 using ojson = nlohmann::ordered_json;
@@ -175,3 +177,4 @@ void WriteStream(std::ostream& out, const QORExchangeMemStreamRepresentation& re
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);
 
 }  // namespace qor_design
+#pragma GCC visibility pop

@@ -663,7 +663,7 @@ constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e
 
 }  // namespace
 
-bool Parser::LexNumber(const char*& at, Value& out) {
+__attribute__((always_inline)) inline bool Parser::LexNumber(const char*& at, Value& out) {
   const char* const start = at;
   const char* q = at;
   const bool negative = *q == '-';

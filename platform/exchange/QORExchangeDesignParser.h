@@ -17,6 +17,9 @@
 #include <unordered_set>
 #include <vector>
 
+// Internal to the platform library: calls within the reader are direct, and inlined where
+// the compiler sees fit (no symbol of it can be interposed).
+#pragma GCC visibility push(hidden)
 namespace qor_design {
 
 // The same text: keys are short, a loop beats a call of memcmp.
@@ -248,7 +251,7 @@ class Parser {
   void ParseNumber(Value& out);
   // A number of the common forms (up to 19 digits, a finite value) at `q`, `q` past it; false,
   // and nothing read, for any other: ParseNumber then reads it, or names its fault.
-  bool LexNumber(const char*& q, Value& out);
+  inline bool LexNumber(const char*& q, Value& out);
   // An array that holds numbers only, read without a frame; false, and nothing read, for any
   // other (or a fault): the general path then reads it, or names the fault.
   bool NumberArray(Value& out, std::size_t offset);
@@ -292,3 +295,4 @@ class Parser {
 };
 
 }  // namespace qor_design
+#pragma GCC visibility pop

@@ -6,8 +6,9 @@
 // structure, axis system) is one reference-counted component. Elements refer to the elements they
 // are made of by reference (one edge serves two faces, one curve several edges, one surface several
 // faces), and the boundary representation that made them keeps every element in its pools, in
-// creation order. An element's optional data (name, colour, layer, groups, ...) lives in one block
-// made only when some is given, so that bare geometry costs its coordinates and references alone.
+// creation order, and makes them in its memory pool (QORExchangeMemPool.h). An element's optional
+// data (name, colour, layer, groups, ...) lives in one block made only when some is given, so that
+// bare geometry costs its coordinates and references alone.
 //
 // Every element answers QORIExchangeProperty, QORIExchangePropertyOnGeometricalElement,
 // QORIExchangeExtendedGraphicProperty, QORIExchangeValidationProperties and (unless its release
