@@ -18,8 +18,9 @@
 
 namespace {
 
-// Chunks grow from one segment to this, so that a small representation takes little and a
-// large one few chunks.
+// Each chunk is a quarter of what the pool holds so far, one segment at first and this at most:
+// a small representation takes little, a large one few chunks, and the unused end of the last
+// chunk stays below a fifth of the pool.
 constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
 // Chunks of this size and more are made of huge pages where the system has them: a large design
 // then takes one page fault per 2 MiB instead of one per 4 KiB, the first touch of its memory
@@ -73,7 +74,8 @@ void* QORExchangeMemPool::AllocateBeyond(std::size_t size) {
     Open(_End, _End + kSegment);
   } else {
     if (_Loose && !_Chunks.empty()) return nullptr;
-    _ChunkSize = _Chunks.empty() ? kSegment : std::min(_ChunkSize * 2, kLargestChunk);
+    _ChunkSize = std::clamp(_Reserved / 4 / kSegment * kSegment, kSegment, kLargestChunk);
+    if (_ChunkSize >= kHugePage) _ChunkSize = _ChunkSize / kHugePage * kHugePage;
     char* chunk = NewChunk(_ChunkSize);
     _Chunks.emplace_back(chunk, _ChunkSize);
     _Reserved += _ChunkSize;

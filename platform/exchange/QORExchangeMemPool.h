@@ -6,7 +6,7 @@
 // and the last of its elements are gone, so that an element held past its representation (by the
 // module's element mapping, say) stays valid.
 //
-// Chunks are cut into 64 KiB segments aligned on their size, each opening with its pool, so that
+// Chunks are cut into 4 KiB segments aligned on their size, each opening with its pool, so that
 // the pool of any element is found from its address alone. An element made with a plain `new`
 // (outside a representation) comes from a pool of loose elements, one segment at a time.
 #include <atomic>
@@ -19,7 +19,7 @@
 
 class QOR_EXPORT QORExchangeMemPool {
  public:
-  static constexpr std::size_t kSegment = std::size_t(64) << 10;
+  static constexpr std::size_t kSegment = std::size_t(4) << 10;
 
   // A new pool, held by its creator until Release.
   QORExchangeMemPool() = default;
