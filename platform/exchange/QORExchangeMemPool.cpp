@@ -18,9 +18,9 @@
 
 namespace {
 
-// Each chunk is a quarter of what the pool holds so far, one segment at first and this at most:
-// a small representation takes little, a large one few chunks, and the unused end of the last
-// chunk stays below a fifth of the pool.
+// Each chunk is a quarter of what the pool holds so far, the first chunk at first and this at
+// most: a small representation takes little, a large one few chunks, and the unused end of the
+// last chunk stays below a fifth of the pool.
 constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
 // Chunks of this size and more are made of huge pages where the system has them: a large design
 // then takes one page fault per 2 MiB instead of one per 4 KiB, the first touch of its memory
@@ -28,8 +28,8 @@ constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 char* NewChunk(std::size_t bytes) {
-  const bool huge = bytes >= kHugePage;
-  auto* chunk = static_cast<char*>(std::aligned_alloc(huge ? kHugePage : QORExchangeMemPool::kSegment, bytes));
+  const bool huge = bytes >= kHugePage && bytes % kHugePage == 0;
+  auto* chunk = static_cast<char*>(huge ? std::aligned_alloc(kHugePage, bytes) : std::malloc(bytes));
   if (!chunk) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
   if (huge) ::madvise(chunk, bytes, MADV_HUGEPAGE);
@@ -47,45 +47,26 @@ QORExchangeMemPool::~QORExchangeMemPool() {
   }
 }
 
-void QORExchangeMemPool::Open(char* at, char* end) {
-  auto* segment = reinterpret_cast<Segment*>(at);
-  segment->pool = this;
-  segment->spare = 0;
-  _Next = at + sizeof(Segment);
-  _End = end;
-}
-
 void* QORExchangeMemPool::AllocateBeyond(std::size_t size) {
-  constexpr std::size_t kRoom = kSegment - sizeof(Segment);
-  if (size > kRoom) {
-    // An object beyond a segment (none of the elements): a chunk of its own, opening with the pool.
-    const std::size_t bytes = (size + sizeof(Segment) + kSegment - 1) / kSegment * kSegment;
-    char* chunk = NewChunk(bytes);
-    _Chunks.emplace_back(chunk, bytes);
-    _Reserved += bytes;
-    auto* segment = reinterpret_cast<Segment*>(chunk);
-    segment->pool = this;
-    segment->spare = 0;
+  if (_Loose && !_Chunks.empty()) return nullptr;
+  std::size_t bytes = std::clamp(_Reserved / 4, kFirstChunk, kLargestChunk);
+  if (bytes >= kHugePage) bytes = bytes / kHugePage * kHugePage;
+  if (size > bytes / 2) {
+    // An object of half a chunk or more (none of the elements): a block of its own, so that the
+    // current chunk goes on serving.
+    char* block = NewChunk(size);
+    _Chunks.emplace_back(block, size);
+    _Reserved += size;
     _Count.fetch_add(1, std::memory_order_relaxed);
-    return chunk + sizeof(Segment);
+    return Stamp(block);
   }
-  if (_End && _End < _ChunkEnd) {
-    // The next segment of the chunk.
-    Open(_End, _End + kSegment);
-  } else {
-    if (_Loose && !_Chunks.empty()) return nullptr;
-    _ChunkSize = std::clamp(_Reserved / 4 / kSegment * kSegment, kSegment, kLargestChunk);
-    if (_ChunkSize >= kHugePage) _ChunkSize = _ChunkSize / kHugePage * kHugePage;
-    char* chunk = NewChunk(_ChunkSize);
-    _Chunks.emplace_back(chunk, _ChunkSize);
-    _Reserved += _ChunkSize;
-    _ChunkEnd = chunk + _ChunkSize;
-    Open(chunk, chunk + kSegment);
-  }
-  void* made = _Next;
-  _Next += size;
+  char* chunk = NewChunk(bytes);
+  _Chunks.emplace_back(chunk, bytes);
+  _Reserved += bytes;
+  _Next = chunk + size;
+  _End = chunk + bytes;
   _Count.fetch_add(1, std::memory_order_relaxed);
-  return made;
+  return Stamp(chunk);
 }
 
 void QORExchangeMemPool::Free(void* object, std::size_t size) noexcept {
@@ -100,7 +81,7 @@ void* QORExchangeMemPool::AllocateLoose(std::size_t size) {
   static std::mutex mutex;
   static QORExchangeMemPool* current = nullptr;
   const std::lock_guard<std::mutex> lock(mutex);
-  if (size + 7 > kSegment - sizeof(Segment)) {
+  if (((size + 7) & ~std::size_t(7)) + sizeof(QORExchangeMemPool*) > kFirstChunk / 2) {
     auto* pool = new QORExchangeMemPool();
     void* made = pool->Allocate(size);
     pool->Release();
@@ -108,7 +89,7 @@ void* QORExchangeMemPool::AllocateLoose(std::size_t size) {
   }
   void* made = current ? current->Allocate(size) : nullptr;
   if (!made) {
-    // A full segment is left to its objects: it goes with the last of them.
+    // A full chunk is left to its objects: it goes with the last of them.
     if (current) current->Release();
     current = new QORExchangeMemPool();
     current->_Loose = true;

@@ -6,9 +6,11 @@
 // and the last of its elements are gone, so that an element held past its representation (by the
 // module's element mapping, say) stays valid.
 //
-// Chunks are cut into 4 KiB segments aligned on their size, each opening with its pool, so that
-// the pool of any element is found from its address alone. An element made with a plain `new`
-// (outside a representation) comes from a pool of loose elements, one segment at a time.
+// Each object opens with a word naming its pool, so that the pool of any element is found from
+// its address alone, and chunks need no alignment (an aligned heap block leaves a gap before it,
+// which a design of many small representations would pay for each chunk). An element made with a
+// plain `new` (outside a representation) comes from a pool of loose elements, one small chunk at a
+// time.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,8 @@
 
 class QOR_EXPORT QORExchangeMemPool {
  public:
-  static constexpr std::size_t kSegment = std::size_t(4) << 10;
+  // The chunk a pool starts with, and the only one of a pool of loose elements.
+  static constexpr std::size_t kFirstChunk = std::size_t(4) << 10;
 
   // A new pool, held by its creator until Release.
   QORExchangeMemPool() = default;
@@ -28,12 +31,12 @@ class QOR_EXPORT QORExchangeMemPool {
 
   // Memory for one object of `size` bytes (8-byte aligned); the pool lives while it is held.
   void* Allocate(std::size_t size) {
-    size = (size + 7) & ~std::size_t(7);
+    size = ((size + 7) & ~std::size_t(7)) + sizeof(QORExchangeMemPool*);
     if (size <= static_cast<std::size_t>(_End - _Next)) {
-      void* made = _Next;
+      char* at = _Next;
       _Next += size;
       _Count.fetch_add(1, std::memory_order_relaxed);
-      return made;
+      return Stamp(at);
     }
     return AllocateBeyond(size);
   }
@@ -42,7 +45,7 @@ class QOR_EXPORT QORExchangeMemPool {
 
   // The pool an object of a pool lies in.
   static QORExchangeMemPool& Of(const void* object) noexcept {
-    return *reinterpret_cast<Segment*>(reinterpret_cast<std::uintptr_t>(object) & ~(kSegment - 1))->pool;
+    return **(static_cast<QORExchangeMemPool* const*>(object) - 1);
   }
   // Gives back an object's memory: its pool holds one object less.
   static void Free(void* object, std::size_t size) noexcept;
@@ -55,26 +58,21 @@ class QOR_EXPORT QORExchangeMemPool {
   std::size_t Reserved() const noexcept { return _Reserved; }
 
  private:
-  struct Segment {
-    QORExchangeMemPool* pool;
-    std::uint64_t spare;  // keeps objects 16 bytes in
-  };
-  static_assert(sizeof(Segment) == 16);
-
   ~QORExchangeMemPool();
   void* AllocateBeyond(std::size_t size);
   void Drop() noexcept {
     if (_Count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  // Opens the segment at `at` for this pool.
-  void Open(char* at, char* end);
+  // Writes the pool's word at `at`: the object follows it.
+  void* Stamp(char* at) noexcept {
+    *reinterpret_cast<QORExchangeMemPool**>(at) = this;
+    return at + sizeof(QORExchangeMemPool*);
+  }
 
   std::atomic<std::size_t> _Count{1};  // objects, and the creator while it holds the pool
-  char* _Next = nullptr;                // where the current segment's free part starts and ends
+  char* _Next = nullptr;                // where the current chunk's free part starts and ends
   char* _End = nullptr;
-  char* _ChunkEnd = nullptr;            // the end of the current chunk
-  std::size_t _ChunkSize = 0;
   std::size_t _Reserved = 0;
   std::vector<std::pair<void*, std::size_t>> _Chunks;  // each with its size
-  bool _Loose = false;                  // one segment only: the loose pool after it takes over
+  bool _Loose = false;                  // one chunk only: the loose pool after it takes over
 };
