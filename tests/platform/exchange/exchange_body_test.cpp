@@ -231,7 +231,7 @@ TEST(ExchangeBody, ElementsHeldPastTheirDesignStayWhole) {
   top = nullptr;
   EXPECT_EQ(QORBaseUnknown::LiveObjects(), before);
 
-  // Loose elements, beyond one segment of their memory, released in another order than made.
+  // Loose elements, beyond one chunk of their memory, released in another order than made.
   {
     std::vector<QORVar<QORExchangeMemVertex>> loose;
     for (int i = 0; i < 2000; ++i) {
