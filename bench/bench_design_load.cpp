@@ -123,13 +123,14 @@ class TableReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     // By elapsed time, and by processor time, which a loaded machine disturbs less.
-    std::printf("\n%-9s %8s | %10s %8s %8s %10s | %10s %10s %6s\n", "model", "faces", "file MB", "MB/s", "(cpu)",
-                "faces/s", "design MB", "peak MB", "peak/d");
+    std::printf("\n%-9s %8s | %10s %8s %8s %10s | %10s %8s %10s %6s\n", "model", "faces", "file MB", "MB/s", "(cpu)",
+                "faces/s", "design MB", "B/face", "peak MB", "peak/d");
     for (const auto& [key, f] : gFigures) {
       if (f.seconds == 0) continue;
-      std::printf("%-9s %8.0f | %10.1f %8.0f %8.0f %10.0f | %10.1f %10.1f %6.2f\n", bench::kModelNames[std::get<0>(key)],
-                  f.faces, f.bytes / 1e6, f.bytes / 1e6 / f.seconds, f.cpu > 0 ? f.bytes / 1e6 / f.cpu : 0.0,
-                  f.faces / f.seconds, f.design / 1e6, f.peak / 1e6, f.design > 0 ? f.peak / f.design : 0.0);
+      std::printf("%-9s %8.0f | %10.1f %8.0f %8.0f %10.0f | %10.1f %8.0f %10.1f %6.2f\n",
+                  bench::kModelNames[std::get<0>(key)], f.faces, f.bytes / 1e6, f.bytes / 1e6 / f.seconds,
+                  f.cpu > 0 ? f.bytes / 1e6 / f.cpu : 0.0, f.faces / f.seconds, f.design / 1e6,
+                  f.faces > 0 ? f.design / f.faces : 0.0, f.peak / 1e6, f.design > 0 ? f.peak / f.design : 0.0);
     }
   }
 };

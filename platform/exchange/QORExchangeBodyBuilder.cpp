@@ -25,6 +25,11 @@ QORExchangeBodyBuilder::QORExchangeBodyBuilder(QORExchangeMemProduct& product, c
 QORExchangeBodyBuilder::QORExchangeBodyBuilder(QORExchangeDesignBuilder& design, const QORUnicodeString& name)
     : _Representation(&BoundaryRepresentationOf(design.Document(), name)) {}
 
+template <class T, class... Args>
+QORVar<T> QORExchangeBodyBuilder::Make(Args&&... args) {
+  return QORVar<T>::Adopt(new (_Representation->Pool()) T(std::forward<Args>(args)...));
+}
+
 template <class T, class Pool>
 T& QORExchangeBodyBuilder::Keep(Pool& pool, QORVar<T> element) {
   T& made = *element;
@@ -34,24 +39,24 @@ T& QORExchangeBodyBuilder::Keep(Pool& pool, QORVar<T> element) {
 }
 
 QORExchangeMemPoint& QORExchangeBodyBuilder::Point(P3 position) {
-  return Keep(_Representation->points, QORMake<QORExchangeMemPoint>(position.data()));
+  return Keep(_Representation->points, Make<QORExchangeMemPoint>(position.data()));
 }
 
 QORExchangeMemAxisSystem& QORExchangeBodyBuilder::AxisSystem(P3 origin, P3 axis, P3 xDirection) {
-  return Keep(_Representation->axisSystems, QORMake<QORExchangeMemAxisSystem>(origin.data(), axis.data(), xDirection.data()));
+  return Keep(_Representation->axisSystems, Make<QORExchangeMemAxisSystem>(origin.data(), axis.data(), xDirection.data()));
 }
 
 QORExchangeMemLine& QORExchangeBodyBuilder::Line(P3 point, P3 direction) {
-  return Keep(_Representation->curves, QORMake<QORExchangeMemLine>(point.data(), direction.data()));
+  return Keep(_Representation->curves, Make<QORExchangeMemLine>(point.data(), direction.data()));
 }
 
 QORExchangeMemCircle& QORExchangeBodyBuilder::Circle(P3 centre, P3 axis, P3 xDirection, double radius) {
-  return Keep(_Representation->curves, QORMake<QORExchangeMemCircle>(centre.data(), axis.data(), xDirection.data(), radius));
+  return Keep(_Representation->curves, Make<QORExchangeMemCircle>(centre.data(), axis.data(), xDirection.data(), radius));
 }
 
 QORExchangeMemEllipse& QORExchangeBodyBuilder::Ellipse(P3 centre, P3 axis, P3 xDirection, double firstSemiAxis,
                                                        double secondSemiAxis) {
-  return Keep(_Representation->curves, QORMake<QORExchangeMemEllipse>(centre.data(), axis.data(), xDirection.data(),
+  return Keep(_Representation->curves, Make<QORExchangeMemEllipse>(centre.data(), axis.data(), xDirection.data(),
                                                                       firstSemiAxis, secondSemiAxis));
 }
 
@@ -59,52 +64,52 @@ QORExchangeMemBSplineCurve& QORExchangeBodyBuilder::BSplineCurve(QORNurbsCurve f
   if (const std::string fault = QORNurbsCheck(form.degree, form.poles.size(), form.weights.size(), form.knots);
       !fault.empty())
     throw std::invalid_argument("B-spline curve: " + fault);
-  return Keep(_Representation->curves, QORMake<QORExchangeMemBSplineCurve>(std::move(form)));
+  return Keep(_Representation->curves, Make<QORExchangeMemBSplineCurve>(std::move(form)));
 }
 
 QORExchangeMemPolyLine& QORExchangeBodyBuilder::PolyLine(std::vector<double> points) {
   if (points.size() % 3 != 0 || points.size() < 6)
     throw std::invalid_argument("polyline: at least 2 points of 3 coordinates each");
-  return Keep(_Representation->curves, QORMake<QORExchangeMemPolyLine>(std::move(points)));
+  return Keep(_Representation->curves, Make<QORExchangeMemPolyLine>(std::move(points)));
 }
 
 QORExchangeMemPlane& QORExchangeBodyBuilder::Plane(P3 origin, P3 normal, P3 xDirection) {
-  return Keep(_Representation->surfaces, QORMake<QORExchangeMemPlane>(origin.data(), normal.data(), xDirection.data()));
+  return Keep(_Representation->surfaces, Make<QORExchangeMemPlane>(origin.data(), normal.data(), xDirection.data()));
 }
 
 QORExchangeMemCylinder& QORExchangeBodyBuilder::Cylinder(P3 origin, P3 axis, P3 xDirection, double radius) {
   return Keep(_Representation->surfaces,
-              QORMake<QORExchangeMemCylinder>(origin.data(), axis.data(), xDirection.data(), radius));
+              Make<QORExchangeMemCylinder>(origin.data(), axis.data(), xDirection.data(), radius));
 }
 
 QORExchangeMemCone& QORExchangeBodyBuilder::Cone(P3 origin, P3 axis, P3 xDirection, double radius, double semiAngle) {
   return Keep(_Representation->surfaces,
-              QORMake<QORExchangeMemCone>(origin.data(), axis.data(), xDirection.data(), radius, semiAngle));
+              Make<QORExchangeMemCone>(origin.data(), axis.data(), xDirection.data(), radius, semiAngle));
 }
 
 QORExchangeMemSphere& QORExchangeBodyBuilder::Sphere(P3 centre, P3 axis, P3 xDirection, double radius) {
   return Keep(_Representation->surfaces,
-              QORMake<QORExchangeMemSphere>(centre.data(), axis.data(), xDirection.data(), radius));
+              Make<QORExchangeMemSphere>(centre.data(), axis.data(), xDirection.data(), radius));
 }
 
 QORExchangeMemTorus& QORExchangeBodyBuilder::Torus(P3 centre, P3 axis, P3 xDirection, double majorRadius,
                                                    double minorRadius) {
   return Keep(_Representation->surfaces,
-              QORMake<QORExchangeMemTorus>(centre.data(), axis.data(), xDirection.data(), majorRadius, minorRadius));
+              Make<QORExchangeMemTorus>(centre.data(), axis.data(), xDirection.data(), majorRadius, minorRadius));
 }
 
 QORExchangeMemRevolution& QORExchangeBodyBuilder::Revolution(QORExchangeMemCurve& sweptCurve, P3 axisPoint,
                                                              P3 axisDirection) {
   return Keep(_Representation->surfaces,
-              QORMake<QORExchangeMemRevolution>(sweptCurve, axisPoint.data(), axisDirection.data()));
+              Make<QORExchangeMemRevolution>(sweptCurve, axisPoint.data(), axisDirection.data()));
 }
 
 QORExchangeMemExtrusion& QORExchangeBodyBuilder::Extrusion(QORExchangeMemCurve& sweptCurve, P3 direction) {
-  return Keep(_Representation->surfaces, QORMake<QORExchangeMemExtrusion>(sweptCurve, direction.data()));
+  return Keep(_Representation->surfaces, Make<QORExchangeMemExtrusion>(sweptCurve, direction.data()));
 }
 
 QORExchangeMemOffset& QORExchangeBodyBuilder::Offset(QORExchangeMemSurface& basis, double distance) {
-  return Keep(_Representation->surfaces, QORMake<QORExchangeMemOffset>(basis, distance));
+  return Keep(_Representation->surfaces, Make<QORExchangeMemOffset>(basis, distance));
 }
 
 QORExchangeMemBSplineSurface& QORExchangeBodyBuilder::BSplineSurface(QORNurbsSurface form) {
@@ -123,7 +128,7 @@ QORExchangeMemBSplineSurface& QORExchangeBodyBuilder::BSplineSurface(QORNurbsSur
                                             inU ? form.uKnots : form.vKnots);
     if (!fault.empty()) throw std::invalid_argument(std::string("B-spline surface, ") + (inU ? "u" : "v") + ": " + fault);
   }
-  return Keep(_Representation->surfaces, QORMake<QORExchangeMemBSplineSurface>(std::move(form)));
+  return Keep(_Representation->surfaces, Make<QORExchangeMemBSplineSurface>(std::move(form)));
 }
 
 QORExchangeMemMeshSurface& QORExchangeBodyBuilder::MeshSurface(std::vector<double> points, std::vector<double> normals,
@@ -139,19 +144,19 @@ QORExchangeMemMeshSurface& QORExchangeBodyBuilder::MeshSurface(std::vector<doubl
     if (t < 0 || static_cast<std::size_t>(t) >= n) throw std::invalid_argument("mesh: a triangle names a missing point");
   for (const int k : normalOfPoint)
     if (k < 0 || static_cast<std::size_t>(k) >= m) throw std::invalid_argument("mesh: a point names a missing normal");
-  return Keep(_Representation->surfaces, QORMake<QORExchangeMemMeshSurface>(std::move(points), std::move(normals),
+  return Keep(_Representation->surfaces, Make<QORExchangeMemMeshSurface>(std::move(points), std::move(normals),
                                                                             std::move(triangles),
                                                                             std::move(normalOfPoint)));
 }
 
 QORExchangeMemVertex& QORExchangeBodyBuilder::Vertex(P3 position) {
-  return Keep(_Representation->vertices, QORMake<QORExchangeMemVertex>(position.data()));
+  return Keep(_Representation->vertices, Make<QORExchangeMemVertex>(position.data()));
 }
 
 QORExchangeMemEdge& QORExchangeBodyBuilder::Edge(QORExchangeMemCurve* curve, QORExchangeMemVertex* start,
                                                  QORExchangeMemVertex* end, std::optional<std::array<double, 2>> range,
                                                  bool reversed) {
-  QORExchangeMemEdge& edge = Keep(_Representation->edges, QORMake<QORExchangeMemEdge>(curve, start, end));
+  QORExchangeMemEdge& edge = Keep(_Representation->edges, Make<QORExchangeMemEdge>(curve, start, end));
   if (range) edge.SetRange((*range)[0], (*range)[1]);
   edge.SetReversed(reversed);
   // The vertices of a tessellated edge index the same coordinates as the edge.
@@ -171,36 +176,36 @@ QORExchangeMemEdge& QORExchangeBodyBuilder::LineEdge(QORExchangeMemVertex& start
 QORExchangeMemFace& QORExchangeBodyBuilder::Face(QORExchangeMemSurface* surface,
                                                  std::vector<std::vector<QORExchangeEdgeUseData>> loops,
                                                  bool reversed) {
-  QORExchangeMemFace& face = Keep(_Representation->faces, QORMake<QORExchangeMemFace>(surface, reversed));
+  QORExchangeMemFace& face = Keep(_Representation->faces, Make<QORExchangeMemFace>(surface, reversed));
   for (auto& loop : loops) face.AddLoop(std::move(loop));
   return face;
 }
 
 QORExchangeMemShell& QORExchangeBodyBuilder::Shell(const std::vector<QORExchangeMemFace*>& faces) {
-  QORExchangeMemShell& shell = Keep(_Representation->shells, QORMake<QORExchangeMemShell>());
+  QORExchangeMemShell& shell = Keep(_Representation->shells, Make<QORExchangeMemShell>());
   for (QORExchangeMemFace* face : faces)
     if (face) shell.AddFace(*face);
   return shell;
 }
 
 QORExchangeMemVolume& QORExchangeBodyBuilder::Volume(const std::vector<QORExchangeMemShell*>& shells) {
-  QORExchangeMemVolume& volume = Keep(_Representation->volumes, QORMake<QORExchangeMemVolume>());
+  QORExchangeMemVolume& volume = Keep(_Representation->volumes, Make<QORExchangeMemVolume>());
   for (QORExchangeMemShell* shell : shells)
     if (shell) volume.AddShell(*shell);
   return volume;
 }
 
 QORExchangeMemWire& QORExchangeBodyBuilder::Wire(std::vector<QORExchangeEdgeUseData> uses) {
-  return Keep(_Representation->wires, QORMake<QORExchangeMemWire>(std::move(uses)));
+  return Keep(_Representation->wires, Make<QORExchangeMemWire>(std::move(uses)));
 }
 
 QORExchangeMemBody& QORExchangeBodyBuilder::Body() {
-  return Keep(_Representation->bodies, QORMake<QORExchangeMemBody>());
+  return Keep(_Representation->bodies, Make<QORExchangeMemBody>());
 }
 
 QORExchangeMemBodyStructure& QORExchangeBodyBuilder::Structure(QORUnicodeString type, QORUnicodeString name) {
   QORExchangeMemBodyStructure& structure =
-      Keep(_Representation->structures, QORMake<QORExchangeMemBodyStructure>(std::move(type)));
+      Keep(_Representation->structures, Make<QORExchangeMemBodyStructure>(std::move(type)));
   if (!name.IsEmpty()) structure.SetName(std::move(name));
   return structure;
 }

@@ -98,6 +98,9 @@ class QOR_EXPORT QORExchangeBodyBuilder {
   const std::vector<QORExchangeMemVertex_var>& Vertices() const { return _Representation->vertices; }
 
  private:
+  // A new element in the representation's memory.
+  template <class T, class... Args>
+  QORVar<T> Make(Args&&... args);
   template <class T, class Pool>
   T& Keep(Pool& pool, QORVar<T> element);
 

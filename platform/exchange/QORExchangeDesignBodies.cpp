@@ -220,7 +220,8 @@ class ElementReader : public JsonReader {
       if (required) Fail(Member(path, key), "missing (required)");
       return v;
     }
-    for (std::size_t k = 0; k < 3; ++k) InBox(v[k], Index(path, key, k), " mm");
+    for (std::size_t k = 0; k < 3; ++k)
+      if (!(std::fabs(v[k]) <= kSizeBox)) InBox(v[k], Index(path, key, k), " mm");
     return v;
   }
   P3 Direction(const Value& object, const Path& path, std::string_view key, bool required = true,
@@ -228,6 +229,9 @@ class ElementReader : public JsonReader {
     if (!required && !object.contains(key)) return fallback;
     const P3 v = Vec(object, path, key);
     if (v[0] == 0 && v[1] == 0 && v[2] == 0) Fail(Member(path, key), "a direction of zero length");
+    // The sum of squares settles all but directions near the resolution (coordinates lie within
+    // the size box: no overflow), whose length is then measured exactly.
+    if (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 4 * kResolution * kResolution) return v;
     const double length = std::hypot(v[0], v[1], v[2]);
     if (length < kResolution)
       Fail(Member(path, key), "a direction of length " + Shown(length) + ", below the modeller's resolution (" +
@@ -265,14 +269,15 @@ class ElementReader : public JsonReader {
       if (!(std::fabs(values[i]) <= kSizeBox)) InBox(values[i], Index(Index(list, i / 3), i % 3), " mm");
   }
   void Parameters(const double* values, std::size_t n, const Path& path) const {
-    for (std::size_t k = 0; k < n; ++k) InBox(values[k], Index(path, k), "");
+    for (std::size_t k = 0; k < n; ++k)
+      if (!(std::fabs(values[k]) <= kSizeBox)) InBox(values[k], Index(path, k), "");
   }
   // Knots within the box, equal or apart by the knot resolution, and no interior knot repeated
   // more than `degree` times (the form would fall apart there); weights within their range.
   void Knots(const std::vector<double>& knots, int degree, const Path& path) const {
     std::size_t run = 1;
     for (std::size_t i = 0; i < knots.size(); ++i) {
-      InBox(knots[i], Index(path, i), "");
+      if (!(std::fabs(knots[i]) <= kSizeBox)) InBox(knots[i], Index(path, i), "");
       if (i == 0) continue;
       if (knots[i] != knots[i - 1] && knots[i] - knots[i - 1] < kKnotResolution)
         Fail(Index(path, i), "knots " + std::to_string(i - 1) + " and " + std::to_string(i) + " are " +
@@ -481,15 +486,33 @@ class ElementReader : public JsonReader {
   // The one kind field of a curve or surface among `kinds`.
   std::string_view KindOf(const Value& object, const Path& path, std::initializer_list<std::string_view> kinds,
                           const char* what) const {
+    // The kinds the members name, found in one pass over the members; a fault names them in the
+    // order of `kinds`.
+    std::uint32_t given = 0;
+    const Value* only = nullptr;
+    for (const Entry& member : object.Members()) {
+      std::uint32_t bit = 1;
+      for (const std::string_view k : kinds) {
+        if (SameText(k, member.key)) {
+          given |= bit;
+          only = &member.value;
+          break;
+        }
+        bit <<= 1;
+      }
+    }
     std::string_view found;
-    for (const std::string_view k : kinds)
-      if (object.contains(k)) {
+    std::uint32_t bit = 1;
+    for (const std::string_view k : kinds) {
+      if (given & bit) {
         if (!found.empty())
           Fail(Member(path, k), std::string("a ") + what + " has one kind only (also '" + std::string(found) + "')");
         found = k;
       }
+      bit <<= 1;
+    }
     if (found.empty()) Fail(path, std::string("a ") + what + " names its kind (" + JoinKinds(kinds) + ")");
-    if (!object.at(found).is_object()) Fail(Member(path, found), "expected an object");
+    if (!only->is_object()) Fail(Member(path, found), "expected an object");
     return found;
   }
   static std::string JoinKinds(std::initializer_list<std::string_view> kinds) {
@@ -667,7 +690,12 @@ void CheckVolume(const ElementReader& r, Topology& t, const QORExchangeMemBounda
 void BodyReader::Element(std::string_view key, const Value& value, const Path& path) {
   QORExchangeMemBoundaryRepresentation& brep = *representation_;
   const ElementReader r(*this, brep);
-  const BodyArray array = BodyArrayOf(key);
+  // A key within the text stands for one array (one with escapes lies in the parser's memory).
+  const std::string_view text = Lines().Source();
+  const bool inText = key.data() >= text.data() && key.data() < text.data() + text.size();
+  if (!inText || key.data() != lastKey_.data() || key.size() != lastKey_.size())
+    lastKey_ = inText ? key : std::string_view(), lastArray_ = BodyArrayOf(key);
+  const auto array = BodyArray(lastArray_);
   // Bodies, structures and items may name elements given after them: they are linked at the end.
   if (array == kBodies || array == kStructures || array == kItems) {
     if (array != kItems && !value.is_object()) r.Fail(path, "expected an object");
@@ -684,7 +712,8 @@ void BodyReader::Element(std::string_view key, const Value& value, const Path& p
     bool fields = false;
     if (value.is_array()) {
       r.NumbersOf(value, path, p.data(), 3);
-      for (std::size_t k = 0; k < 3; ++k) r.InBox(p[k], Index(path, k), " mm");
+      for (std::size_t k = 0; k < 3; ++k)
+        if (!(std::fabs(p[k]) <= r.kSizeBox)) r.InBox(p[k], Index(path, k), " mm");
     } else {
       if (!value.is_object()) r.Fail(path, "expected [x, y, z] or an object");
       fields = r.Keys(value, path, {"point"}, {QOR_ELEMENT_FIELDS});

@@ -16,6 +16,8 @@
 #include "QORExchangeMemAnnotation.h"
 #include "QORExchangeMemTessellation.h"
 
+// Internal to the platform library (see QORExchangeDesignParser.h).
+#pragma GCC visibility push(hidden)
 namespace qor_design {
 
 using ojson = nlohmann::ordered_json;
@@ -114,6 +116,9 @@ class BodyReader : public JsonReader {
  private:
   struct Topology;
   KeptRecords kept_;
+  // The array of the last element read: the elements of one array come one after the other.
+  std::string_view lastKey_;
+  std::size_t lastArray_ = 0;
   std::unique_ptr<Topology> topology_;
   QORExchangeMemBoundaryRepresentation_var representation_;
   QORExchangeBodyBuilder builder_;
@@ -172,3 +177,4 @@ void WriteStream(std::ostream& out, const QORExchangeMemStreamRepresentation& re
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);
 
 }  // namespace qor_design
+#pragma GCC visibility pop

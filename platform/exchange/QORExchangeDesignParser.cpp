@@ -1,6 +1,7 @@
 #include "QORExchangeDesignParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,19 +17,7 @@ namespace qor_design {
 // ---------------------------------------------------------------------------------------------
 // Values
 
-const Entry* Value::FindEntry(std::string_view key) const {
-  if (!is_object()) return nullptr;
-  for (std::uint32_t i = 0; i < size_; ++i)
-    if (SameText(members_[i].key, key)) return &members_[i];
-  return nullptr;
-}
-
-const Value* Value::Find(std::string_view key) const {
-  const Entry* entry = FindEntry(key);
-  return entry ? &entry->value : nullptr;
-}
-
-void* Arena::Allocate(std::size_t bytes, std::size_t align) {
+void* Arena::AllocateBeyond(std::size_t bytes, std::size_t align) {
   constexpr std::size_t kBlock = 64 * 1024;
   for (;;) {
     if (block_ < blocks_.size()) {
@@ -153,11 +142,14 @@ int LineIndex::LineOf(std::size_t offset) const {
 struct Parser::Frame {
   int kind = 0;
   bool object = false, pending = false;
+  bool element = false;      // an element of its parent (at `index`), else its member `key`
+  bool hashed = false;       // a large object: its keys are in the set of its depth
+  bool hasPath = false;      // `path` is made: the top, and the containers the sink knows
   std::string_view key;      // the member it stands at, for the records of a streamed array
   std::string_view pendingKey;
+  std::size_t index = 0;
   std::size_t count = 0;     // elements or members so far
   Path path;
-  bool hashed = false;       // a large object: its keys are in the set of its depth
 };
 
 namespace {
@@ -276,7 +268,7 @@ Parser::Parser(std::string_view text, RecordSink& sink)
       lastReset_(text.data()),
       lines_(text),
       sink_(sink) {
-  frames_.reserve(kMaxDepth + 1);
+  frames_ = std::make_unique<Frame[]>(kMaxDepth + 1);
   keySets_.resize(kMaxDepth + 1);
   values_.reserve(256);
   members_.reserve(256);
@@ -337,27 +329,53 @@ void Parser::ParseValue(Value& out, int parentKind, std::string_view key, bool e
 }
 
 void Parser::Push(int kind, std::string_view key, bool element, bool object, std::size_t offset) {
-  if (frames_.size() >= kMaxDepth) {
-    const std::string at = frames_.back().path.Text();
+  if (depth_ >= kMaxDepth) {
+    const std::string at = FrameText(depth_ - 1);
     throw SyntaxError{"line " + std::to_string(lines_.LineOf(offset)) + ": " + (at.empty() ? "(top level)" : at) +
                       ": nested deeper than " + std::to_string(kMaxDepth) + " levels"};
   }
-  Frame& frame = frames_.emplace_back();
+  Frame& frame = frames_[depth_++];
   frame.kind = kind;
   frame.object = object;
+  frame.pending = false;
+  frame.hashed = false;
   frame.key = key;
-  if (frames_.size() > 1) {
-    const Frame& parent = frames_[frames_.size() - 2];
-    frame.path = element ? Path(parent.path, parent.count - 1) : Path(parent.path, key);
+  frame.count = 0;
+  frame.element = element;
+  frame.index = depth_ > 1 ? frames_[depth_ - 2].count - 1 : 0;
+  // Paths are made only where the sink is told of records (from the top down); below, a message
+  // makes the text from the frames.
+  frame.hasPath = depth_ == 1 || (kind != 0 && frames_[depth_ - 2].hasPath);
+  if (frame.hasPath) {
+    if (depth_ == 1)
+      frame.path = Path();
+    else
+      frame.path = element ? Path(frames_[depth_ - 2].path, frame.index) : Path(frames_[depth_ - 2].path, key);
   }
   if (kind != 0) sink_.Opened(kind);
 }
 
+std::string Parser::FrameText(std::size_t depth, const std::string_view* key) const {
+  std::size_t anchor = depth;
+  while (!frames_[anchor].hasPath) --anchor;
+  std::vector<Path> chain;
+  chain.reserve(depth - anchor + 1);
+  const Path* at = &frames_[anchor].path;
+  for (std::size_t i = anchor + 1; i <= depth; ++i) {
+    const Frame& f = frames_[i];
+    chain.push_back(f.element ? Path(*at, f.index) : Path(*at, f.key));
+    at = &chain.back();
+  }
+  return key ? Member(*at, *key).Text() : at->Text();
+}
+
 void Parser::ParseArray(Value& out, int kind, std::string_view key, bool element) {
   const std::size_t offset = static_cast<std::size_t>(p_ - begin_);
+  // Most arrays hold a few numbers (coordinates, indices): read without a frame.
+  if (kind == 0 && NumberArray(out, offset)) return;
   Push(kind, key, element, false, offset);
   ++p_;
-  Frame& frame = frames_.back();
+  Frame& frame = frames_[depth_ - 1];
   const bool streams = kind != 0 && sink_.Streams(kind);
   const std::size_t base = values_.size();
   SkipSpace();
@@ -391,14 +409,65 @@ void Parser::ParseArray(Value& out, int kind, std::string_view key, bool element
   out.size_ = static_cast<std::uint32_t>(values_.size() - base);
   out.items_ = Settle(values_, base);
   out.offset_ = offset;
-  frames_.pop_back();
+  --depth_;
+}
+
+bool Parser::NumberArray(Value& out, std::size_t offset) {
+  const char* q = p_ + 1;
+  const auto space = [&] {
+    while (q < end_ && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
+  };
+  space();
+  // The first numbers in place; a longer array goes on in the scratch list.
+  constexpr std::size_t kFew = 16;
+  alignas(Value) unsigned char room[kFew * sizeof(Value)];
+  Value* const few = reinterpret_cast<Value*>(room);
+  std::size_t n = 0;
+  const std::size_t base = values_.size();
+  const char* last = nullptr;
+  for (;;) {
+    last = q;
+    Value item;
+    if (q >= end_ || !LexNumber(q, item)) {
+      values_.resize(base);
+      return false;
+    }
+    item.offset_ = static_cast<std::size_t>(last - begin_);
+    if (n < kFew)
+      std::memcpy(static_cast<void*>(few + n), &item, sizeof(Value));
+    else
+      values_.push_back(item);
+    if (++n == kFew) values_.insert(values_.end(), few, few + kFew);
+    space();
+    if (q < end_ && *q == ',') {
+      ++q;
+      space();
+      continue;
+    }
+    if (q < end_ && *q == ']') break;
+    values_.resize(base);
+    return false;
+  }
+  p_ = q + 1;
+  lastReset_ = last;
+  out.type_ = Value::Type::Array;
+  out.size_ = static_cast<std::uint32_t>(n);
+  if (n < kFew) {
+    auto* settled = static_cast<Value*>(arena_.Allocate(sizeof(Value) * n, alignof(Value)));
+    std::memcpy(static_cast<void*>(settled), few, sizeof(Value) * n);
+    out.items_ = settled;
+  } else {
+    out.items_ = Settle(values_, base);
+  }
+  out.offset_ = offset;
+  return true;
 }
 
 void Parser::ParseObject(Value& out, int kind, std::string_view key, bool element) {
   const std::size_t offset = static_cast<std::size_t>(p_ - begin_);
   Push(kind, key, element, true, offset);
   ++p_;
-  Frame& frame = frames_.back();
+  Frame& frame = frames_[depth_ - 1];
   const std::size_t base = members_.size();
   SkipSpace();
   if (p_ < end_ && *p_ == '}') {
@@ -414,7 +483,7 @@ void Parser::ParseObject(Value& out, int kind, std::string_view key, bool elemen
       if (frame.count < kScanned) {
         for (std::size_t i = base; i < members_.size() && !duplicate; ++i) duplicate = SameText(members_[i].key, name);
       } else {
-        std::unordered_set<std::string_view>& keys = keySets_[frames_.size() - 1];
+        std::unordered_set<std::string_view>& keys = keySets_[depth_ - 1];
         if (!frame.hashed) {
           keys.clear();
           for (std::size_t i = base; i < members_.size(); ++i) keys.insert(members_[i].key);
@@ -423,7 +492,7 @@ void Parser::ParseObject(Value& out, int kind, std::string_view key, bool elemen
         duplicate = !keys.insert(name).second;
       }
       if (duplicate)
-        throw SyntaxError{"line " + std::to_string(lines_.LineOf(keyOffset)) + ": " + Member(frame.path, name).Text() +
+        throw SyntaxError{"line " + std::to_string(lines_.LineOf(keyOffset)) + ": " + FrameText(depth_ - 1, &name) +
                           ": duplicate field"};
       ++frame.count;
       frame.pending = true;
@@ -443,7 +512,7 @@ void Parser::ParseObject(Value& out, int kind, std::string_view key, bool elemen
   out.size_ = static_cast<std::uint32_t>(members_.size() - base);
   out.members_ = Settle(members_, base);
   out.offset_ = offset;
-  frames_.pop_back();
+  --depth_;
 }
 
 bool Parser::More(char close, const char* context, int expected) {
@@ -470,7 +539,22 @@ const T* Parser::Settle(std::vector<T>& scratch, std::size_t base) {
 std::string_view Parser::StringAt(const char* context, int expected) {
   const char* const quote = p_;
   const char* q = p_ + 1;
-  // Most texts are plain: printable ASCII without escapes.
+  // Most texts are plain: printable ASCII without escapes, looked through eight bytes at a time.
+  while (end_ - q >= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, q, 8);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const std::uint64_t quotes = v ^ (kOnes * '"'), slashes = v ^ (kOnes * '\\');
+    // A byte's high bit marks a quote, a backslash, a control character or a byte beyond ASCII.
+    const std::uint64_t special =
+        ((quotes - kOnes) & ~quotes) | ((slashes - kOnes) & ~slashes) | ((v - kOnes * 0x20) & ~v) | v;
+    if ((special & kHigh) == 0) {
+      q += 8;
+      continue;
+    }
+    q += std::countr_zero(special & kHigh) / 8;
+    break;
+  }
   while (q < end_) {
     const auto c = static_cast<unsigned char>(*q);
     if (c == '"') {
@@ -558,7 +642,107 @@ void Parser::ParseLiteral(Value& out, const char* word, std::size_t length) {
   p_ += length;
 }
 
+namespace {
+
+// Whether the 8 bytes at `p` are all digits, and their value.
+bool EightDigits(const char* p, std::uint64_t& value) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if ((((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+       0x3333333333333333ull))
+    return false;
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  value = (v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+  return true;
+}
+
+// The powers of ten a decimal of few digits is divided by.
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+__attribute__((always_inline)) inline bool Parser::LexNumber(const char*& at, Value& out) {
+  const char* const start = at;
+  const char* q = at;
+  const bool negative = *q == '-';
+  q += negative;
+  // The digits as one integer: up to 19 of them cannot overflow; longer numbers take the
+  // general way.
+  std::uint64_t mantissa = 0;
+  const char* const first = q;
+  if (q < end_ && *q == '0') {
+    ++q;
+  } else if (q < end_ && *q >= '1' && *q <= '9') {
+    do mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    while (q < end_ && IsDigit(*q));
+  } else {
+    return false;
+  }
+  std::size_t digits = static_cast<std::size_t>(q - first), decimals = 0;
+  const bool dot = q < end_ && *q == '.';
+  if (dot) {
+    const char* const fraction = ++q;
+    std::uint64_t eight;
+    // Full-precision decimals: eight digits at a time.
+    while (end_ - q >= 8 && EightDigits(q, eight)) mantissa = mantissa * 100000000 + eight, q += 8;
+    while (q < end_ && IsDigit(*q)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    decimals = static_cast<std::size_t>(q - fraction);
+    if (decimals == 0) return false;
+    digits += decimals;
+  }
+  if (digits > 19) return false;
+  bool exponent = false;
+  if (q < end_ && (*q == 'e' || *q == 'E')) {
+    exponent = true;
+    ++q;
+    if (q < end_ && (*q == '+' || *q == '-')) ++q;
+    if (q >= end_ || !IsDigit(*q)) return false;
+    while (q < end_ && IsDigit(*q)) ++q;
+  }
+  constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
+  if (!dot && !exponent) {
+    if (!negative && mantissa <= static_cast<std::uint64_t>(INT64_MAX)) {
+      out.type_ = Value::Type::Integer;
+      out.integer_ = static_cast<std::int64_t>(mantissa);
+    } else if (!negative) {
+      out.type_ = Value::Type::Unsigned;
+      out.unsigned_ = mantissa;
+    } else if (mantissa <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+      out.type_ = Value::Type::Integer;
+      out.integer_ = static_cast<std::int64_t>(0 - mantissa);
+    } else {
+      return false;
+    }
+    at = q;
+    return true;
+  }
+  double value = 0;
+  if (dot && !exponent && mantissa <= kExact && decimals <= 22) {
+    // One correctly rounded division when both are exact in a double.
+    value = static_cast<double>(mantissa) / kPowers[decimals];
+    if (negative) value = -value;
+  } else {
+    const auto [end, fault] = std::from_chars(start, q, value);
+    if (fault != std::errc() || end != q || !std::isfinite(value)) return false;
+  }
+  out.type_ = Value::Type::Real;
+  out.real_ = value;
+  at = q;
+  return true;
+}
+
 void Parser::ParseNumber(Value& out) {
+  {
+    const char* q = p_;
+    if (LexNumber(q, out)) {
+      out.offset_ = static_cast<std::size_t>(p_ - begin_);
+      lastReset_ = p_;
+      p_ = q;
+      return;
+    }
+  }
   const char* const start = p_;
   const char* q = p_;
   const bool negative = *q == '-';
@@ -619,8 +803,6 @@ void Parser::ParseNumber(Value& out) {
   }
   // A decimal of few digits is its digits divided by a power of ten: one correctly rounded
   // division when both are exact in a double.
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double value = 0;
   if (dot && !exponent && !overflow && mantissa <= kExact && decimals <= 22) {
     value = static_cast<double>(mantissa) / kPowers[decimals];
@@ -794,10 +976,10 @@ void Parser::Fail(std::size_t errorEnd, const std::string& what) {
 }
 
 std::string Parser::Field() const {
-  if (frames_.empty()) return "(top level)";
-  const Frame& frame = frames_.back();
-  const std::string field =
-      frame.pending && !frame.pendingKey.empty() ? Member(frame.path, frame.pendingKey).Text() : frame.path.Text();
+  if (depth_ == 0) return "(top level)";
+  const Frame& frame = frames_[depth_ - 1];
+  const std::string field = frame.pending && !frame.pendingKey.empty() ? FrameText(depth_ - 1, &frame.pendingKey)
+                                                                       : FrameText(depth_ - 1);
   return field.empty() ? "(top level)" : field;
 }
 

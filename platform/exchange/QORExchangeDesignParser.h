@@ -17,6 +17,9 @@
 #include <unordered_set>
 #include <vector>
 
+// Internal to the platform library: calls within the reader are direct, and inlined where
+// the compiler sees fit (no symbol of it can be interposed).
+#pragma GCC visibility push(hidden)
 namespace qor_design {
 
 // The same text: keys are short, a loop beats a call of memcmp.
@@ -102,6 +105,18 @@ inline std::span<const Entry> Value::Members() const {
   return is_object() ? std::span<const Entry>(members_, size_) : std::span<const Entry>();
 }
 
+inline const Entry* Value::FindEntry(std::string_view key) const {
+  if (!is_object()) return nullptr;
+  for (std::uint32_t i = 0; i < size_; ++i)
+    if (SameText(members_[i].key, key)) return &members_[i];
+  return nullptr;
+}
+
+inline const Value* Value::Find(std::string_view key) const {
+  const Entry* entry = FindEntry(key);
+  return entry ? &entry->value : nullptr;
+}
+
 // Memory for values, in blocks that are kept for reuse when the arena goes back to a mark.
 class Arena {
  public:
@@ -112,7 +127,16 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  void* Allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t));
+  void* Allocate(std::size_t bytes, std::size_t align = alignof(std::max_align_t)) {
+    if (block_ < blocks_.size()) {
+      const std::size_t at = (used_ + align - 1) & ~(align - 1);
+      if (at + bytes <= blocks_[block_].size) {
+        used_ = at + bytes;
+        return blocks_[block_].data.get() + at;
+      }
+    }
+    return AllocateBeyond(bytes, align);
+  }
   Mark Now() const { return {block_, used_}; }
   void Rewind(Mark mark) { block_ = mark.block, used_ = mark.used; }
   // A copy of `value` and all it holds here; texts within `text` stay where they are.
@@ -123,6 +147,8 @@ class Arena {
     std::unique_ptr<char[]> data;
     std::size_t size;
   };
+  // The next block that holds `bytes`, kept or new.
+  void* AllocateBeyond(std::size_t bytes, std::size_t align);
   std::vector<Block> blocks_;
   std::size_t block_ = 0, used_ = 0;
 };
@@ -223,6 +249,12 @@ class Parser {
   void ParseArray(Value& out, int kind, std::string_view key, bool element);
   void ParseObject(Value& out, int kind, std::string_view key, bool element);
   void ParseNumber(Value& out);
+  // A number of the common forms (up to 19 digits, a finite value) at `q`, `q` past it; false,
+  // and nothing read, for any other: ParseNumber then reads it, or names its fault.
+  inline bool LexNumber(const char*& q, Value& out);
+  // An array that holds numbers only, read without a frame; false, and nothing read, for any
+  // other (or a fault): the general path then reads it, or names the fault.
+  bool NumberArray(Value& out, std::size_t offset);
   void ParseLiteral(Value& out, const char* word, std::size_t length);
   // The text of the string at p_ (a key or a value, for messages), p_ past its closing quote.
   std::string_view StringAt(const char* context, int expected);
@@ -242,6 +274,8 @@ class Parser {
   [[noreturn]] void Report(const Lexed& token, const char* context, int expected);
   [[noreturn]] void Fail(std::size_t errorEnd, const std::string& what);
   std::string Field() const;
+  // The path of the open container at `depth` (and of its member `key`, when given), as text.
+  std::string FrameText(std::size_t depth, const std::string_view* key = nullptr) const;
 
   std::string_view text_;
   const char *begin_, *p_, *end_;
@@ -249,7 +283,8 @@ class Parser {
   LineIndex lines_;
   RecordSink& sink_;
   Arena arena_;
-  std::vector<Frame> frames_;
+  std::unique_ptr<Frame[]> frames_;  // the open containers, kMaxDepth at most
+  std::size_t depth_ = 0;
   std::vector<std::unordered_set<std::string_view>> keySets_;  // of the large objects open, by depth
   std::vector<Value> values_;     // elements of the open arrays
   std::vector<Entry> members_;    // members of the open objects
@@ -260,3 +295,4 @@ class Parser {
 };
 
 }  // namespace qor_design
+#pragma GCC visibility pop

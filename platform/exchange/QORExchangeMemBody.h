@@ -6,8 +6,9 @@
 // structure, axis system) is one reference-counted component. Elements refer to the elements they
 // are made of by reference (one edge serves two faces, one curve several edges, one surface several
 // faces), and the boundary representation that made them keeps every element in its pools, in
-// creation order. An element's optional data (name, colour, layer, groups, ...) lives in one block
-// made only when some is given, so that bare geometry costs its coordinates and references alone.
+// creation order, and makes them in its memory pool (QORExchangeMemPool.h). An element's optional
+// data (name, colour, layer, groups, ...) lives in one block made only when some is given, so that
+// bare geometry costs its coordinates and references alone.
 //
 // Every element answers QORIExchangeProperty, QORIExchangePropertyOnGeometricalElement,
 // QORIExchangeExtendedGraphicProperty, QORIExchangeValidationProperties and (unless its release
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "QORExchangeMemAnnotation.h"
+#include "QORExchangeMemPool.h"
 #include "QORExchangeMemory.h"
 #include "QORExchangeModeller.h"
 #include "QORExchangeNurbs.h"
@@ -81,12 +83,12 @@ struct QOR_EXPORT QORExchangeMemAttributes {
 
 class QORExchangeMemBody;
 
+// The interfaces that few elements answer (groups, identifier, user properties) are not part of
+// the element: a query for one, once its data was given, is answered by a small object made for it
+// that holds the element and hands every other query (its identity among them) to the element.
 class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
                                          public virtual QORIExchangePropertyOnGeometricalElement,
                                          public virtual QORIExchangeExtendedGraphicProperty,
-                                         public virtual QORIExchangeGroupProperty,
-                                         public virtual QORIExchangeIdProperty,
-                                         public virtual QORIExchangeUserProperties,
                                          public virtual QORIExchangeValidationProperties,
                                          public virtual QORIExchangeReleaseManager {
  public:
@@ -95,6 +97,27 @@ class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
   HRESULT QueryInterface(const IID& iid, void** out) override;
 
   virtual QORExchangeElementKind Kind() const = 0;
+
+  // Elements live in pools (QORExchangeMemPool.h): `new (pool) T(...)` makes one in `pool`, a
+  // plain `new` one among the loose elements.
+  static void* operator new(std::size_t size) {
+    void* made = QORExchangeMemPool::AllocateLoose(size);
+    CountLive(true);
+    return made;
+  }
+  static void* operator new(std::size_t size, QORExchangeMemPool& pool) {
+    void* made = pool.IsLoose() ? QORExchangeMemPool::AllocateLoose(size) : pool.Allocate(size);
+    CountLive(true);
+    return made;
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    CountLive(false);
+    QORExchangeMemPool::Free(p, size);
+  }
+  static void operator delete(void* p, QORExchangeMemPool&) noexcept {
+    CountLive(false);
+    QORExchangeMemPool::Free(p, 0);
+  }
 
   // The optional data, made on first use.
   QORExchangeMemAttributes& Attributes();
@@ -145,14 +168,12 @@ class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
   HRESULT GetTessellated(short& tessellated) override;
   // QORIExchangeExtendedGraphicProperty
   HRESULT GetOpacity(double& opacity) override;
-  // QORIExchangeGroupProperty
-  HRESULT GetGroups(QORListValQORUnicodeString& names) override;
-  // QORIExchangeIdProperty
-  HRESULT GetIdentifier(QORUnicodeString& identifier) override;
-  // QORIExchangeUserProperties
+  // QORIExchangeGroupProperty, QORIExchangeIdProperty, QORIExchangeUserProperties (answered apart)
+  HRESULT GetGroups(QORListValQORUnicodeString& names);
+  HRESULT GetIdentifier(QORUnicodeString& identifier);
   HRESULT GetUserProperties(QORListValQORUnicodeString& names, QORListValQORUnicodeString& values,
                             QORListValQORUnicodeString& types, QORListValQORUnicodeString& formattedValues,
-                            QORListValQORUnicodeString& groups) override;
+                            QORListValQORUnicodeString& groups);
   // QORIExchangeValidationProperties
   HRESULT GetValidationProperty(int code, QORBaseUnknown* geometry, double values[3]) override;
   // QORIExchangeReleaseManager
@@ -1184,6 +1205,9 @@ class QOR_EXPORT QORExchangeMemBoundaryRepresentation : public QORExchangeMemRep
   const QORMetaClass* GetMetaObject() const override;
   HRESULT QueryInterface(const IID& iid, void** out) override;
 
+  // The memory its elements are made in (QORExchangeMemPool.h).
+  QORExchangeMemPool& Pool() const { return *_Pool; }
+
   // The pools, in creation order.
   std::vector<QORVar<QORExchangeMemPoint>> points;
   std::vector<QORExchangeMemCurve_var> curves;
@@ -1240,6 +1264,7 @@ class QOR_EXPORT QORExchangeMemBoundaryRepresentation : public QORExchangeMemRep
   ~QORExchangeMemBoundaryRepresentation() override;
 
  private:
+  QORExchangeMemPool* _Pool;
   std::vector<QORExchangeMemElement_var> _Items;
 };
 using QORExchangeMemBoundaryRepresentation_var = QORVar<QORExchangeMemBoundaryRepresentation>;

@@ -144,6 +144,44 @@ bool PointValue(const double p[3], int code, double values[3]) {
 // ---------------------------------------------------------------------------------------------
 // Element base
 
+namespace {
+
+// The groups, identifier and user properties of an element, answered apart from it.
+class ElementData final : public virtual QORIExchangeGroupProperty,
+                          public virtual QORIExchangeIdProperty,
+                          public virtual QORIExchangeUserProperties {
+ public:
+  explicit ElementData(QORExchangeMemElement& element) : _Element(&element) {}
+
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    const QORExchangeMemAttributes* a = _Element->AttributesIfAny();
+    if (iid == QORIExchangeGroupProperty::kIID && a && !a->groups.IsEmpty())
+      return Answer<QORIExchangeGroupProperty>(this, out);
+    if (iid == QORIExchangeIdProperty::kIID && a && !a->identifier.IsEmpty())
+      return Answer<QORIExchangeIdProperty>(this, out);
+    if (iid == QORIExchangeUserProperties::kIID && a && !a->userProperties.IsEmpty())
+      return Answer<QORIExchangeUserProperties>(this, out);
+    return _Element->QueryInterface(iid, out);
+  }
+  const QORMetaClass* GetMetaObject() const override { return _Element->GetMetaObject(); }
+
+  HRESULT GetGroups(QORListValQORUnicodeString& names) override { return _Element->GetGroups(names); }
+  HRESULT GetIdentifier(QORUnicodeString& identifier) override { return _Element->GetIdentifier(identifier); }
+  HRESULT GetUserProperties(QORListValQORUnicodeString& names, QORListValQORUnicodeString& values,
+                            QORListValQORUnicodeString& types, QORListValQORUnicodeString& formattedValues,
+                            QORListValQORUnicodeString& groups) override {
+    return _Element->GetUserProperties(names, values, types, formattedValues, groups);
+  }
+
+ private:
+  ~ElementData() override = default;
+  QORExchangeMemElement_var _Element;
+};
+
+}  // namespace
+
 QOR_MEM_META(QORExchangeMemElement, QORBaseUnknown)
 
 QORExchangeMemElement::~QORExchangeMemElement() = default;
@@ -159,12 +197,14 @@ HRESULT QORExchangeMemElement::QueryInterface(const IID& iid, void** out) {
   if (iid == QORIExchangeValidationProperties::kIID) return Answer<QORIExchangeValidationProperties>(this, out);
   if (iid == QORIExchangeReleaseManager::kIID && (!a || a->release != QORExchangeReleaseMode::None))
     return Answer<QORIExchangeReleaseManager>(this, out);
-  if (iid == QORIExchangeGroupProperty::kIID && a && !a->groups.IsEmpty())
-    return Answer<QORIExchangeGroupProperty>(this, out);
-  if (iid == QORIExchangeIdProperty::kIID && a && !a->identifier.IsEmpty())
-    return Answer<QORIExchangeIdProperty>(this, out);
-  if (iid == QORIExchangeUserProperties::kIID && a && !a->userProperties.IsEmpty())
-    return Answer<QORIExchangeUserProperties>(this, out);
+  if (a && ((iid == QORIExchangeGroupProperty::kIID && !a->groups.IsEmpty()) ||
+            (iid == QORIExchangeIdProperty::kIID && !a->identifier.IsEmpty()) ||
+            (iid == QORIExchangeUserProperties::kIID && !a->userProperties.IsEmpty()))) {
+    auto* data = new ElementData(*this);
+    const HRESULT answer = data->QueryInterface(iid, out);
+    data->Release();
+    return answer;
+  }
   return QORBaseUnknown::QueryInterface(iid, out);
 }
 
@@ -662,7 +702,9 @@ HRESULT QORExchangeMemFace::QueryInterface(const IID& iid, void** out) {
 }
 
 QORExchangeMemLoop& QORExchangeMemFace::AddLoop(std::vector<QORExchangeEdgeUseData> uses, std::optional<bool> outer) {
-  _Loops.push_back(QORMake<QORExchangeMemLoop>(std::move(uses), outer.value_or(_Loops.empty())));
+  // In the face's pool.
+  _Loops.push_back(QORExchangeMemLoop_var::Adopt(new (QORExchangeMemPool::Of(this))
+                                                      QORExchangeMemLoop(std::move(uses), outer.value_or(_Loops.empty()))));
   return *_Loops.back();
 }
 
@@ -1174,12 +1216,15 @@ HRESULT QORExchangeMemBody::GetElements(QORListValQORBaseUnknown_var*& elements)
 QOR_MEM_META(QORExchangeMemBoundaryRepresentation, QORExchangeMemRepresentation)
 
 QORExchangeMemBoundaryRepresentation::QORExchangeMemBoundaryRepresentation(QORUnicodeString name)
-    : QORExchangeMemRepresentation(kQORBoundaryRepresentation, std::move(name)) {
+    : QORExchangeMemRepresentation(kQORBoundaryRepresentation, std::move(name)), _Pool(new QORExchangeMemPool()) {
   QORExchangeModeller::AddSource(this);
 }
 
 QORExchangeMemBoundaryRepresentation::~QORExchangeMemBoundaryRepresentation() {
   QORExchangeModeller::RemoveSource(this);
+  // The elements go as the pools below are released, the memory with the last of them (or later,
+  // with the last element held elsewhere).
+  _Pool->Release();
 }
 
 HRESULT QORExchangeMemBoundaryRepresentation::QueryInterface(const IID& iid, void** out) {

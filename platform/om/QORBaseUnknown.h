@@ -51,6 +51,9 @@ class QOR_EXPORT QORBaseUnknown {
 
  protected:
   virtual ~QORBaseUnknown() = default;
+  // For components that take their memory from an allocator of their own: counts one made
+  // (or, with false, one destroyed) in LiveObjects.
+  static void CountLive(bool made) noexcept;
 
  private:
   std::atomic<std::uint32_t> refs_{1};

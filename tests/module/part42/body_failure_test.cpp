@@ -74,8 +74,13 @@ TEST_F(BodyFailure, AModellerErrorOnOneFaceLeavesItsSolidOut) {
 // sub-element and the export says how many faces it lost. Colours on and off: the styled surface
 // model collects its faces' overrides the same way.
 TEST_F(BodyFailure, AnOpenShellThatLosesAFaceIsWrittenWithTheOthers) {
+  // Each pass starts with an empty report: the report counts by element address, and a pass's
+  // elements may take the addresses of the last pass's, which are gone.
   struct Sink {
-    Sink() { QORExchangeErr::CreateInstance()->Clear(); }
+    Sink() {
+      QORExchangeErr::CreateInstance()->Clear();
+      QORReportAdapter::CreateInstance()->Clear();
+    }
     ~Sink() { QORExchangeErr::DeleteInstance(); }
   };
   for (const char* protocol : {"AP214", "AP242E4"})

@@ -189,6 +189,66 @@ TEST(ExchangeBody, PropertiesAnswerOnlyWhatIsSet) {
   ASSERT_TRUE(QORIExchangeUserProperties_var(property));
   QORIExchangePropertyOnGeometricalElement_var(property)->IsConstruction(construction);
   EXPECT_TRUE(construction);
+  // Groups, identifier and user properties are answered apart from the element: through them the
+  // element is the same one, and its other interfaces are reached.
+  const QORIExchangeIdProperty_var identified(property);
+  EXPECT_EQ(QORExchangeIdentity(identified.Get()), QORExchangeIdentity(property.Get()));
+  const QORIExchangeVertex_var vertex(identified);
+  ASSERT_TRUE(vertex);
+  EXPECT_EQ(vertex.Get(), static_cast<QORIExchangeVertex*>(&dressed));
+  EXPECT_TRUE(QORIExchangeGroupProperty_var(identified));
+  EXPECT_TRUE(QORIExchangeUserProperties_var(QORIExchangeGroupProperty_var(vertex)));
+}
+
+// Elements live in their representation's memory. A handle kept past the design keeps its
+// element, and what that refers to, whole (the sanitizer build checks every read); the last
+// handle's release frees them all. Elements made outside a representation behave the same.
+TEST(ExchangeBody, ElementsHeldPastTheirDesignStayWhole) {
+  const std::size_t before = QORBaseUnknown::LiveObjects();
+  QORIExchangeFace_var top;
+  QORIExchangeVertex_var last;
+  {
+    QORExchangeDesignBuilder design("held");
+    QORExchangeBodyBuilder b(design.AddProduct("part"), "part");
+    b.Box({0, 0, 0}, {1, 2, 3});
+    // Enough elements for the representation's memory to take several chunks.
+    for (int i = 0; i < 50000; ++i) b.Vertex({double(i), 0.5, 0.25});
+    top = static_cast<QORIExchangeFace*>(b.Faces()[1].Get());
+    last = static_cast<QORIExchangeVertex*>(b.Vertices().back().Get());
+  }
+  EXPECT_GT(QORBaseUnknown::LiveObjects(), before);
+  EXPECT_EQ(PointOf(last.Get()), (V3{49999, 0.5, 0.25}));
+  last = nullptr;
+  QORListValQORIExchangeLoop_var* loops = nullptr;
+  ASSERT_EQ(top->GetLoops(loops), S_OK);
+  ASSERT_EQ(loops->Size(), 1);
+  QORListValQORIExchangeEdgeUse_var* uses = nullptr;
+  ASSERT_EQ((*loops)[1]->GetEdgeUses(uses), S_OK);
+  ASSERT_EQ(uses->Size(), 4);
+  for (const QORIExchangeEdgeUse_var& use : *uses) EXPECT_EQ(PointOf(Ends(use).first.Get())[2], 3.0);
+  QORExchangeDisposeList((*loops)[1].Get(), uses);
+  QORExchangeDisposeList(top.Get(), loops);
+  top = nullptr;
+  EXPECT_EQ(QORBaseUnknown::LiveObjects(), before);
+
+  // Loose elements, beyond one chunk of their memory, released in another order than made.
+  {
+    std::vector<QORVar<QORExchangeMemVertex>> loose;
+    for (int i = 0; i < 2000; ++i) {
+      const double p[3] = {double(i), 0, 0};
+      loose.push_back(QORMake<QORExchangeMemVertex>(p));
+    }
+    QORVar<QORExchangeMemEdge> edge = QORMake<QORExchangeMemEdge>(nullptr, loose[7].Get(), loose[1999].Get());
+    QORVar<QORExchangeMemFace> face = QORMake<QORExchangeMemFace>(nullptr, false);
+    face->AddLoop({{edge, false}});
+    for (std::size_t i = 0; i < loose.size(); i += 2) loose[i] = nullptr;
+    EXPECT_EQ(PointOf(edge->Start()), (V3{7, 0, 0}));
+    loose.clear();
+    edge = nullptr;
+    ASSERT_EQ(face->Loops().size(), 1u);
+    EXPECT_EQ(PointOf(face->Loops()[0]->Uses()[0].edge->End()), (V3{1999, 0, 0}));
+  }
+  EXPECT_EQ(QORBaseUnknown::LiveObjects(), before);
 }
 
 TEST(ExchangeBody, ValidationValuesComeFromTheDesignOrTheGeometry) {
