@@ -81,7 +81,10 @@ DXSdaiEntityDefinition::DXSdaiEntityDefinition(const sdai::dict::EntityDef& def)
   attrs_.reserve(attrs.size());
   for (std::size_t i = 0; i < attrs.size(); ++i)
     attrs_.push_back(DXSdaiAttrDefinition(attrs[i], *this, static_cast<int>(i)));
-  for (const auto& a : attrs) keys_.push_back(sdai::rt::NameKey(a.name));
+  for (const auto& a : attrs) {
+    keys_.push_back({sdai::rt::NameKey(a.name), static_cast<std::uint32_t>(names_.size())});
+    names_ += a.name;
+  }
   recordBytes_ = static_cast<std::uint32_t>(sizeof(DXSdaiAppInstance) + attrs.size() * sizeof(sdai::rt::Slot));
 
   if (!def.isComplex) {
@@ -127,7 +130,9 @@ DXSdaiAttrDefinition* DXSdaiEntityDefinition::AttrDefinition(DXSdaiName upperNam
   if (keys_.size() <= 32) {
     const std::uint64_t key = sdai::rt::NameKey(name);
     for (std::size_t k = 0; k < keys_.size(); ++k)
-      if (keys_[k] == key && attrs_[k].GetName() == name) return const_cast<DXSdaiAttrDefinition*>(&attrs_[k]);
+      if (keys_[k].key == key && attrs_[k].GetName().size() == name.size() &&
+          sdai::rt::SameBytes(names_.data() + keys_[k].offset, name.data(), name.size()))
+        return const_cast<DXSdaiAttrDefinition*>(&attrs_[k]);
   }
   int i = keys_.size() <= 32 ? -1 : def_->AttrIndex(name);
   if (i < 0) {

@@ -96,9 +96,15 @@ class QOR_EXPORT DXSdaiEntityDefinition {
   explicit DXSdaiEntityDefinition(const sdai::dict::EntityDef& def);
   const sdai::dict::EntityDef* def_;
   std::vector<DXSdaiAttrDefinition> attrs_;  // sized once: handles point into it
-  // Per attribute: name length and first 8 bytes, for a quick scan (creators look attributes
-  // up by name on every call).
-  std::vector<std::uint64_t> keys_;
+  // Per attribute: its name's key (length and a few bytes) and where its copy starts in names_,
+  // the names side by side: creators look attributes up by name on every call, and the scan
+  // reads these two blocks, not the dictionary.
+  struct AttrKey {
+    std::uint64_t key;
+    std::uint32_t offset;
+  };
+  std::vector<AttrKey> keys_;
+  std::string names_;
   std::vector<PartRecord> parts_;
   std::vector<std::uint16_t> order_;
   std::uint32_t recordBytes_ = 0;
