@@ -22,6 +22,10 @@ void QORBaseUnknown::operator delete(void* p, std::size_t size) noexcept {
 
 std::size_t QORBaseUnknown::LiveObjects() noexcept { return g_liveObjects.load(std::memory_order_relaxed); }
 
+void QORBaseUnknown::CountLive(std::ptrdiff_t delta) noexcept {
+  g_liveObjects.fetch_add(static_cast<std::size_t>(delta), std::memory_order_relaxed);
+}
+
 std::uint32_t QORBaseUnknown::Release() noexcept {
   const std::uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) delete this;

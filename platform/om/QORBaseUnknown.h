@@ -57,6 +57,8 @@ class QOR_EXPORT QORBaseUnknown {
 
  protected:
   virtual ~QORBaseUnknown() = default;
+  // For components with an allocator of their own: keeps LiveObjects counting them.
+  static void CountLive(std::ptrdiff_t delta) noexcept;
 
  private:
   std::atomic<std::uint32_t> refs_{1};
