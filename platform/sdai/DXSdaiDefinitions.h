@@ -3,6 +3,7 @@
 // definitions, and named types. Each wraps one object of the compiled dictionary
 // (SdaiDictionary.h); there is one handle per dictionary object for the life of the process,
 // so handles may be compared by address and kept as long as the caller likes.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -105,6 +106,11 @@ class QOR_EXPORT DXSdaiEntityDefinition {
   };
   std::vector<AttrKey> keys_;
   std::string names_;
+  // Up to kHashedAttrs attributes, found by their key's slot (open addressing, at most half
+  // full; 0 free, else the attribute's position + 1); beyond, by the dictionary's sorted names.
+  static constexpr std::size_t kHashedAttrs = 32;
+  std::array<std::uint8_t, 2 * kHashedAttrs> slots_{};
+  static std::size_t AttrSlot(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); }
   std::vector<PartRecord> parts_;
   std::vector<std::uint16_t> order_;
   std::uint32_t recordBytes_ = 0;

@@ -152,13 +152,17 @@ inline std::uint64_t NameKey(std::string_view name) {
 }
 
 // Whether `n` bytes at `a` and `b` are the same: for names, short enough that comparing them
-// here costs less than a call to memcmp.
+// here, a word at a time with the last word overlapping, costs less than a call to memcmp.
 inline bool SameBytes(const char* a, const char* b, std::size_t n) {
-  for (; n >= 8; n -= 8, a += 8, b += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
+  const auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
   }
   for (; n; --n)
     if (*a++ != *b++) return false;
