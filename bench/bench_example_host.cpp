@@ -121,6 +121,17 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
+const char* const kGnuTime = "/usr/bin/time";
+
+// The peak resident memory GNU time wrote (`-f %M`, kilobytes): its last line.
+long PeakKilobytes(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  return std::atol(last.c_str());
+}
+
 // One model at a time: the design file shape2design made of OpenCASCADE's STEP file, and the
 // shapes read back from that file for OpenCASCADE's writer.
 struct Prepared {
@@ -167,11 +178,14 @@ Prepared& Prepare(Model model, int size) {
     p.error = "shape2design failed: " + Slurp(WorkDir() / "shape2design.err");
     return p;
   }
-  {
+  // The best of three loads: the first one also pays for the file's first read from disk and the
+  // process's first touch of its heap, which the host, reading a file just written, does not.
+  for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     const QORDXDesign design = LoadDesignFile(p.design.string(), error);
-    p.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    p.loadSeconds = i == 0 ? seconds : std::min(p.loadSeconds, seconds);
     if (!design) {
       p.error = "the design does not load: " + error;
       return p;
@@ -218,15 +232,21 @@ void Host(benchmark::State& state, Model model, int size, int protocol) {
     state.SkipWithError(p.error.c_str());
     return;
   }
-  const fs::path output = WorkDir() / "host.stp", out = WorkDir() / "host.out", err = WorkDir() / "host.err";
+  const fs::path output = WorkDir() / "host.stp", out = WorkDir() / "host.out", err = WorkDir() / "host.err",
+                 peakFile = WorkDir() / "host.peak";
   Figures figures;
   for (auto _ : state) {
     fs::remove(output);
     rusage usage{};
     const auto start = std::chrono::steady_clock::now();
-    const int status = Run({STEPEXPORT_HOST, "--set", std::string("protocol=") + kProtocols[protocol],
-                            p.design.string(), output.string()},
-                           out, err, usage);
+    // The peak memory of a child spawned from this large process counts this process's memory
+    // at the spawn (Linux keeps it through the exec): GNU time, a small process, spawns the host
+    // and says the host's own peak.
+    std::vector<std::string> args = {STEPEXPORT_HOST, "--set", std::string("protocol=") + kProtocols[protocol],
+                                     p.design.string(), output.string()};
+    const bool timed = fs::exists(kGnuTime);
+    if (timed) args.insert(args.begin(), {kGnuTime, "-f", "%M", "-o", peakFile.string()});
+    const int status = Run(args, out, err, usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     if (status != 0 || !fs::exists(output)) {
@@ -239,7 +259,7 @@ void Host(benchmark::State& state, Model model, int size, int protocol) {
     figures = {seconds,
                Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
                double(p.faces),
-               double(usage.ru_maxrss) * 1024,
+               double(timed ? PeakKilobytes(peakFile) : usage.ru_maxrss) * 1024,
                double(fs::file_size(output)),
                tab == std::string::npos ? 0 : std::atof(printed.c_str() + tab + 1),
                After(Slurp(err), "module loaded in ") / 1e3,
