@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 pkgs=(cmake ninja-build g++ make pkg-config libxxhash-dev zlib1g-dev libzip-dev libxml2-dev uuid-dev
-      nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils zip unzip locales
+      nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils zip unzip locales time
       libocct-data-exchange-dev libocct-modeling-algorithms-dev libocct-ocaf-dev
       libocct-visualization-dev libocct-foundation-dev libocct-modeling-data-dev libtbb-dev)
 missing=()

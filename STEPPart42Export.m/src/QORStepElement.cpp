@@ -1,5 +1,9 @@
 #include "QORStepElement.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,7 +37,89 @@ IfcStyleCache& IfcStyles() {
   return cache;
 }
 
+// The blocks writers are carved from. A block is aligned to its size, so that a writer finds
+// its block from its own address, and counts its writers alive; the block its thread is still
+// filling holds kOpen more, so that it is freed only once it is full (or its thread ends) and
+// empty.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kWriterBlocks = false;
+#else
+constexpr bool kWriterBlocks = true;
+#endif
+constexpr std::size_t kBlockBytes = std::size_t(64) * 1024;
+constexpr std::size_t kBlockHeader = 64;
+constexpr std::size_t kLargestInBlock = 4096;  // larger writers come from the heap
+constexpr std::uint32_t kOpen = std::uint32_t(1) << 31;
+
+struct WriterBlock {
+  std::atomic<std::uint32_t> live;
+};
+
+void ReleaseBlock(WriterBlock* block, std::uint32_t count) {
+  if (block->live.fetch_sub(count, std::memory_order_acq_rel) != count) return;
+  block->~WriterBlock();
+  std::free(block);
+}
+
+class WriterBlocks {
+ public:
+  WriterBlocks() = default;
+  WriterBlocks(const WriterBlocks&) = delete;
+  WriterBlocks& operator=(const WriterBlocks&) = delete;
+  ~WriterBlocks() { Retire(); }
+
+  void* Allocate(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - next_) < bytes) Renew();
+    void* p = next_;
+    next_ += bytes;
+    block_->live.fetch_add(1, std::memory_order_relaxed);
+    return p;
+  }
+
+ private:
+  void Renew() {
+    Retire();
+    void* raw = std::aligned_alloc(kBlockBytes, kBlockBytes);
+    if (!raw) throw std::bad_alloc();
+    block_ = new (raw) WriterBlock{kOpen};
+    next_ = static_cast<char*>(raw) + kBlockHeader;
+    end_ = static_cast<char*>(raw) + kBlockBytes;
+  }
+  void Retire() {
+    if (block_) ReleaseBlock(block_, kOpen);
+    block_ = nullptr;
+    next_ = end_ = nullptr;
+  }
+
+  WriterBlock* block_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// One per thread: a block is filled by one thread, its writers may go in any.
+WriterBlocks& ThreadBlocks() {
+  thread_local WriterBlocks blocks;
+  return blocks;
+}
+
+constexpr std::size_t InBlockBytes(std::size_t size) { return (size + 15) & ~std::size_t(15); }
+
 }  // namespace
+
+void* QORStepElement::operator new(std::size_t size) {
+  if (!kWriterBlocks || size > kLargestInBlock) return QORBaseUnknown::operator new(size);
+  void* p = ThreadBlocks().Allocate(InBlockBytes(size));
+  CountLive(1);
+  return p;
+}
+
+void QORStepElement::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kWriterBlocks || size > kLargestInBlock) return QORBaseUnknown::operator delete(p, size);
+  CountLive(-1);
+  ReleaseBlock(reinterpret_cast<WriterBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t(kBlockBytes) - 1)),
+               1);
+}
 
 const QORMetaClass* QORStepElement::MetaObject() {
   static QORMetaSlot slot;
@@ -108,8 +194,19 @@ void QORStepElement::ReadColour(const QORBaseUnknown_var& element, double colour
     colour[3] = 1.0 - opacity;
 }
 
+HRESULT QORStepElement::QueryInterface(const IID& iid, void** out) {
+  if (!out || iid != kWriterIID) return QORBaseUnknown::QueryInterface(iid, out);
+  AddRef();
+  *out = this;
+  return S_OK;
+}
+
 QORStepElement* QORStepElement::WriterOf(const QORBaseUnknown_var& writer) {
-  return writer ? dynamic_cast<QORStepElement*>(QORGetImplObject(writer.Get())) : nullptr;
+  void* self = nullptr;
+  if (!writer || FAILED(writer->QueryInterface(kWriterIID, &self)) || !self) return nullptr;
+  auto* element = static_cast<QORStepElement*>(self);
+  element->Release();  // the handle holds it (a tie holds its implementation)
+  return element;
 }
 
 QORIExchangeElement_var QORStepElement::ConstructWriter(const QORBaseUnknown_var& element, const IID* type) {

@@ -70,6 +70,8 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
 
   static const QORMetaClass* MetaObject();
   const QORMetaClass* GetMetaObject() const override;
+  // Also answers kWriterIID with the writer itself (WriterOf), directly or through a tie.
+  HRESULT QueryInterface(const IID& iid, void** out) override;
 
   // QORIExchangeElement. Create writes `element` (CreateInStep), names its representation
   // (GetRepName, "Construction Geometry" for construction geometry) and files the item, outside
@@ -100,6 +102,14 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
   // gives none: no opacity means opaque).
   static void ReadColour(const QORBaseUnknown_var& element, double colour[4]);
 
+  // Writers are many, small, and go together (with the results of their mapping): they are
+  // carved one after the other from blocks of their own, each block going back to the system
+  // once the last of its writers is gone, so that making a writer is a bump of a pointer and
+  // the release of an export's writers sweeps memory in the order it was written. (Under the
+  // address sanitizer, from the heap, so that it watches each writer.)
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   // --- Tools of the writers --------------------------------------------------------------------
 
   // A new writer of class W as the mapping's factories answer it (the handle holds the only
@@ -108,8 +118,11 @@ class QOR_EXPORT QORStepElement : public virtual QORIExchangeElement {
   static QORIExchangeElement_var Make() {
     return QORIExchangeElement_var::Adopt(new W);
   }
-  // The QORStepElement behind a writer handle, null when the handle holds another writer.
+  // The QORStepElement behind a writer handle, null when the handle holds another writer: asked
+  // by an identifier of its own, which costs a virtual call where a cast through the virtual
+  // bases costs hundreds of instructions, and the composite writers ask for each of their parts.
   static QORStepElement* WriterOf(const QORBaseUnknown_var& writer);
+  static constexpr IID kWriterIID = QORParseGuid("{BFD97CC7-61CF-472C-8FB9-34BB176F378D}");
   // A new writer for `element` through the installed element mapping (null without mapping or
   // when no entry fits); with `type`, the entry of exactly that exchange interface.
   static QORIExchangeElement_var ConstructWriter(const QORBaseUnknown_var& element, const IID* type = nullptr);

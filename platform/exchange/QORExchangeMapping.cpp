@@ -1,6 +1,6 @@
 #include "QORExchangeMapping.h"
 
-#include <bit>
+#include <algorithm>
 #include <utility>
 
 #include "QORMetaClass.h"
@@ -48,30 +48,55 @@ const QORMetaClass* QORExchangeMapping::GetMetaObject() const { return MetaObjec
 HRESULT QORExchangeMapping::Add(const QORExchangeInstanceConstructor& entry) {
   if (!entry.factory) return E_INVALIDARG;
   _Entries.push_back(entry);
+  if (2 * _Entries.size() <= _FirstOfType.size()) {
+    IndexType(_Entries.size() - 1);
+    return S_OK;
+  }
+  _FirstOfType.assign(std::max<std::size_t>(64, 4 * _Entries.size()), 0);
+  for (std::size_t i = 0; i < _Entries.size(); ++i) IndexType(i);
   return S_OK;
+}
+
+void QORExchangeMapping::IndexType(std::size_t i) {
+  const std::size_t mask = _FirstOfType.size() - 1;
+  std::size_t k = TypeSlot(_Entries[i].type, mask);
+  while (_FirstOfType[k] && _Entries[_FirstOfType[k] - 1].type != _Entries[i].type) k = (k + 1) & mask;
+  if (!_FirstOfType[k]) _FirstOfType[k] = static_cast<std::uint32_t>(i + 1);
+}
+
+std::size_t QORExchangeMapping::TypeSlot(const IID& type, std::size_t mask) {
+  const std::uint64_t head = std::uint64_t(type.data1) << 32 | std::uint64_t(type.data2) << 16 | type.data3;
+  return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+const QORExchangeInstanceConstructor* QORExchangeMapping::FirstOfType(const IID& type) const {
+  if (_FirstOfType.empty()) return nullptr;
+  const std::size_t mask = _FirstOfType.size() - 1;
+  for (std::size_t k = TypeSlot(type, mask); _FirstOfType[k]; k = (k + 1) & mask) {
+    const QORExchangeInstanceConstructor& entry = _Entries[_FirstOfType[k] - 1];
+    if (entry.type == type) return &entry;
+  }
+  return nullptr;
 }
 
 QORIExchangeElement_var QORExchangeMapping::Construct(const QORBaseUnknown_var& element, const IID* type) {
   if (!element) return {};
-  const QORExchangeInstanceConstructor* chosen = nullptr;
-  for (const QORExchangeInstanceConstructor& entry : _Entries) {
-    if (type) {
-      if (entry.type != *type) continue;
-    } else {
+  const QORExchangeInstanceConstructor* chosen = type ? FirstOfType(*type) : nullptr;
+  if (!type)
+    for (const QORExchangeInstanceConstructor& entry : _Entries) {
       // The answer points into an interface of unknown type; the reference it took is the one of
       // the object behind the element (a tie answers for its implementation).
       void* answer = nullptr;
       if (FAILED(element->QueryInterface(entry.type, &answer)) || !answer) continue;
       QORGetImplObject(element.Get())->Release();
+      chosen = &entry;
+      break;
     }
-    chosen = &entry;
-    break;
-  }
   if (!chosen) return {};
   QORIExchangeElement_var writer = chosen->factory();
   if (!writer) return {};
   bool added = false;
-  Result& result = _Results.Insert(IdentityOf(element.Get()), added);
+  Result& result = _Results.Insert(element.Get(), added);
   if (added) result.writer = QORBaseUnknown_var(writer);
   return writer;
 }
@@ -80,15 +105,14 @@ HRESULT QORExchangeMapping::PutResult(const QORBaseUnknown_var& element, const Q
                                       int code) {
   if (!element) return S_FALSE;
   bool added = false;
-  Result& result = _Results.Insert(IdentityOf(element.Get()), added);
+  Result& result = _Results.Insert(element.Get(), added);
   result.writer = writer;
   result.code = code;
   return S_OK;
 }
 
 QORBaseUnknown_var QORExchangeMapping::GetResult(const QORBaseUnknown_var& element) const {
-  if (!element) return {};
-  const Result* result = _Results.Find(QORExchangeIdentity(element.Get()));
+  const Result* result = _Results.Find(element.Get());
   return result ? result->writer : QORBaseUnknown_var();
 }
 
@@ -96,8 +120,7 @@ HRESULT QORExchangeMapping::GetResult(const QORBaseUnknown_var& element, QORBase
                                       int& code) const {
   writer = nullptr;
   code = 0;
-  if (!element) return S_FALSE;
-  const Result* result = _Results.Find(QORExchangeIdentity(element.Get()));
+  const Result* result = _Results.Find(element.Get());
   if (!result) return S_FALSE;
   writer = result->writer;
   code = result->code;
@@ -106,61 +129,114 @@ HRESULT QORExchangeMapping::GetResult(const QORBaseUnknown_var& element, QORBase
 
 void QORExchangeMapping::RemoveResults() { _Results.Clear(); }
 
-QORExchangeMapping::Result* QORExchangeMapping::ResultTable::Find(const void* key) {
-  if (_Slots.empty() || !key) return nullptr;
-  const std::uint64_t hash = Hash(key), tag = hash >> 32;
-  const std::size_t mask = _Slots.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint64_t slot = _Slots[i];
-    if (!slot) return nullptr;
-    if ((slot >> 32) != tag) continue;
-    Result& result = At(static_cast<std::size_t>(slot & 0xFFFFFFFFu) - 1);
-    if (result.element.Get() == key) return &result;
-  }
+// --- The results --------------------------------------------------------------------------------
+
+namespace {
+// Chunks beyond this many are not numbered (a number has 32 bits): their elements go to the
+// side index.
+constexpr std::uint32_t kMaxChunks = std::uint32_t(1) << 20;
+constexpr std::uint32_t kUnnumbered = ~std::uint32_t(0);
+}  // namespace
+
+std::vector<QORExchangeMapping::ResultTable::Chunk>& QORExchangeMapping::ResultTable::Chunks() {
+  static std::vector<Chunk> chunks;
+  return chunks;
 }
 
-QORExchangeMapping::Result& QORExchangeMapping::ResultTable::Insert(QORBaseUnknown* identity, bool& added) {
-  // At most half full, so that probe sequences stay short (grown before the probe, so that the
-  // probe's first empty slot is the new result's).
-  if (2 * (_Count + 1) > _Slots.size()) Grow();
-  const std::uint64_t hash = Hash(identity), tag = hash >> 32;
-  const std::size_t mask = _Slots.size() - 1;
-  std::size_t i = hash & mask;
-  for (; _Slots[i]; i = (i + 1) & mask) {
-    if ((_Slots[i] >> 32) != tag) continue;
-    Result& result = At(static_cast<std::size_t>(_Slots[i] & 0xFFFFFFFFu) - 1);
-    if (result.element.Get() == identity) {
-      added = false;
-      return result;
-    }
-  }
-  const std::size_t n = _Count++;
-  if ((n >> kChunkBits) == _Chunks.size()) _Chunks.push_back(std::make_unique<Result[]>(std::size_t(1) << kChunkBits));
-  Result& result = At(n);
-  result.element = identity;
-  _Slots[i] = (tag << 32) | (n + 1);
-  added = true;
+std::vector<std::uint32_t>& QORExchangeMapping::ResultTable::FreeChunks() {
+  static std::vector<std::uint32_t> ids;
+  return ids;
+}
+
+QORExchangeMapping::Result* QORExchangeMapping::ResultTable::Marked(const QORBaseUnknown* identity,
+                                                                    const ResultTable*& owner) {
+  const std::uint32_t mark = identity->Mark();
+  if (mark == 0) return nullptr;
+  // A mark outlives its chunk: the number may have gone to a chunk of another size since.
+  const std::uint32_t n = mark - 1, id = n >> kChunkBits, place = n & (kChunkSize - 1);
+  const std::vector<Chunk>& chunks = Chunks();
+  if (id >= chunks.size() || !chunks[id].owner || place >= chunks[id].capacity) return nullptr;
+  Result* result = &chunks[id].results[place];
+  if (result->element != identity) return nullptr;
+  owner = chunks[id].owner;
   return result;
 }
 
-void QORExchangeMapping::ResultTable::Grow() {
-  std::vector<std::uint64_t> slots(_Slots.empty() ? 64 : 2 * _Slots.size());
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t n = 0; n < _Count; ++n) {
-    const std::uint64_t hash = Hash(At(n).element.Get());
-    std::size_t i = hash & mask;
-    while (slots[i]) i = (i + 1) & mask;
-    slots[i] = ((hash >> 32) << 32) | (n + 1);
+QORExchangeMapping::Result* QORExchangeMapping::ResultTable::FindIdentity(const QORBaseUnknown* identity,
+                                                                          const ResultTable*& owner) {
+  owner = nullptr;
+  Result* result = Marked(identity, owner);
+  if (result && owner == this) return result;
+  if (!_Others.empty())
+    if (const auto it = _Others.find(identity); it != _Others.end()) return it->second.result;
+  return nullptr;
+}
+
+QORExchangeMapping::Result* QORExchangeMapping::ResultTable::Find(QORBaseUnknown* element) {
+  if (!element || _Count == 0) return nullptr;
+  // The element given is most often its own identity: its mark answers without a query.
+  const ResultTable* owner = nullptr;
+  if (Result* result = FindIdentity(element, owner)) return result;
+  QORBaseUnknown* identity = IdentityOf(element);
+  return identity == element ? nullptr : FindIdentity(identity, owner);
+}
+
+QORExchangeMapping::Result& QORExchangeMapping::ResultTable::Insert(QORBaseUnknown* element, bool& added) {
+  added = false;
+  const ResultTable* owner = nullptr;
+  if (Result* result = FindIdentity(element, owner)) return *result;
+  QORBaseUnknown* identity = IdentityOf(element);
+  if (identity != element)
+    if (Result* result = FindIdentity(identity, owner)) return *result;
+  added = true;
+  return Add(identity, owner);
+}
+
+QORExchangeMapping::Result& QORExchangeMapping::ResultTable::Add(QORBaseUnknown* identity, const ResultTable* owner) {
+  if (_Chunks.empty() || _Chunks.back().used == _Chunks.back().capacity) {
+    const std::uint32_t capacity = _Chunks.empty() ? kFirstChunk : std::min(kChunkSize, 2 * _Chunks.back().capacity);
+    Result* results = new Result[capacity];
+    std::uint32_t id = kUnnumbered;
+    if (!FreeChunks().empty()) {
+      id = FreeChunks().back();
+      FreeChunks().pop_back();
+    } else if (Chunks().size() < kMaxChunks) {
+      id = static_cast<std::uint32_t>(Chunks().size());
+      Chunks().emplace_back();
+    }
+    if (id != kUnnumbered) Chunks()[id] = {this, results, capacity};
+    _Chunks.push_back({id, capacity, 0, results});
   }
-  _Slots.swap(slots);
+  Owned& chunk = _Chunks.back();
+  const std::uint32_t place = chunk.used++;
+  Result& result = chunk.results[place];
+  result.element = identity;
+  ++_Count;
+  // An element another mapping has numbered keeps its number: this one keeps it aside.
+  if (chunk.id == kUnnumbered || (owner && owner != this))
+    _Others.emplace(identity, Other{QORBaseUnknown_var(identity), &result});
+  else
+    identity->SetMark((chunk.id << kChunkBits | place) + 1);
+  return result;
 }
 
 void QORExchangeMapping::ResultTable::Clear() {
-  // The writers released here may look results up while they go: they see an empty table.
-  std::vector<std::unique_ptr<Result[]>> chunks;
+  // Detached first: the writers released below may look results up while they go, and find none.
+  std::vector<Owned> chunks;
   chunks.swap(_Chunks);
-  std::vector<std::uint64_t>().swap(_Slots);
   _Count = 0;
+  std::unordered_map<const QORBaseUnknown*, Other> others;
+  others.swap(_Others);
+  for (const Owned& chunk : chunks)
+    if (chunk.id != kUnnumbered) {
+      Chunks()[chunk.id] = {};
+      FreeChunks().push_back(chunk.id);
+    }
+  // The writers go in the order they were recorded, through memory laid out in that order.
+  for (const Owned& chunk : chunks) {
+    for (std::uint32_t i = 0; i < chunk.used; ++i) chunk.results[i].writer = nullptr;
+    delete[] chunk.results;
+  }
 }
 
 void QORExchangeMapping::SetStaticMapping(QORExchangeMapping* mapping) { Installed() = mapping; }

@@ -9,9 +9,10 @@
 // kConstructed); PutResult records a writer and a code, replacing what was recorded. Codes the
 // writers use: 1 written, 0 not written, 3 the element does not answer its writer's interface, 4 a
 // sub-element was not written, 6 invalid B-spline data, -1 an error caught by the body driver.
-// Elements are told apart by identity (whatever interface they are given through), and a result
-// holds a reference to its element, so that an element never loses its result to another one
-// made at the same address.
+// Elements are told apart by identity (whatever interface they are given through): the mapping
+// numbers the elements it records (QORBaseUnknown::Mark), so that an element never loses its
+// result to another one made later at the same address, and a result holds no reference to its
+// element.
 //
 // The instance mapping: the SDAI instance written for an exchange element, kept until
 // DeleteInstanceMapping.
@@ -74,39 +75,78 @@ class QOR_EXPORT QORExchangeMapping : public QORBaseUnknown {
 
  private:
   struct Result {
-    QORBaseUnknown_var element;  // the element's identity: keeps it alive while its result is recorded
+    const QORBaseUnknown* element = nullptr;  // the element's identity, compared, never followed
     QORBaseUnknown_var writer;
     int code = kConstructed;
   };
 
-  // The results by element identity, without an allocation per result: the results in chunks
-  // that never move, and an open-addressed index over them (linear probing, a power-of-two table
-  // at most half full) whose slots hold a result's number and a tag of its key's hash, so that a
-  // lookup reads one slot sequence and, for an element that has a result, that result. The table
-  // holds an entry per vertex, edge, loop, face and geometry of a body.
+  // The results, numbered densely in the order the walk meets their elements, without a hash: a
+  // result sits in chunks that never move (growing from kFirstChunk to kChunkSize results, so
+  // that the many small representations of an assembly stay small), and its element carries its
+  // number (Mark), so that a lookup reads the element it was given and that one result, most
+  // often next to the results the walk made just before. A number is (chunk << kChunkBits |
+  // place) + 1, the chunk one of the process-wide table of chunks, which says the mapping each
+  // belongs to: a mark names a result of this mapping only when its chunk is this mapping's and
+  // the result there is the element's. A result needs no reference to its element: a component
+  // made later at the same address starts without a mark. An element whose mark names a result
+  // of another mapping still alive keeps it; this mapping then keeps its result in a side index
+  // (keyed by address, holding a reference). Not for use by two threads at once, as the
+  // installed mapping.
   class ResultTable {
    public:
-    Result* Find(const void* key);
-    const Result* Find(const void* key) const { return const_cast<ResultTable*>(this)->Find(key); }
-    // The result of `identity`, a new one (code kConstructed) when none; `added` says which.
-    Result& Insert(QORBaseUnknown* identity, bool& added);
+    ResultTable() = default;
+    ResultTable(const ResultTable&) = delete;
+    ResultTable& operator=(const ResultTable&) = delete;
+    ~ResultTable() { Clear(); }
+
+    // The result of `element` (any interface of it), null when none.
+    Result* Find(QORBaseUnknown* element);
+    const Result* Find(QORBaseUnknown* element) const { return const_cast<ResultTable*>(this)->Find(element); }
+    // The result of `element`, a new one (code kConstructed) when none; `added` says which.
+    Result& Insert(QORBaseUnknown* element, bool& added);
     std::size_t Count() const { return _Count; }
+    // Releases the writers in the order recorded; lookups made meanwhile find nothing.
     void Clear();
 
    private:
     static constexpr int kChunkBits = 12;
-    static std::uint64_t Hash(const void* key) {
-      return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    }
-    Result& At(std::size_t i) { return _Chunks[i >> kChunkBits][i & ((std::size_t(1) << kChunkBits) - 1)]; }
-    void Grow();
+    static constexpr std::uint32_t kChunkSize = std::uint32_t(1) << kChunkBits;
+    static constexpr std::uint32_t kFirstChunk = 64;
+    struct Chunk {
+      const ResultTable* owner = nullptr;  // null while free
+      Result* results = nullptr;
+      std::uint32_t capacity = 0;
+    };
+    // Every mapping's chunks, by number, and the numbers free for reuse.
+    static std::vector<Chunk>& Chunks();
+    static std::vector<std::uint32_t>& FreeChunks();
 
-    std::vector<std::unique_ptr<Result[]>> _Chunks;
-    std::vector<std::uint64_t> _Slots;  // 0 empty, else (hash tag << 32) | (result number + 1)
+    // The result `identity`'s mark names, when it is that element's, and the table it belongs to.
+    static Result* Marked(const QORBaseUnknown* identity, const ResultTable*& owner);
+    Result* FindIdentity(const QORBaseUnknown* identity, const ResultTable*& owner);
+    Result& Add(QORBaseUnknown* identity, const ResultTable* owner);
+
+    struct Owned {
+      std::uint32_t id, capacity, used;
+      Result* results;
+    };
+    std::vector<Owned> _Chunks;  // this table's chunks, in order
     std::size_t _Count = 0;
+    struct Other {
+      QORBaseUnknown_var element;
+      Result* result;
+    };
+    std::unordered_map<const QORBaseUnknown*, Other> _Others;
   };
 
+  // The entry Construct takes for an identifier given: the first of each interface, by a hash of
+  // the identifier (open addressing, at most half full; 0 empty, else the entry's index + 1).
+  const QORExchangeInstanceConstructor* FirstOfType(const IID& type) const;
+  void IndexType(std::size_t entry);
+  static std::size_t TypeSlot(const IID& type, std::size_t mask);
+
   std::vector<QORExchangeInstanceConstructor> _Entries;
+  std::vector<std::uint32_t> _FirstOfType;
   ResultTable _Results;
 };
 using QORExchangeMapping_var = QORVar<QORExchangeMapping>;

@@ -102,20 +102,20 @@ class QOR_EXPORT QORExchangeMemElement : public virtual QORIExchangeProperty,
   // plain `new` one among the loose elements.
   static void* operator new(std::size_t size) {
     void* made = QORExchangeMemPool::AllocateLoose(size);
-    CountLive(true);
+    CountLive(1);
     return made;
   }
   static void* operator new(std::size_t size, QORExchangeMemPool& pool) {
     void* made = pool.IsLoose() ? QORExchangeMemPool::AllocateLoose(size) : pool.Allocate(size);
-    CountLive(true);
+    CountLive(1);
     return made;
   }
   static void operator delete(void* p, std::size_t size) noexcept {
-    CountLive(false);
+    CountLive(-1);
     QORExchangeMemPool::Free(p, size);
   }
   static void operator delete(void* p, QORExchangeMemPool&) noexcept {
-    CountLive(false);
+    CountLive(-1);
     QORExchangeMemPool::Free(p, 0);
   }
 

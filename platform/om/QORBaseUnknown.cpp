@@ -20,14 +20,11 @@ void QORBaseUnknown::operator delete(void* p, std::size_t size) noexcept {
   ::operator delete(p, size);
 }
 
-void QORBaseUnknown::CountLive(bool made) noexcept {
-  if (made)
-    g_liveObjects.fetch_add(1, std::memory_order_relaxed);
-  else
-    g_liveObjects.fetch_sub(1, std::memory_order_relaxed);
-}
-
 std::size_t QORBaseUnknown::LiveObjects() noexcept { return g_liveObjects.load(std::memory_order_relaxed); }
+
+void QORBaseUnknown::CountLive(std::ptrdiff_t delta) noexcept {
+  g_liveObjects.fetch_add(static_cast<std::size_t>(delta), std::memory_order_relaxed);
+}
 
 std::uint32_t QORBaseUnknown::Release() noexcept {
   const std::uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;

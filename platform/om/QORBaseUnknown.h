@@ -49,14 +49,20 @@ class QOR_EXPORT QORBaseUnknown {
   // Components allocated and not yet destroyed, process-wide.
   static std::size_t LiveObjects() noexcept;
 
+  // A number a registry of the platform keeps on the component it files (the element mapping
+  // numbers the elements it holds results for), so that it finds its entry without a search; 0
+  // until one is set, also for a copy. It fills what would be padding.
+  std::uint32_t Mark() const noexcept { return mark_; }
+  void SetMark(std::uint32_t mark) noexcept { mark_ = mark; }
+
  protected:
   virtual ~QORBaseUnknown() = default;
-  // For components that take their memory from an allocator of their own: counts one made
-  // (or, with false, one destroyed) in LiveObjects.
-  static void CountLive(bool made) noexcept;
+  // For components with an allocator of their own: keeps LiveObjects counting them.
+  static void CountLive(std::ptrdiff_t delta) noexcept;
 
  private:
   std::atomic<std::uint32_t> refs_{1};
+  std::uint32_t mark_ = 0;
 };
 
 // The identifier an interface type is asked for by.

@@ -81,7 +81,16 @@ DXSdaiEntityDefinition::DXSdaiEntityDefinition(const sdai::dict::EntityDef& def)
   attrs_.reserve(attrs.size());
   for (std::size_t i = 0; i < attrs.size(); ++i)
     attrs_.push_back(DXSdaiAttrDefinition(attrs[i], *this, static_cast<int>(i)));
-  for (const auto& a : attrs) keys_.push_back(sdai::rt::NameKey(a.name));
+  for (const auto& a : attrs) {
+    keys_.push_back({sdai::rt::NameKey(a.name), static_cast<std::uint32_t>(names_.size())});
+    names_ += a.name;
+  }
+  if (attrs.size() <= kHashedAttrs)
+    for (std::size_t k = 0; k < attrs.size(); ++k) {
+      std::size_t i = AttrSlot(keys_[k].key);
+      while (slots_[i]) i = (i + 1) % slots_.size();
+      slots_[i] = static_cast<std::uint8_t>(k + 1);
+    }
   recordBytes_ = static_cast<std::uint32_t>(sizeof(DXSdaiAppInstance) + attrs.size() * sizeof(sdai::rt::Slot));
 
   if (!def.isComplex) {
@@ -124,12 +133,18 @@ bool DXSdaiEntityDefinition::IsKindOf(DXSdaiName upperName) const {
 
 DXSdaiAttrDefinition* DXSdaiEntityDefinition::AttrDefinition(DXSdaiName upperName) const {
   const std::string_view name = upperName.text;
-  if (keys_.size() <= 32) {
+  if (keys_.size() <= kHashedAttrs) {
+    // Names of one key follow each other in their slots in declaration order: the first is the
+    // first declared.
     const std::uint64_t key = sdai::rt::NameKey(name);
-    for (std::size_t k = 0; k < keys_.size(); ++k)
-      if (keys_[k] == key && attrs_[k].GetName() == name) return const_cast<DXSdaiAttrDefinition*>(&attrs_[k]);
+    for (std::size_t i = AttrSlot(key); slots_[i]; i = (i + 1) % slots_.size()) {
+      const std::size_t k = slots_[i] - 1u;
+      if (keys_[k].key == key && attrs_[k].GetName().size() == name.size() &&
+          sdai::rt::SameBytes(names_.data() + keys_[k].offset, name.data(), name.size()))
+        return const_cast<DXSdaiAttrDefinition*>(&attrs_[k]);
+    }
   }
-  int i = keys_.size() <= 32 ? -1 : def_->AttrIndex(name);
+  int i = keys_.size() <= kHashedAttrs ? -1 : def_->AttrIndex(name);
   if (i < 0) {
     char buffer[256];
     const std::string_view upper = sdai::rt::UpperName(upperName.text, buffer);

@@ -3,6 +3,7 @@
 // definitions, and named types. Each wraps one object of the compiled dictionary
 // (SdaiDictionary.h); there is one handle per dictionary object for the life of the process,
 // so handles may be compared by address and kept as long as the caller likes.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -96,9 +97,20 @@ class QOR_EXPORT DXSdaiEntityDefinition {
   explicit DXSdaiEntityDefinition(const sdai::dict::EntityDef& def);
   const sdai::dict::EntityDef* def_;
   std::vector<DXSdaiAttrDefinition> attrs_;  // sized once: handles point into it
-  // Per attribute: name length and first 8 bytes, for a quick scan (creators look attributes
-  // up by name on every call).
-  std::vector<std::uint64_t> keys_;
+  // Per attribute: its name's key (length and a few bytes) and where its copy starts in names_,
+  // the names side by side: creators look attributes up by name on every call, and the scan
+  // reads these two blocks, not the dictionary.
+  struct AttrKey {
+    std::uint64_t key;
+    std::uint32_t offset;
+  };
+  std::vector<AttrKey> keys_;
+  std::string names_;
+  // Up to kHashedAttrs attributes, found by their key's slot (open addressing, at most half
+  // full; 0 free, else the attribute's position + 1); beyond, by the dictionary's sorted names.
+  static constexpr std::size_t kHashedAttrs = 32;
+  std::array<std::uint8_t, 2 * kHashedAttrs> slots_{};
+  static std::size_t AttrSlot(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); }
   std::vector<PartRecord> parts_;
   std::vector<std::uint16_t> order_;
   std::uint32_t recordBytes_ = 0;

@@ -521,7 +521,10 @@ DXSdaiAggrInstance* DXSdaiAppInstance::CreateAggrInstance(DXSdaiName attrName) {
 }
 
 bool DXSdaiAppInstance::IsKindOf(DXSdaiName upperEntityName) const {
-  return GetEntityDefinition()->IsKindOf(upperEntityName);
+  // Through the model's table of names: writers test kinds by name on every element.
+  const ModelData& m = *ModelOf(this);
+  const DXSdaiEntityDefinition* def = m.owner->GetEntityDefinition(upperEntityName);
+  return def && m.EntityOf(this)->IsKindOf(def);
 }
 
 bool DXSdaiAppInstance::IsKindOf(const DXSdaiEntityDefinition* def) const {

@@ -40,18 +40,26 @@ std::uint32_t InlineCapacity(const TypeDef* t) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(t->lower, 4, 16));
 }
 
-void* MapChunk() {
-  // Map twice the size and keep the aligned middle: chunks must align to their size.
-  const std::size_t span = 2 * kChunkBytes;
+// Blocks of chunks: the largest reserved at once, the size from which a block is aligned to and
+// backed by huge pages, and the arena size from which its blocks are (smaller arenas, a model of
+// a few parts, would pay a huge page for a few kilobytes).
+constexpr std::size_t kMaxBlockBytes = std::size_t(64) << 20;
+constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+constexpr std::size_t kHugeArenaBytes = std::size_t(32) << 20;
+
+// `bytes` of address space aligned to `align` (a power of two, at least kChunkBytes).
+void* MapAligned(std::size_t bytes, std::size_t align) {
+  // Map the alignment more and keep the aligned part.
+  const std::size_t span = bytes + align;
   void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   const auto base = reinterpret_cast<std::uintptr_t>(p);
-  const auto aligned = (base + kChunkBytes - 1) & ~(std::uintptr_t(kChunkBytes) - 1);
+  const auto aligned = (base + align - 1) & ~(std::uintptr_t(align) - 1);
   if (aligned > base) munmap(p, aligned - base);
-  const std::uintptr_t tail = aligned + kChunkBytes;
+  const std::uintptr_t tail = aligned + bytes;
   if (base + span > tail) munmap(reinterpret_cast<void*>(tail), base + span - tail);
-  if (aligned + kChunkBytes > (std::uintptr_t(1) << 48)) {  // slots hold 48-bit addresses
-    munmap(reinterpret_cast<void*>(aligned), kChunkBytes);
+  if (tail > (std::uintptr_t(1) << 48)) {  // slots hold 48-bit addresses
+    munmap(reinterpret_cast<void*>(aligned), bytes);
     throw std::bad_alloc();
   }
   return reinterpret_cast<void*>(aligned);
@@ -65,13 +73,26 @@ bool IsFreeType(const TypeDef* t) { return t->element == &kAnyInstance && t != &
 // --- Arena --------------------------------------------------------------------------------
 
 Arena::~Arena() {
-  for (char* c : chunks_) munmap(c, kChunkBytes);
+  for (const Block& b : blocks_) munmap(b.base, b.bytes);
+}
+
+void Arena::ReserveBlock() {
+  const std::size_t held = chunks_.size() * kChunkBytes;
+  const std::size_t bytes = std::clamp(held, kChunkBytes, kMaxBlockBytes);
+  const bool huge = held >= kHugeArenaBytes && bytes % kHugePageBytes == 0;
+  void* base = MapAligned(bytes, huge ? kHugePageBytes : kChunkBytes);
+  if (huge) madvise(base, bytes, MADV_HUGEPAGE);  // a hint: without huge pages, plain pages
+  blocks_.push_back({base, bytes});
+  nextChunk_ = static_cast<char*>(base);
+  blockEnd_ = nextChunk_ + bytes;
 }
 
 void Arena::NewChunk() {
   if (!chunks_.empty())
     reinterpret_cast<ChunkHeader*>(chunks_.back())->used = static_cast<std::uint32_t>(cur_ - ChunkRecords(chunks_.size() - 1));
-  char* c = static_cast<char*>(MapChunk());
+  if (nextChunk_ == blockEnd_) ReserveBlock();
+  char* c = nextChunk_;
+  nextChunk_ += kChunkBytes;
   new (c) ChunkHeader{model_, 0, 0};
   chunks_.push_back(c);
   cur_ = c + kChunkHeaderBytes;
@@ -133,6 +154,42 @@ ModelData::ModelData(DXSdaiModel* owner_, DXSdaiRepo* repo_, std::string name_, 
 
 ModelData::~ModelData() {
   for (void* b : bigBlocks) std::free(b);
+}
+
+namespace {
+std::size_t NameSlotOf(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+DXSdaiEntityDefinition** ModelData::FindName(std::string_view name, std::uint64_t key) {
+  if (byName.empty()) return nullptr;
+  const std::size_t mask = byName.size() - 1;
+  for (std::size_t i = NameSlotOf(key, mask); byName[i].text; i = (i + 1) & mask) {
+    NameSlot& slot = byName[i];
+    if (slot.key == key && slot.size == name.size() && SameBytes(slot.text, name.data(), name.size()))
+      return &slot.def;
+  }
+  return nullptr;
+}
+
+void ModelData::RememberName(std::string_view name, std::uint64_t key, DXSdaiEntityDefinition* def) {
+  if (2 * (names.size() + 1) > byName.size()) {
+    std::vector<NameSlot> old(std::max<std::size_t>(64, 2 * byName.size()));
+    old.swap(byName);
+    const std::size_t mask = byName.size() - 1;
+    for (const NameSlot& slot : old) {
+      if (!slot.text) continue;
+      std::size_t i = NameSlotOf(slot.key, mask);
+      while (byName[i].text) i = (i + 1) & mask;
+      byName[i] = slot;
+    }
+  }
+  const std::string& copy = names.emplace_back(name);
+  const std::size_t mask = byName.size() - 1;
+  std::size_t i = NameSlotOf(key, mask);
+  while (byName[i].text) i = (i + 1) & mask;
+  byName[i] = {key, copy.data(), copy.size(), def};
 }
 
 DXSdaiEntityDefinition* ModelData::EntityOf(const DXSdaiAppInstance* inst) const {
@@ -327,10 +384,12 @@ std::size_t DXSdaiModel::GetMemoryReserved() const {
 }
 
 DXSdaiEntityDefinition* DXSdaiModel::GetEntityDefinition(DXSdaiName upperName) const {
-  if (auto it = d_->byName.find(upperName.text); it != d_->byName.end()) return it->second;
+  const std::string_view name = upperName.text;
+  const std::uint64_t key = NameKey(name);
+  if (DXSdaiEntityDefinition** known = d_->FindName(name, key)) return *known;
   char buffer[256];
-  DXSdaiEntityDefinition* def = DXSdaiEntityDefinition::Of(d_->schema->FindEntity(UpperName(upperName.text, buffer)));
-  if (d_->byName.size() < 4096) d_->byName.emplace(upperName.text, def);
+  DXSdaiEntityDefinition* def = DXSdaiEntityDefinition::Of(d_->schema->FindEntity(UpperName(name, buffer)));
+  if (d_->names.size() < 4096) d_->RememberName(name, key, def);
   return def;
 }
 

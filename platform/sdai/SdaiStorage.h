@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -84,7 +85,10 @@ inline ModelData* ModelOf(const void* p) {
 constexpr std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t(7); }
 
 // Bump allocator over aligned chunks. Records never straddle chunks; the records of a chunk
-// are contiguous from its header on.
+// are contiguous from its header on. The chunks are cut from blocks the arena reserves in sizes
+// that grow with it (each as large as all before, up to kMaxBlockBytes), so that a large model
+// costs few mappings, and blocks of a large arena are backed by huge pages where the system
+// offers them: their first touch faults 2 MB at a time.
 class Arena {
  public:
   explicit Arena(ModelData* model) : model_(model) {}
@@ -112,10 +116,18 @@ class Arena {
 
  private:
   void NewChunk();
+  void ReserveBlock();
   ModelData* model_;
   std::vector<char*> chunks_;
   char* cur_ = nullptr;
   char* end_ = nullptr;
+  struct Block {
+    void* base;
+    std::size_t bytes;
+  };
+  std::vector<Block> blocks_;
+  char* nextChunk_ = nullptr;  // the next chunk of the last block
+  char* blockEnd_ = nullptr;
 };
 
 // Open-addressing set of slot values: the duplicate index of a large SET.
@@ -139,13 +151,23 @@ inline std::uint64_t NameKey(std::string_view name) {
   return n | at(0) << 16 | at(n - 1) << 24 | at(n / 2) << 32 | at(n > 1 ? 1 : 0) << 40;
 }
 
-// Hash of names, usable with std::string keys and std::string_view look-ups alike.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const {
-    return static_cast<std::size_t>(NameKey(s) * 0x9E3779B97F4A7C15ull >> 7);
+// Whether `n` bytes at `a` and `b` are the same: for names, short enough that comparing them
+// here, a word at a time with the last word overlapping, costs less than a call to memcmp.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  const auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
   }
-};
+  for (; n; --n)
+    if (*a++ != *b++) return false;
+  return true;
+}
 
 // TypeDef::Resolved, inline for the hot paths.
 inline const sdai::dict::TypeDef* Resolve(const sdai::dict::TypeDef* t) {
@@ -177,8 +199,19 @@ struct ModelData {
   // Entity handle per EntityDef::index of the entities instantiated (the records hold the index).
   std::vector<DXSdaiEntityDefinition*> byIndex;
   // Entity definitions by the names callers look them up with, misses (null) included:
-  // creators look up the same few names on every call.
-  std::unordered_map<std::string, DXSdaiEntityDefinition*, NameHash, std::equal_to<>> byName;
+  // creators look up the same few names on every call. Open addressing on the name's key (at
+  // most half full), each slot with its copy of the name, so that a lookup reads one small
+  // table and not the dictionary.
+  struct NameSlot {
+    std::uint64_t key = 0;
+    const char* text = nullptr;  // null: a free slot
+    std::size_t size = 0;
+    DXSdaiEntityDefinition* def = nullptr;
+  };
+  std::vector<NameSlot> byName;
+  std::deque<std::string> names;  // the copies the slots point into
+  DXSdaiEntityDefinition** FindName(std::string_view name, std::uint64_t key);
+  void RememberName(std::string_view name, std::uint64_t key, DXSdaiEntityDefinition* def);
   // Member arrays too large for a chunk, freed with the model.
   std::vector<void*> bigBlocks;
   std::size_t bigBytes = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -128,15 +128,31 @@ constexpr auto kKeys = [] {
   return keys;
 }();
 
-// By name through a hash index built once: the writers read settings per element.
+// By name through an index built once, open addressing on the length and a few letters of the
+// name: the writers read settings per element.
+constexpr std::size_t kIndexSlots = 256;  // a power of two, over four times the keys
+static_assert(std::size(kEntries) * 4 <= kIndexSlots);
+
+std::size_t IndexSlot(std::string_view name) {
+  if (name.empty()) return 0;
+  const auto at = [name](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(name[i])); };
+  const std::uint64_t key = name.size() | at(0) << 8 | at(name.size() - 1) << 16 | at(name.size() / 2) << 24;
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (kIndexSlots - 1);
+}
+
 const Entry* FindEntry(std::string_view name) {
-  static const std::unordered_map<std::string_view, const Entry*> index = [] {
-    std::unordered_map<std::string_view, const Entry*> byName;
-    for (const Entry& e : kEntries) byName.emplace(e.key.name, &e);
-    return byName;
+  static const std::array<const Entry*, kIndexSlots> index = [] {
+    std::array<const Entry*, kIndexSlots> slots{};
+    for (const Entry& e : kEntries) {
+      std::size_t i = IndexSlot(e.key.name);
+      while (slots[i]) i = (i + 1) & (kIndexSlots - 1);
+      slots[i] = &e;
+    }
+    return slots;
   }();
-  const auto it = index.find(name);
-  return it == index.end() ? nullptr : it->second;
+  for (std::size_t i = IndexSlot(name); index[i]; i = (i + 1) & (kIndexSlots - 1))
+    if (index[i]->key.name == name) return index[i];
+  return nullptr;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -189,6 +205,14 @@ std::string Refusal(const QORStepSettings::Key& key, std::string_view value) {
 struct QORStepSettings::Impl {
   mutable std::mutex mutex;
   std::map<std::string, std::string, std::less<>> values;
+  // Changed under the lock by every Set and Reset; never 0.
+  std::atomic<std::uint32_t> generation{1};
+  // Per key, the number last read: (generation << 32) | value, 0 when none.
+  std::array<std::atomic<std::uint64_t>, std::size(kEntries)> numbers{};
+
+  void Changed() {
+    if (generation.fetch_add(1, std::memory_order_acq_rel) + 1 == 0) generation.store(1, std::memory_order_release);
+  }
 };
 
 QORStepSettings& QORStepSettings::Instance() {
@@ -223,6 +247,7 @@ HRESULT QORStepSettings::Set(std::string_view key, std::string_view value, std::
   if (refusal) refusal->clear();
   std::lock_guard lock(impl().mutex);
   impl().values[std::string(key)] = std::string(value);
+  impl().Changed();
   return S_OK;
 }
 
@@ -252,7 +277,21 @@ static Number NumberOf(std::string_view text) {
   return v;
 }
 
-int QORStepSettings::IntValue(std::string_view key) const { return WithText(key, NumberOf<int>); }
+int QORStepSettings::IntValue(std::string_view key) const {
+  // The number read last stays good until a setting changes.
+  const Entry* entry = FindEntry(key);
+  if (!entry) return 0;
+  Impl& d = impl();
+  std::atomic<std::uint64_t>& cached = d.numbers[std::size_t(entry - kEntries)];
+  const std::uint32_t generation = d.generation.load(std::memory_order_acquire);
+  const std::uint64_t known = cached.load(std::memory_order_acquire);
+  if (known >> 32 == generation) return static_cast<int>(static_cast<std::uint32_t>(known));
+  const int value = WithText(key, NumberOf<int>);
+  cached.store(std::uint64_t(generation) << 32 | static_cast<std::uint32_t>(value), std::memory_order_release);
+  return value;
+}
+
+std::uint32_t QORStepSettings::Generation() const { return impl().generation.load(std::memory_order_acquire); }
 
 double QORStepSettings::RealValue(std::string_view key) const { return WithText(key, NumberOf<double>); }
 
@@ -264,4 +303,5 @@ bool QORStepSettings::IsSet(std::string_view key) const {
 void QORStepSettings::Reset() {
   std::lock_guard lock(impl().mutex);
   impl().values.clear();
+  impl().Changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide store of STEP settings: documented keys with defaults, set by the host
 // (the example host reads them from its command line) and read at each use.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ class QOR_EXPORT QORStepSettings {
   bool IsSet(std::string_view key) const;
   // Back to every default.
   void Reset();
+  // Changes with every Set and Reset: what a caller read from the settings stays good while
+  // it is the same (readers of settings per element keep their answers so).
+  std::uint32_t Generation() const;
 
  private:
   QORStepSettings() = default;

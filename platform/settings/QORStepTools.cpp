@@ -1,6 +1,7 @@
 #include "QORStepTools.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -50,12 +51,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The requested protocol; an unknown value falls back to the default AP214.
+// The requested protocol; an unknown value falls back to the default AP214. Asked per element:
+// the answer is kept until a setting changes, (generation << 32) | protocol.
 int Requested() {
-  const std::string value = QORStepSettings::Instance().Utf8Value("protocol");
+  static std::atomic<std::uint64_t> known{0};
+  const QORStepSettings& settings = QORStepSettings::Instance();
+  const std::uint32_t generation = settings.Generation();
+  const std::uint64_t last = known.load(std::memory_order_acquire);
+  if (last >> 32 == generation) return static_cast<int>(static_cast<std::uint32_t>(last));
+  const std::string value = settings.Utf8Value("protocol");
+  int protocol = kAP214;
   for (std::size_t i = 0; i < kProtocols.size(); ++i)
-    if (EqualsNoCase(kProtocols[i].shortName, value)) return int(i);
-  return kAP214;
+    if (EqualsNoCase(kProtocols[i].shortName, value)) {
+      protocol = int(i);
+      break;
+    }
+  known.store(std::uint64_t(generation) << 32 | static_cast<std::uint32_t>(protocol), std::memory_order_release);
+  return protocol;
 }
 
 bool Is(int p) { return Requested() == p; }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -455,21 +456,103 @@ TEST(ExchangeMapping, ConstructChoosesTheFirstFittingEntryAndRemembersIt) {
   EXPECT_EQ(QORExchangeMapping::StaticMapping(), nullptr);
 }
 
-TEST(ExchangeMapping, ResultsKeepTheirElementsAlive) {
+// A result is its element's alone and does not keep it: once the recorded point is released,
+// points made after it, at its address too (the allocator hands that back first), have none.
+TEST(ExchangeMapping, AReleasedElementsResultIsNoLaterElementsResult) {
   QORExchangeMapping_var mapping = QORMake<QORExchangeMapping>();
   const double p[3] = {0, 0, 0};
-  QORBaseUnknown* raw = nullptr;
+  const std::size_t before = QORBaseUnknown::LiveObjects();
+  const void* address = nullptr;
   {
     QORVar<QORExchangeMemPoint> point = QORMake<QORExchangeMemPoint>(p);
-    raw = static_cast<QORIExchangePoint*>(point.Get());
-    mapping->PutResult(QORBaseUnknown_var(raw), nullptr, 1);
+    const QORBaseUnknown_var element(static_cast<QORIExchangePoint*>(point.Get()));
+    mapping->PutResult(element, nullptr, 1);
+    address = QORExchangeIdentity(element.Get());
   }
-  // Nothing else holds the point; a new object cannot take its address while the result lives.
-  QORBaseUnknown_var writer;
-  int code = 0;
-  EXPECT_EQ(mapping->GetResult(QORBaseUnknown_var(raw), writer, code), S_OK);
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(QORBaseUnknown::LiveObjects(), before);  // the result held no reference
+  EXPECT_EQ(mapping->ResultCount(), 1u);
+  std::vector<QORVar<QORExchangeMemPoint>> later;
+  for (int i = 0; i < 16; ++i) {
+    later.push_back(QORMake<QORExchangeMemPoint>(p));
+    const QORBaseUnknown_var element(static_cast<QORIExchangeProperty*>(later.back().Get()));
+    QORBaseUnknown_var writer;
+    int code = -1;
+    EXPECT_EQ(mapping->GetResult(element, writer, code), S_FALSE)
+        << i << (QORExchangeIdentity(element.Get()) == address ? " (at the released point's address)" : "");
+    EXPECT_EQ(code, 0);
+  }
   mapping->RemoveResults();
+}
+
+// Two mappings alive at once each keep their own result for the same element, through any of its
+// interfaces, and one emptied or gone leaves the other's; a third mapping records the element anew.
+TEST(ExchangeMapping, MappingsAliveTogetherKeepTheirOwnResults) {
+  QORExchangeDesignBuilder design("two mappings");
+  QORExchangeBodyBuilder b(design);
+  QORExchangeMemPlane& plane = b.Plane({0, 0, 0}, {0, 0, 1});
+  QORExchangeMemPlane& other = b.Plane({0, 0, 1}, {0, 0, 1});
+  const QORBaseUnknown_var asSurface(static_cast<QORIExchangeSurface*>(&plane));
+  const QORBaseUnknown_var asProperty(static_cast<QORIExchangeProperty*>(&plane));
+  const QORBaseUnknown_var otherElement(static_cast<QORIExchangeSurface*>(&other));
+  const auto codeIn = [](QORExchangeMapping* mapping, const QORBaseUnknown_var& element) {
+    QORBaseUnknown_var writer;
+    int code = -1;
+    return mapping->GetResult(element, writer, code) == S_OK ? code : -1;
+  };
+
+  QORExchangeMapping_var first = QORMake<QORExchangeMapping>();
+  auto second = std::make_unique<QORExchangeMapping_var>(QORMake<QORExchangeMapping>());
+  first->PutResult(asSurface, nullptr, 1);
+  (*second)->PutResult(asProperty, nullptr, 2);  // numbered by the first: kept aside
+  (*second)->PutResult(otherElement, nullptr, 3);
+  first->PutResult(otherElement, nullptr, 4);  // numbered by the second
+  EXPECT_EQ(codeIn(first.Get(), asProperty), 1);
+  EXPECT_EQ(codeIn(second->Get(), asSurface), 2);
+  EXPECT_EQ(codeIn(first.Get(), otherElement), 4);
+  EXPECT_EQ(codeIn(second->Get(), otherElement), 3);
+  (*second)->PutResult(asSurface, nullptr, 5);  // replaces the second's own
+  EXPECT_EQ(codeIn(first.Get(), asSurface), 1);
+  EXPECT_EQ(codeIn(second->Get(), asProperty), 5);
+
+  first->RemoveResults();
+  EXPECT_EQ(codeIn(first.Get(), asSurface), -1);
+  EXPECT_EQ(codeIn(second->Get(), asSurface), 5);
+  EXPECT_EQ(codeIn(second->Get(), otherElement), 3);
+  QORExchangeMapping_var third = QORMake<QORExchangeMapping>();
+  third->PutResult(asSurface, nullptr, 6);
+  EXPECT_EQ(codeIn(third.Get(), asProperty), 6);
+  EXPECT_EQ(codeIn(second->Get(), asProperty), 5);
+  second.reset();  // gone with its results
+  EXPECT_EQ(codeIn(third.Get(), asSurface), 6);
+  EXPECT_EQ(codeIn(third.Get(), otherElement), -1);
+  first->PutResult(otherElement, nullptr, 7);
+  EXPECT_EQ(codeIn(first.Get(), otherElement), 7);
+  EXPECT_EQ(first->ResultCount(), 1u);
+}
+
+// The numbers an emptied mapping gave its elements name nothing in the mappings that reuse its
+// chunks, smaller ones too.
+TEST(ExchangeMapping, TheNumbersOfAnEmptiedMappingNameNothingLater) {
+  std::vector<QORVar<QORExchangeMemPoint>> points;
+  for (int i = 0; i < 300; ++i) {
+    const double p[3] = {double(i), 0, 0};
+    points.push_back(QORMake<QORExchangeMemPoint>(p));
+  }
+  const auto element = [&](int i) { return QORBaseUnknown_var(static_cast<QORIExchangePoint*>(points[i].Get())); };
+  {
+    QORExchangeMapping_var first = QORMake<QORExchangeMapping>();
+    for (int i = 0; i < 300; ++i) first->PutResult(element(i), nullptr, 1);
+    EXPECT_EQ(first->ResultCount(), 300u);
+  }
+  for (int round = 0; round < 2; ++round) {
+    QORExchangeMapping_var later = QORMake<QORExchangeMapping>();
+    later->PutResult(element(299 - round), nullptr, 2);
+    for (int i = 0; i < 300; ++i) {
+      QORBaseUnknown_var writer;
+      int code = -1;
+      EXPECT_EQ(later->GetResult(element(i), writer, code), i == 299 - round ? S_OK : S_FALSE) << round << " " << i;
+    }
+  }
 }
 
 // Many results: the table grows past its first sizes and chunks, each element keeps its own

@@ -35,6 +35,35 @@ TEST(StepSettings, DefaultsAndUnknownKeys) {
   for (const auto& key : QORStepSettings::Keys()) EXPECT_FALSE(key.meaning.empty()) << key.name;
 }
 
+// Numbers and the protocol are kept between reads (the writers read them per element): every
+// change, a Set or a Reset, is read back at once, and a refused Set changes nothing.
+TEST(StepSettings, NumbersAndTheProtocolFollowEveryChange) {
+  SettingsGuard guard;
+  auto& s = QORStepSettings::Instance();
+  EXPECT_EQ(s.IntValue("unit"), 0);
+  EXPECT_TRUE(QORStepTools::IsAP214Requested());
+  const std::uint32_t before = s.Generation();
+  ASSERT_EQ(s.Set("unit", "4"), S_OK);
+  EXPECT_NE(s.Generation(), before);
+  EXPECT_EQ(s.IntValue("unit"), 4);
+  EXPECT_EQ(QORStepTools::GetUnit(), 4);
+  const std::uint32_t set = s.Generation();
+  EXPECT_EQ(s.Set("unit", "9"), E_INVALIDARG);
+  EXPECT_EQ(s.Generation(), set);
+  EXPECT_EQ(s.IntValue("unit"), 4);
+  ASSERT_EQ(s.Set("protocol", "IFC4"), S_OK);
+  EXPECT_TRUE(QORStepTools::IsIFC2X3Requested());
+  EXPECT_TRUE(QORStepTools::IsIFC4Requested());
+  EXPECT_EQ(s.IntValue("unit"), 4);
+  ASSERT_EQ(s.Set("unit", "1"), S_OK);
+  EXPECT_EQ(s.IntValue("unit"), 1);
+  s.Reset();
+  EXPECT_EQ(s.IntValue("unit"), 0);
+  EXPECT_FALSE(QORStepTools::IsIFC2X3Requested());
+  EXPECT_TRUE(QORStepTools::IsAP214Requested());
+  EXPECT_EQ(s.IntValue("no_such_key"), 0);
+}
+
 // Every key checks its values when they are set: a refused value leaves the setting as it was,
 // and the refusal names the key, the value and what the key allows.
 TEST(StepSettings, EveryKeyChecksItsValues) {
