@@ -253,7 +253,7 @@ void Host(benchmark::State& state, Model model, int size, int protocol) {
       state.SkipWithError(("the example host failed: " + Slurp(err)).c_str());
       return;
     }
-    // Its own account: "<file>\t<bytes> bytes\t<seconds> s" and "module loaded in <ms> ms".
+    // Its own account: "<file>\t<bytes> bytes\t<seconds> s" and "module <path> loaded in <ms> ms".
     const std::string printed = Slurp(out);
     const auto tab = printed.rfind('\t');
     figures = {seconds,
@@ -262,7 +262,7 @@ void Host(benchmark::State& state, Model model, int size, int protocol) {
                double(timed ? PeakKilobytes(peakFile) : usage.ru_maxrss) * 1024,
                double(fs::file_size(output)),
                tab == std::string::npos ? 0 : std::atof(printed.c_str() + tab + 1),
-               After(Slurp(err), "module loaded in ") / 1e3,
+               After(Slurp(err), " loaded in ") / 1e3,
                p.loadSeconds};
   }
   bench::Keep(output, std::string("host_") + kModelNames[model] + "_" + kProtocols[protocol] + "_" + std::to_string(size) + ".stp");
