@@ -634,14 +634,15 @@ void Walk(const std::map<std::string, xmlcheck::ProductStructure>& xml, const st
   }
 }
 
-// The two-level assembly and the demo in assembly modes 0, 2, 3 and 4 under two schema levels:
+// The two-level assembly, the demo and a single part in assembly modes 0, 2, 3 and 4 under two
+// schema levels:
 // every file valid and every named file there, nothing else in the folder; in mode 3 one file per
 // product, the root's named after the target, each other "<part>-<version>.stpx", and the reader
 // following the root's references finds every product once and every occurrence with its
 // placement as in the one-file export; in mode 4 only the root's file, whose references name no
 // file.
 TEST_F(XmlDataSet, AssemblyModesGiveOneFileOrOneFilePerProduct) {
-  for (const char* name : {"two-level-assembly", "demo"}) {
+  for (const char* name : {"two-level-assembly", "demo", "single-part"}) {
     const QORDXDesign design = Design(name);
     ASSERT_TRUE(design);
     for (const int level : {1, 3}) {
@@ -654,6 +655,8 @@ TEST_F(XmlDataSet, AssemblyModesGiveOneFileOrOneFilePerProduct) {
         ASSERT_EQ(Export(design, Path("out/x.stpx")), S_OK);
         const std::map<std::string, std::string> files = readback::OutputFiles(dir_ / "out");
         const auto xml = Checked(files, level, std::string(name) == "demo");
+        // A single part's geometry, deferred in mode 4, is written all the same.
+        if (std::string(name) == "single-part") EXPECT_TRUE(files.contains("bracket_Rep.stp"));
         std::set<std::string> xmlNames;
         for (const auto& [file, ps] : xml) xmlNames.insert(file);
         DataSetContent content;
@@ -759,6 +762,11 @@ TEST_F(XmlDataSet, RootsAndProductsOfOneIdentifierEachGetAFile) {
     EXPECT_TRUE(said);
     fs::remove_all(dir_ / "out");
   }
+  // A folder in the way of a part's file fails the save, which leaves no file of it.
+  fs::create_directories(dir_ / "out" / "pin-A_1.stpx");
+  EXPECT_TRUE(FAILED(Export(design, Path("out/x.stpx"))));
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"pin-A_1.stpx"});
+  EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
   QORExchangeErr::DeleteInstance();
 }
 
