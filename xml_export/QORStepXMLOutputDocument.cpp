@@ -2,6 +2,9 @@
 // and the geometry files of the representations (the save is QORStepXMLOutputDocumentSave.cpp).
 #include "QORStepXMLOutputDocument.h"
 
+#include <string>
+
+#include "QORDXEnvironmentVariable.h"
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORDXStats.h"
@@ -10,6 +13,7 @@
 #include "QORSTEPOutputDoc.h"
 #include "QORSTEPOutputDocStreamGeo.h"
 #include "QORStepOptions.h"
+#include "QORStepSettings.h"
 #include "QORStepTools.h"
 #include "QORStepXMLAbstractNode.h"
 #include "QORTie.h"
@@ -23,10 +27,16 @@ const QORMetaClass* QORStepXMLOutputDocument::GetMetaObject() const { return Met
 
 QORBaseUnknown* QORStepXMLOutputDocument::CreateComponent() { return new QORStepXMLOutputDocument; }
 
-QORStepXMLOutputDocument::~QORStepXMLOutputDocument() = default;
+QORStepXMLOutputDocument::~QORStepXMLOutputDocument() {
+  if (_SceneGraphOn) _SceneGraph.PrintStatistics();
+  _SceneGraph.Clear();
+}
 
 HRESULT QORStepXMLOutputDocument::Initialize() {
   _AssemblyMode = QORStepTools::GetAsmForExport() & 0xFF;
+  _NoXMLForPart = QORDXEnvironmentVariable::HasBeenSet("QORStepXMLExport_NoXMLForPart");
+  _SceneGraphOn = QORDXEnvironmentVariable::HasBeenSet("QORSTEP_SG");
+  _SinglePart = false;
   ReadGeometryConversionOption();
   return S_OK;
 }
@@ -58,6 +68,12 @@ HRESULT QORStepXMLOutputDocument::GetOptionStatus(const QORUnicodeString& name, 
 
 HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
   if (!input) return E_INVALIDARG;
+  _RootProductCount = 0;
+  QORIExchangeRepresentation_var structure;
+  if (input->GetRepresentation(kQORProductStructureRepresentation, structure) == S_OK)
+    if (const QORIExchangeProductRepresentation_var products(structure); products)
+      if (QORListValQORIExchangeProduct_var roots; SUCCEEDED(products->GetRootProducts(roots)))
+        _RootProductCount = roots.Size();
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
   if (stats) {
     stats->StartMemoryRecord(15);
@@ -78,37 +94,116 @@ HRESULT QORStepXMLOutputDocument::SetLogError(QORIExchangeLogError* log) {
   return S_OK;
 }
 
-QORStepXMLWriterPS* QORStepXMLOutputDocument::GetNonNestedWriter() const { return _Writers.First(); }
+QORStepXMLWriterPS* QORStepXMLOutputDocument::GetNonNestedWriter() const {
+  return PerProductWriters() ? nullptr : _Writers.First();
+}
 
 HRESULT QORStepXMLOutputDocument::GetAssociatedWriterToPartView(const QORStepXMLNode& node,
                                                                 QORStepXMLWriterPS*& writer) const {
   writer = nullptr;
   if (node.IsNull()) return E_INVALIDARG;
+  if (const auto it = _WriterOfView.find(node); it != _WriterOfView.end()) {
+    writer = it->second;
+    return S_OK;
+  }
   QORUnicodeString identifier;
   if (FAILED(QORStepXMLWriterService::GetPartVersionId(node, identifier))) return E_FAIL;
   writer = _Writers.Find(identifier);
   return writer ? S_OK : E_FAIL;
 }
 
+namespace {
+
+// The representation a part's geometry file is made of: exact, else tessellated; null when none.
+QORIExchangeRepresentation_var GeometryOf(const QORIExchangeProduct_var& product) {
+  QORIExchangeInputDocument_var document;
+  QORIExchangeRepresentation_var representation;
+  if (product->GetDocument(document) != S_OK || !document) return representation;
+  for (const char* type : {"BoundaryRepresentation", "TessellatedRepresentation"})
+    if (document->GetRepresentation(type, representation) == S_OK && representation) return representation;
+  return {};
+}
+
+int InstanceCount(const QORIExchangeProduct_var& product) {
+  QORListValQORIExchangeProductInstance_var instances;
+  return SUCCEEDED(product->GetProductInstances(instances)) ? instances.Size() : 0;
+}
+
+}  // namespace
+
+QORUnicodeString QORStepXMLOutputDocument::RootFileName(const QORUnicodeString& identifier) const {
+  QORUnicodeString option;
+  for (int i = 1; i <= _OptionKeys.Size(); ++i)
+    if (_OptionKeys[i] == "RootFilePath") {
+      if (i <= _OptionValues.Size()) option = _OptionValues[i];
+      break;
+    }
+  if (option.IsEmpty()) return {};
+  const QORUnicodeString name = QORDXFileSystem::GetBasename(option) + ".stpx";
+  return _RootProductCount <= 1 ? name : identifier + "-" + name;
+}
+
 HRESULT QORStepXMLOutputDocument::CreateProductReference(const QORIExchangeProduct_var& product,
                                                          const QORUnicodeString& name, QORBaseUnknown_var& out,
-                                                         unsigned char) {
+                                                         unsigned char root) {
   out = nullptr;
   if (QORDisplayAdvController* progress = QORDisplayAdvController::GetCurrentController()) progress->SetText(name);
-  // One writer for the whole structure, made with the first product, whatever the assembly mode.
+  // One writer for the whole structure, made with the first product; in modes 3 and 4 one per
+  // product.
   QORStepXMLWritersMap::Writer_var writer;
-  if (!_Writers.IsEmpty()) {
+  const bool perProduct = PerProductWriters();
+  if (!perProduct && !_Writers.IsEmpty()) {
     writer = _Writers.First();
     if (!writer) return E_FAIL;
   } else {
     writer = QORMake<QORStepXMLWriterPS>();
     writer->Init();
+    if (root && InstanceCount(product) == 0 && _RootProductCount <= 1) _SinglePart = true;
+  }
+  if (perProduct) {
+    writer->SetProduct(product);
+    if (_AssemblyMode == 4 && !root) {
+      // Mode 4 saves the roots' level only.
+      writer->SetToSave(false);
+    } else if (_NoXMLForPart && !root) {
+      // The part's own Part 21 file stands for it: its parents refer to that file. A root keeps
+      // its XML file, which is the target.
+      if (const QORIExchangeRepresentation_var geometry = GeometryOf(product)) {
+        QORUnicodeString repName;
+        geometry->GetName(repName);
+        writer->SetToSave(false);
+        writer->SetFileName(repName + "_Rep.stp");
+      }
+    }
   }
   QORStepXMLNode view;
   writer->WritePart(product, name, view);
   QORUnicodeString identifier;
   if (FAILED(QORStepXMLWriterService::GetPartVersionId(view, identifier))) return E_UNEXPECTED;
-  _Writers.Put(identifier, writer);
+  QORUnicodeString key = identifier;
+  if (perProduct) {
+    if (writer->GetFileName().IsEmpty()) {
+      if (!root)
+        writer->SetFileName(identifier + ".stpx");
+      else if (const QORUnicodeString rootFile = RootFileName(identifier); !rootFile.IsEmpty())
+        writer->SetFileName(rootFile);
+      else if (_RootProductCount > 1)
+        _RootsNamedAtSave.emplace_back(writer.Get(), identifier);
+    }
+    // Two products of one part identifier and version are two files: the second takes "_1".
+    if (!writer->GetFileName().IsEmpty() && writer->IsToSave()) {
+      const QORUnicodeString wanted = writer->GetFileName();
+      writer->SetFileName(_WriterFileNames.Reserve(wanted));
+      if (!(writer->GetFileName() == wanted))
+        if (QORExchangeErr* sink = GetExchangeErr())
+          sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.XMLPartSharesIdentifier",
+                           {name, identifier, writer->GetFileName()});
+    }
+    for (int n = 1; _Writers.Find(key); ++n) key = identifier + "_" + QORUnicodeString(std::to_string(n));
+  }
+  _Writers.Put(key, writer);
+  _WriterOfView[view] = writer.Get();
+  if (_SceneGraphOn) _SceneGraph.AddProduct(product, view);
   out = QORStepXMLAbstractNode::Wrap(view);
   return out ? S_OK : E_FAIL;
 }
@@ -120,8 +215,18 @@ HRESULT QORStepXMLOutputDocument::CreateProductReferenceInstance(const QORBaseUn
   const QORStepXMLNode parentView = QORStepXMLAbstractNode::FromHandle(father);
   const QORStepXMLNode childView = QORStepXMLAbstractNode::FromHandle(child);
   QORStepXMLNode usage;
-  if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(parentView, writer) == S_OK)
-    writer->WriteOccurrence(parentView, childView, instance, usage);
+  if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(parentView, writer) == S_OK) {
+    QORStepXMLNode placedView = childView;
+    if (QORStepXMLWriterPS* childWriter = nullptr;
+        PerProductWriters() && GetAssociatedWriterToPartView(childView, childWriter) == S_OK) {
+      // The parent's document names only files the save holds: in mode 4 no child's.
+      const bool childFileSaved =
+          childWriter->IsToSave() || (_AssemblyMode != 4 && childWriter->GetFileName().EndsWith("_Rep.stp"));
+      writer->WritePartReference(childWriter, placedView, childFileSaved);
+    }
+    writer->WriteOccurrence(parentView, placedView, instance, usage);
+    if (_SceneGraphOn) _SceneGraph.AddInstance(parentView, childView, instance);
+  }
   out = QORStepXMLAbstractNode::Wrap(usage);
   return S_OK;
 }
@@ -151,6 +256,16 @@ HRESULT QORStepXMLOutputDocument::CreateRepReferenceImpl(const QORIExchangeInput
                                                          const QORIExchangeProduct_var& product) {
   if (!_GeometryConversion || !input) return S_OK;
   const QORUnicodeString repName = name2.IsEmpty() ? name1 : name2;
+  if (_AssemblyMode == 4) {
+    _Deferred.push_back({input, repName, product});
+    return S_OK;
+  }
+  return WriteRepresentation(input, repName, product);
+}
+
+HRESULT QORStepXMLOutputDocument::WriteRepresentation(const QORIExchangeInputDocument_var& input,
+                                                      const QORUnicodeString& repName,
+                                                      const QORIExchangeProduct_var& product) {
   if (_WorkingDirectory.IsEmpty()) {
     QORDXFileSystem::RemoveFoldersOfEndedProcesses(QORDXFileSystem::GetTemporaryDirectory());
     QORDXFileSystem::ClearLastError();
@@ -179,6 +294,13 @@ HRESULT QORStepXMLOutputDocument::SaveRepresentation(const QORUnicodeString& dir
                                                      QORIExchangeInputDocument_var input,
                                                      const QORUnicodeString& fileName, QORUnicodeString& path) {
   path = QORDXFileSystem::Join(directory, fileName);
+  // A geometry file is one part's file whatever assembly mode splits the XML: the Part 21 save
+  // writes it as one file.
+  struct OneFileMode {
+    std::string mode = QORStepSettings::Instance().Utf8Value("assembly_mode");
+    OneFileMode() { QORStepSettings::Instance().Set("assembly_mode", "0"); }
+    ~OneFileMode() { QORStepSettings::Instance().Set("assembly_mode", mode.empty() ? "0" : mode); }
+  } oneFile;
   QORIExchangeOutputDocument_var document;
   if (QORStepOptions::IsActiveSTEPPersistenceMode())
     document = QORIExchangeOutputDocument_var(QORMake<QORSTEPOutputDocStreamGeo>().Get());

@@ -8,12 +8,16 @@
 // the document's, which its part's view refers to. SaveAs writes the document and those files
 // beside each other as the ".stpx" or ".stpxZ" target, all of them or none.
 //
-// The writer has no PDM writer; configuration objects, applicative data and ".stpA" targets are
-// not served yet.
+// In assembly modes 3 and 4 every product gets a writer and a file of its own, and an assembly's
+// document refers to each child's file through a reference part view; mode 4 saves only the
+// roots' files. A ".stpa" target is one archive of every file of the save.
+//
+// The writer has no PDM writer; configuration objects and applicative data are not served yet.
 #include "ConfigMngtAbstractFactoryDXTranslator.h"
 #include "QORDXFileSystem.h"
 #include "QORDXSaveFiles.h"
 #include "QORIExchangeTranslator.h"
+#include "QORStepXMLSceneGraph.h"
 #include "QORStepXMLWritersMap.h"
 
 class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTranslator,
@@ -45,15 +49,17 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   // ".stpxZ" target (or with STEP compression on) each of them compressed and named with "Z".
   // Every file is written into a staging folder beside the target first and moved into place
   // only once all were written; a failure leaves none of them and the files they would have
-  // replaced as they were, and says which file failed and why in the error sink. E_INVALIDARG
-  // without path, E_NOTIMPL for ".stpA" targets, E_UNEXPECTED for any other extension, E_FAIL
-  // when there is nothing to save; else the first failure, or S_OK.
+  // replaced as they were, and says which file failed and why in the error sink. A ".stpA" target
+  // is one archive of those files (never compressed themselves) with its index "stpa.ini" naming
+  // the root file. E_INVALIDARG without path, E_UNEXPECTED for any other extension, E_FAIL when
+  // there is nothing to save; else the first failure, or S_OK.
   HRESULT SaveAs(const QORUnicodeString* path) override;
   HRESULT Close() override;
   HRESULT SetLogError(QORIExchangeLogError* log) override;
 
   // ---- QORIExchangeTranslator
-  // The product's part, in the one shared writer; `out` carries its part view.
+  // The product's part, in the one shared writer (in assembly modes 3 and 4 in a writer of its
+  // own); `out` carries its part view.
   HRESULT CreateProductReference(const QORIExchangeProduct_var& product, const QORUnicodeString& name,
                                  QORBaseUnknown_var& out, unsigned char root) override;
   HRESULT UpdateProductReference(const QORIExchangeProduct_var& product, QORBaseUnknown_var& reference) override;
@@ -103,7 +109,7 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                                                         QORListValQORIExchangeRepresentation_var& list) override;
 
   // The writer that writes every product (the writer registered first), null before the first
-  // product.
+  // product and in assembly modes 3 and 4.
   QORStepXMLWriterPS* GetNonNestedWriter() const;
 
   // Writes the representation of `input` as the Part 21 file `fileName` in `directory` (the
@@ -118,6 +124,13 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   ~QORStepXMLOutputDocument() override;
 
  private:
+  bool PerProductWriters() const { return _AssemblyMode == 3 || _AssemblyMode == 4; }
+  // The file name of a root's own writer ("RootFilePath", else empty: the target's name).
+  QORUnicodeString RootFileName(const QORUnicodeString& identifier) const;
+  // Writes the representation's file into the working folder and refers to it from the product's
+  // view.
+  HRESULT WriteRepresentation(const QORIExchangeInputDocument_var& input, const QORUnicodeString& repName,
+                              const QORIExchangeProduct_var& product);
   // The writer of the element's part version; E_INVALIDARG for a null element, E_FAIL when none.
   HRESULT GetAssociatedWriterToPartView(const QORStepXMLNode& node, QORStepXMLWriterPS*& writer) const;
   // The part view written for the product; null when none.
@@ -135,6 +148,24 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   QORDXFileSystem::UniquePath _WorkingDirectory;
   QORDXFileNames _GeometryFileNames;
   int _AssemblyMode = 7;
+  bool _NoXMLForPart = false;
+  bool _SinglePart = false;
+  int _RootProductCount = 0;
+  // Assembly mode 4 writes the representations at the save, of the products whose files it saves.
+  struct DeferredRepresentation {
+    QORIExchangeInputDocument_var input;
+    QORUnicodeString name;
+    QORIExchangeProduct_var product;
+  };
+  std::vector<DeferredRepresentation> _Deferred;
+  // The writer of each part view: two products of one part identifier and version have two.
+  std::unordered_map<QORStepXMLNode, QORStepXMLWriterPS*> _WriterOfView;
+  // Roots of an export of several roots without "RootFilePath", named after their identifier and
+  // the target at the save.
+  std::vector<std::pair<QORStepXMLWriterPS*, QORUnicodeString>> _RootsNamedAtSave;
+  QORDXFileNames _WriterFileNames;
+  QORStepXMLSceneGraph _SceneGraph;
+  bool _SceneGraphOn = false;
   QORIExchangeLogError_var _LogError;
 };
 

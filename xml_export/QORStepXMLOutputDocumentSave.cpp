@@ -9,6 +9,7 @@
 #include "QORDXFileSystem.h"
 #include "QORDXStats.h"
 #include "QORExchangeErr.h"
+#include "QORSTPARootFileWriter.h"
 #include "QORStepTools.h"
 #include "QORStepXMLOutputDocument.h"
 
@@ -52,12 +53,15 @@ bool IsCompressed(const QORUnicodeString& name) { return name.EndsWith("Z") || n
 
 HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
   if (!path) return E_INVALIDARG;
-  const QORUnicodeString extension =
-      QORStepTools::IsActiveSTEPCompress() ? QORUnicodeString(".stpxZ") : QORDXFileSystem::GetExtension(*path);
+  // An archive target stays one archive under the compress setting, of files not compressed
+  // themselves, as the Part 21 save's archives are.
+  const bool archive = QORDXFileSystem::GetExtension(*path).Compare(".stpA") != 0;
+  const QORUnicodeString extension = !archive && QORStepTools::IsActiveSTEPCompress()
+                                         ? QORUnicodeString(".stpxZ")
+                                         : QORDXFileSystem::GetExtension(*path);
   const auto isExtension = [&](const char* e) { return extension.Compare(e) != 0; };
-  if (isExtension(".stpA")) return E_NOTIMPL;
   const bool compressed = isExtension(".stpxZ");
-  if (!compressed && !isExtension(".stpx")) return E_UNEXPECTED;
+  if (!archive && !compressed && !isExtension(".stpx")) return E_UNEXPECTED;
   if (_Writers.IsEmpty()) return E_FAIL;
 
   const QORDXStatsScope timer(168);
@@ -70,6 +74,22 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
   };
   SaveFailure failure;
 
+  // Mode 4 writes the geometry files of the products whose files it saves (the roots') only now.
+  for (const DeferredRepresentation& deferred : _Deferred) {
+    QORStepXMLWriterPS* owner = nullptr;
+    if (GetAssociatedWriterToPartView(GetStepXMLNodeFromExchangeProduct(deferred.product), owner) != S_OK ||
+        !owner->IsToSave())
+      continue;
+    if (const HRESULT hr = WriteRepresentation(deferred.input, deferred.name, deferred.product); FAILED(hr)) return hr;
+  }
+  _Deferred.clear();
+
+  // Roots of several, without a file name of their own, are named after their identifier and the
+  // target.
+  for (const auto& [writer, identifier] : _RootsNamedAtSave)
+    if (writer->GetFileName().IsEmpty()) writer->SetFileName(identifier + "-" + rootName);
+  _RootsNamedAtSave.clear();
+
   // The writers to save, each once (the shared writer has one entry per product).
   std::vector<QORStepXMLWriterPS*> writers;
   for (const auto& [identifier, writer] : _Writers) {
@@ -78,18 +98,24 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
     writers.push_back(writer.Get());
     if (_AssemblyMode == 1 || _AssemblyMode == 2) break;
   }
+  if (_SceneGraphOn) _SceneGraph.BuildOccurrencePaths();
 
   // Every file of the data set gets a name of its own in the target's folder, the XML files
   // first: two referenced files of one name from two folders stay two files.
   QORDXFileNames names(written);
+  QORUnicodeString rootFile;
   for (QORStepXMLWriterPS* writer : writers)
-    if (writer->IsToSave()) names.Reserve(writer->GetFileName());
+    if (writer->IsToSave()) {
+      names.Reserve(writer->GetFileName());
+      if (rootFile.IsEmpty()) rootFile = writer->GetFileName();
+    }
   std::vector<QORUnicodeString> referenced;
   for (QORStepXMLWriterPS* writer : writers)
     if (writer->IsToSave()) writer->CollectReferencedFiles(referenced);
   struct Brought {
     QORUnicodeString from, name;
     bool ours;  // a geometry file of this document's working folder, moved rather than copied
+    QORUnicodeString unpackSuffix;  // not empty: the file is compressed, and stored unpacked
   };
   std::vector<Brought> brought;
   std::unordered_map<QORUnicodeString, QORUnicodeString> relocated;
@@ -99,6 +125,11 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
   int onlyReferences = 0;
   QORDXEnvironmentVariable::GetValue("STEPPDM_OnlyHespaTransfo", onlyReferences);
   for (const QORUnicodeString& reference : referenced) {
+    // The XML files of the save refer to each other by name: they are there already.
+    if (std::any_of(writers.begin(), writers.end(), [&](const QORStepXMLWriterPS* writer) {
+          return writer->IsToSave() && writer->GetFileName() == reference;
+        }))
+      continue;
     QORUnicodeString absolute = reference;
     if (!QORDXFileSystem::IsAbsolute(absolute) && !_WorkingDirectory.IsEmpty())
       absolute = QORDXFileSystem::Join(_WorkingDirectory.Path(), reference);
@@ -110,8 +141,18 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
       failure.Missing(reference);
       break;
     }
-    const QORUnicodeString name = names.Reserve(QORDXFileSystem::GetFileName(file));
-    brought.push_back({file, name, ours});
+    // An archive holds plain files: a geometry file the compress setting wrote compressed is
+    // unpacked into it.
+    QORUnicodeString fileName = QORDXFileSystem::GetFileName(file);
+    const bool unpack = archive && ours && IsCompressed(fileName);
+    QORUnicodeString suffix;
+    if (unpack) {
+      const std::string& text = fileName.ToUTF8();
+      suffix = QORUnicodeString(text.substr(text.size() - 1));
+      fileName = QORUnicodeString(text.substr(0, text.size() - 1));
+    }
+    const QORUnicodeString name = names.Reserve(fileName);
+    brought.push_back({file, name, ours, suffix});
     relocated[reference] = written(name);
   }
   if (failure.Failed()) return failure.Result();
@@ -135,10 +176,11 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
     staged.push_back(writer->GetFileName());
   }
   for (const Brought& file : brought) {
-    const QORUnicodeString to = QORDXFileSystem::Join(staging.Path(), file.name);
+    const QORUnicodeString to = QORDXFileSystem::Join(staging.Path(), file.name + file.unpackSuffix);
     QORDXFileSystem::ClearLastError();
-    if (const HRESULT hr = file.ours ? QORDXFileSystem::Move(file.from, to) : QORDXFileSystem::Copy(file.from, to);
-        FAILED(hr)) {
+    HRESULT hr = file.ours ? QORDXFileSystem::Move(file.from, to) : QORDXFileSystem::Copy(file.from, to);
+    if (SUCCEEDED(hr) && !file.unpackSuffix.IsEmpty()) hr = QORSysUncompressFile(to, file.unpackSuffix);
+    if (FAILED(hr)) {
       failure.Fail(hr, file.name);
       return failure.Result();
     }
@@ -155,9 +197,28 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
       name = name + "Z";
     }
 
+  QORUnicodeString last = written(rootName);
+  if (archive) {
+    // One archive of them all, its index first, naming the root's XML file.
+    const QORUnicodeString archiveName = QORDXFileSystem::GetFileName(*path);
+    const QORUnicodeString archivePath = QORDXFileSystem::Join(staging.Path(), archiveName);
+    std::vector<QORUnicodeString> members;
+    for (const QORUnicodeString& name : staged) members.push_back(QORDXFileSystem::Join(staging.Path(), name));
+    QORDXFileSystem::ClearLastError();
+    if (FAILED(QORSTPARootFileWriter::WriteSTPARootIniFile(archivePath, rootFile.IsEmpty() ? rootName : rootFile))) {
+      failure.Fail(E_FAIL, "stpa.ini");
+      return failure.Result();
+    }
+    QORDXFileSystem::ClearLastError();
+    if (!members.empty() && FAILED(QORDXFileServices::ArchiveFiles(archivePath, members, 5))) {
+      failure.Fail(E_FAIL, archiveName);
+      return failure.Result();
+    }
+    staged = {archiveName};
+    last = archiveName;
+  }
   QORUnicodeString failed;
-  if (const HRESULT hr = QORDXMoveFilesIntoPlace(staging.Path(), staged, targetDir, written(rootName), failed);
-      FAILED(hr))
+  if (const HRESULT hr = QORDXMoveFilesIntoPlace(staging.Path(), staged, targetDir, last, failed); FAILED(hr))
     failure.Fail(hr, failed);
   return failure.Result();
 }

@@ -59,6 +59,12 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   HRESULT WriteOccurrence(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
                           const QORIExchangeProductInstance_var& instance, QORStepXMLNode& relationship);
 
+  // The part that `other` saves, as a part view of this document classified "specified reference"
+  // (one per other writer), with a document assignment (role "assembly") of the other's file
+  // when `assignFile`; `view` receives it. E_FAIL without other writer or product, S_FALSE and a
+  // null view when this document is not to be saved.
+  HRESULT WritePartReference(const QORStepXMLWriterPS* other, QORStepXMLNode& view, bool assignFile = true);
+
   // ---- Files the document refers to
   // A "DocumentAssignment" (role "mandatory") under `holder` of a new digital file for `path`:
   // role "geometry" a Part 21 geometry file, "assembly" or "dictionary" an XML document of the
@@ -103,5 +109,7 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   QORStepXMLNode _Root;
   // The "Part" of each identification, so that further versions of a part share it.
   std::unordered_map<QORUnicodeString, QORStepXMLNode> _PartsByIdentifier;
+  // The reference part view of each other writer's part.
+  std::unordered_map<const QORStepXMLWriterPS*, QORStepXMLNode> _ReferencedPartViews;
   bool _PDM = false;
 };

@@ -99,3 +99,19 @@ HRESULT QORStepXMLWriterPS::WriteOccurrence(const QORStepXMLNode& parentView, co
   relationship = usage;
   return S_OK;
 }
+
+HRESULT QORStepXMLWriterPS::WritePartReference(const QORStepXMLWriterPS* other, QORStepXMLNode& view, bool assignFile) {
+  view = {};
+  if (!other || !other->GetProduct()) return E_FAIL;
+  if (!_ToSave) return S_FALSE;
+  if (const auto it = _ReferencedPartViews.find(other); it != _ReferencedPartViews.end()) {
+    view = it->second;
+    return S_OK;
+  }
+  QORStepXMLNode part, version;
+  CreatePartElements(other->GetProduct(), part, version, view, true);
+  if (view.IsNull()) return E_FAIL;
+  if (assignFile) AssignDocument(view, other->GetFileName(), "assembly");
+  _ReferencedPartViews.emplace(other, view);
+  return S_OK;
+}

@@ -57,6 +57,8 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "replaced."},
     {"QORStepMsg", "QORStepMsg.Exp.FileNotWritten",
      "File /p1 could not be written: the save is given up and leaves no file of it behind. Cause: /p2."},
+    {"QORStepMsg", "QORStepMsg.Exp.XMLPartSharesIdentifier",
+     "Product /p1 has the part identifier and version /p2 of another product: its XML file is /p3."},
     {"QORStepMsg", "QORStepMsg.Exp.ReferencedFileMissing",
      "File /p1, which the data set refers to, does not exist: the save is given up and leaves no file of it behind."},
     {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten",

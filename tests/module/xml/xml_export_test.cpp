@@ -560,3 +560,286 @@ TEST_F(XmlGeometryFiles, ReferencedFilesKeepTheirOwnNamesOrFailTheSave) {
 }
 
 }  // namespace
+
+// --- One file per part, and the archive of a data set -----------------------------------------
+
+// What a save wrote, as the folder (or the archive in it) holds it: each XML file through the
+// schema check and the uid check, each Part 21 file through the schema check, each file that a
+// "DigitalFile" names present. By file name, the product structure of each XML file.
+class XmlDataSet : public XmlGeometryFiles {
+ protected:
+  // With `solids`, OpenCASCADE reads a solid in each Part 21 file.
+  std::map<std::string, xmlcheck::ProductStructure> Checked(const std::map<std::string, std::string>& files, int level,
+                                                            bool solids = false) {
+    std::map<std::string, xmlcheck::ProductStructure> xml;
+    fs::create_directories(dir_ / "read");
+    for (const auto& [name, text] : files) {
+      SCOPED_TRACE(name);
+      if (name.ends_with(".stp")) {
+        EXPECT_TRUE(stepcheck::Check(stepcheck::ReadText(text)).empty());
+        if (solids) EXPECT_GT(VolumeOf(text), 0.0);
+      } else if (name.ends_with(".stpx")) {
+        const fs::path plain = dir_ / "read" / name;
+        std::ofstream(plain, std::ios::binary) << text;
+        xml[name] = CheckedFile(plain.string(), level);
+      }
+    }
+    for (const auto& [name, ps] : xml)
+      for (const xmlcheck::File& file : ps.files) EXPECT_TRUE(files.contains(file.locationId)) << name << " names " << file.locationId;
+    fs::remove_all(dir_ / "read");
+    return xml;
+  }
+  // The files of a folder holding only `archive`: its members, by name.
+  static std::map<std::string, std::string> Members(const fs::path& folder, const std::string& archive) {
+    std::map<std::string, std::string> members;
+    for (const auto& [name, text] : readback::OutputFiles(folder)) {
+      EXPECT_TRUE(name.starts_with(archive + "/")) << name;
+      members[name.substr(archive.size() + 1)] = text;
+    }
+    return members;
+  }
+};
+
+// Each product's part (not a reference to it) once, and each occurrence by child part,
+// identifier and placement texts, read from `root` and the files its "assembly" document
+// assignments name, as a reader of the data set finds them.
+struct DataSetContent {
+  std::multiset<std::string> parts;
+  std::set<std::tuple<std::string, std::string, std::string, std::string>> occurrences;
+};
+void Walk(const std::map<std::string, xmlcheck::ProductStructure>& xml, const std::string& name,
+          std::set<std::string>& visited, DataSetContent& content) {
+  if (!visited.insert(name).second) return;
+  const auto it = xml.find(name);
+  if (it == xml.end()) {
+    ADD_FAILURE() << "no file " << name;
+    return;
+  }
+  const xmlcheck::ProductStructure& ps = it->second;
+  for (const xmlcheck::Part& part : ps.parts) {
+    const xmlcheck::PartView& view = part.versions.at(0).views.at(0);
+    bool reference = false;
+    for (const xmlcheck::DocumentAssignment& assignment : view.documents)
+      if (const xmlcheck::File* file = ps.FileByUid(assignment.assigned); file && file->fileType == "structured product data") {
+        reference = true;
+        Walk(xml, file->locationId, visited, content);
+      }
+    if (!reference && view.classifications.empty()) content.parts.insert(part.id);
+  }
+  for (const xmlcheck::Usage& usage : ps.usages) {
+    const xmlcheck::Occurrence* occurrence = ps.OccurrenceByUid(usage.occurrence);
+    ASSERT_NE(occurrence, nullptr);
+    content.occurrences.insert(
+        {ps.OwnerOfView(usage.childView).first->id, occurrence->id, usage.rotationText, usage.translationText});
+  }
+}
+
+// The two-level assembly, the demo and a single part in assembly modes 0, 2, 3 and 4 under two
+// schema levels:
+// every file valid and every named file there, nothing else in the folder; in mode 3 one file per
+// product, the root's named after the target, each other "<part>-<version>.stpx", and the reader
+// following the root's references finds every product once and every occurrence with its
+// placement as in the one-file export; in mode 4 only the root's file, whose references name no
+// file.
+TEST_F(XmlDataSet, AssemblyModesGiveOneFileOrOneFilePerProduct) {
+  for (const char* name : {"two-level-assembly", "demo", "single-part"}) {
+    const QORDXDesign design = Design(name);
+    ASSERT_TRUE(design);
+    for (const int level : {1, 3}) {
+      Set("xml_schema", kLevels[level]);
+      DataSetContent single;
+      for (const char* mode : {"0", "2", "3", "4"}) {
+        SCOPED_TRACE(std::string(name) + " " + kLevels[level] + " mode " + mode);
+        Set("assembly_mode", mode);
+        fs::create_directories(dir_ / "out");
+        ASSERT_EQ(Export(design, Path("out/x.stpx")), S_OK);
+        const std::map<std::string, std::string> files = readback::OutputFiles(dir_ / "out");
+        const auto xml = Checked(files, level, std::string(name) == "demo");
+        // A single part's geometry, deferred in mode 4, is written all the same.
+        if (std::string(name) == "single-part") EXPECT_TRUE(files.contains("bracket_Rep.stp"));
+        std::set<std::string> xmlNames;
+        for (const auto& [file, ps] : xml) xmlNames.insert(file);
+        DataSetContent content;
+        std::set<std::string> visited;
+        Walk(xml, "x.stpx", visited, content);
+        EXPECT_EQ(visited, xmlNames);
+        std::set<std::string> expectedXml = {"x.stpx"};
+        if (std::string(mode) == "3")
+          for (const QORExchangeMemProduct_var& product : Memory(design).DesignProducts())
+            if (const std::string id = product->Identifier().ToUTF8(); id != xml.at("x.stpx").parts.front().id)
+              expectedXml.insert(id + (product->Version().IsEmpty() ? "" : "-" + product->Version().ToUTF8()) + ".stpx");
+        EXPECT_EQ(xmlNames, expectedXml);
+        if (std::string(mode) == "0") {
+          single = content;
+          EXPECT_EQ(single.parts.size(), Memory(design).DesignProducts().size());
+        } else if (std::string(mode) == "4") {
+          // The root's own level: its file, its parts' references without file.
+          EXPECT_EQ(content.occurrences, single.occurrences);
+          for (const xmlcheck::Part& part : xml.at("x.stpx").parts)
+            if (part.id != xml.at("x.stpx").parts.front().id)
+              EXPECT_TRUE(part.versions.at(0).views.at(0).documents.empty()) << part.id;
+        } else {
+          EXPECT_EQ(content.parts, single.parts);
+          EXPECT_EQ(content.occurrences, single.occurrences);
+        }
+        fs::remove_all(dir_ / "out");
+        EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+      }
+    }
+  }
+}
+
+// The two-level assembly with a second root (an assembly of the same pin) and a second product of
+// the pin's identifier and version placed in the first root.
+QORDXDesign TwoRootsDesign(const fs::path& file) {
+  std::string text = readback::ReadAll(kDesigns / "two-level-assembly.json");
+  const std::string products = "\"products\": [";
+  text.replace(text.find(products), products.size(),
+               "\"roots\": [\"hinge\", \"bracket\"],\n  \"products\": [\n"
+               "    { \"id\": \"bracket\", \"version\": \"C\", \"name\": \"Bracket\",\n"
+               "      \"instances\": [ { \"id\": \"pin.9\", \"product\": \"pin\", \"translation\": [0, 9, 0] } ] },\n"
+               "    { \"key\": \"pin-b\", \"id\": \"pin\", \"version\": \"A\", \"name\": \"Other pin\", \"source\": 1,\n"
+               "      \"representations\": [ { \"type\": \"BoundaryRepresentation\", \"name\": \"pinb\" } ] },");
+  const std::string lastInstance = "\"translation\": [20.0, 0.0, 5.0]\n        }";
+  text.replace(text.find(lastInstance), lastInstance.size(),
+               lastInstance + ",\n        { \"id\": \"pin.3\", \"product\": \"pin-b\", \"translation\": [0, 0, 30] }");
+  std::ofstream(file) << text;
+  std::string error;
+  QORDXDesign design = LoadDesignFile(file.string(), error);
+  EXPECT_TRUE(design) << error;
+  return design;
+}
+
+// Two roots in mode 3: with "RootFilePath" each root's file is its identifier, "-" and the
+// option's name; without it, its identifier, "-" and the target's name. A second product of one
+// identifier and version keeps a file of its own ("_1"), which the report names, and each pin
+// occurrence is placed on the reference of its own product's file.
+TEST_F(XmlDataSet, RootsAndProductsOfOneIdentifierEachGetAFile) {
+  QORExchangeErr* sink = QORExchangeErr::CreateInstance();
+  Set("xml_schema", kLevels[3]);
+  const QORDXDesign design = TwoRootsDesign(dir_ / "roots.json");
+  ASSERT_TRUE(design);
+  Set("assembly_mode", "3");
+  const std::set<std::string> parts = {"pin-A.stpx", "pin-A_1.stpx", "plate-A.stpx", "pin_Rep.stp", "pinb_Rep.stp",
+                                       "plate_Rep.stp"};
+  for (const bool option : {true, false}) {
+    SCOPED_TRACE(option ? "RootFilePath" : "target");
+    sink->Clear();
+    fs::create_directories(dir_ / "out");
+    QORListValQORUnicodeString keys, values;
+    if (option) {
+      keys.Append(QORUnicodeString("RootFilePath"));
+      values.Append(QORUnicodeString("/elsewhere/top.stp"));
+    }
+    ASSERT_EQ(Export(design, Path("out/x.stpx"), keys, values), S_OK);
+    const std::string root = option ? "top.stpx" : "x.stpx";
+    std::set<std::string> expected = parts;
+    expected.insert({"hinge-B-" + root, "bracket-C-" + root});
+    EXPECT_EQ(Names(dir_ / "out"), expected);
+    const auto xml = Checked(readback::OutputFiles(dir_ / "out"), 3);
+    DataSetContent content;
+    std::set<std::string> visited;
+    Walk(xml, "hinge-B-" + root, visited, content);
+    Walk(xml, "bracket-C-" + root, visited, content);
+    EXPECT_EQ(content.parts, (std::multiset<std::string>{"bracket", "hinge", "pin", "pin", "plate"}));
+    EXPECT_EQ(content.occurrences.size(), 5u);
+    // pin.3 is placed on the reference of the second pin's file.
+    const xmlcheck::ProductStructure& hinge = xml.at("hinge-B-" + root);
+    std::map<std::string, std::string> fileOfOccurrence;
+    for (const xmlcheck::Usage& usage : hinge.usages) {
+      const xmlcheck::PartView* view = nullptr;
+      for (const xmlcheck::Part& part : hinge.parts)
+        for (const xmlcheck::PartView& v : part.versions.at(0).views)
+          if (v.uid == usage.childView) view = &v;
+      ASSERT_NE(view, nullptr);
+      ASSERT_EQ(view->documents.size(), 1u);
+      fileOfOccurrence[hinge.OccurrenceByUid(usage.occurrence)->id] = hinge.FileByUid(view->documents[0].assigned)->locationId;
+    }
+    EXPECT_EQ(fileOfOccurrence, (std::map<std::string, std::string>{
+                                    {"plate.1", "plate-A.stpx"}, {"pin.1", "pin-A.stpx"}, {"pin.2", "pin-A.stpx"}, {"pin.3", "pin-A_1.stpx"}}));
+    bool said = false;
+    for (const QORExchangeErr::Message& m : sink->GetMessages()) said = said || m.Render().ToUTF8().find("pin-A_1.stpx") != std::string::npos;
+    EXPECT_TRUE(said);
+    fs::remove_all(dir_ / "out");
+  }
+  // A folder in the way of a part's file fails the save, which leaves no file of it.
+  fs::create_directories(dir_ / "out" / "pin-A_1.stpx");
+  EXPECT_TRUE(FAILED(Export(design, Path("out/x.stpx"))));
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"pin-A_1.stpx"});
+  EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+  QORExchangeErr::DeleteInstance();
+}
+
+// "x.stpa" with stpa_with_stpx=1, in the assembly modes and under the compress setting: one archive
+// and nothing else in the folder, whose "stpa.ini" names "x.stpx" and which holds every XML and
+// geometry file of the save, each valid, none compressed; a failed save leaves no archive.
+TEST_F(XmlDataSet, AnStpaTargetIsOneArchiveOfTheDataSet) {
+  const QORDXDesign design = Design("two-level-assembly");
+  Set("stpa_with_stpx", "1");
+  Set("xml_schema", kLevels[3]);
+  const std::set<std::string> geometry = {"pin_Rep.stp", "plate_Rep.stp"};
+  for (const char* mode : {"0", "3"})
+    for (const char* compress : {"0", "1"}) {
+      SCOPED_TRACE(std::string("mode ") + mode + " compress " + compress);
+      Set("assembly_mode", mode);
+      Set("compress", compress);
+      fs::create_directories(dir_ / "out");
+      ASSERT_EQ(Export(design, Path("out/x.stpa")), S_OK);
+      EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"x.stpa"});
+      const std::map<std::string, std::string> members = Members(dir_ / "out", "x.stpa");
+      std::set<std::string> names, expected = geometry;
+      for (const auto& [name, text] : members) names.insert(name);
+      expected.insert({"stpa.ini", "x.stpx"});
+      if (std::string(mode) == "3") expected.insert({"pin-A.stpx", "plate-A.stpx"});
+      EXPECT_EQ(names, expected);
+      const std::string ini = members.count("stpa.ini") ? members.at("stpa.ini") : "";
+      EXPECT_TRUE(std::regex_search(ini, std::regex(R"(\[root files\][\s\S]*Names\s*=\s*x\.stpx)"))) << ini;
+      Checked(members, 3);
+      fs::remove_all(dir_ / "out");
+      EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+    }
+  // A folder in the archive's way fails the save and leaves only that folder.
+  Set("compress", "0");
+  fs::create_directories(dir_ / "out" / "x.stpa");
+  EXPECT_TRUE(FAILED(Export(design, Path("out/x.stpa"))));
+  EXPECT_EQ(Names(dir_ / "out"), std::set<std::string>{"x.stpa"});
+  EXPECT_TRUE(fs::is_directory(dir_ / "out" / "x.stpa"));
+  EXPECT_EQ(Names(dir_ / "tmp"), std::set<std::string>{});
+}
+
+// "QORSTEP_SG": the example host reports the occurrence paths and products of the export.
+TEST_F(XmlDataSet, TheAssemblyGraphCountsOccurrencesAndProducts) {
+  const std::string design = (kDesigns / "two-level-assembly.json").string();
+  for (const char* mode : {"0", "3"}) {
+    const hosttest::HostRun run = hosttest::RunHost(
+        "QORSTEP_SG=1", std::string("--set assembly_mode=") + mode + " " + design + " " + Path(std::string("sg") + mode + ".stpx"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("nb_occurrences_sg : 4"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nb_products_sg : 3"), std::string::npos) << run.output;
+  }
+  const hosttest::HostRun quiet = hosttest::RunHost("", design + " " + Path("quiet.stpx"));
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("nb_products_sg"), std::string::npos) << quiet.output;
+}
+
+// "QORStepXMLExport_NoXMLForPart" in mode 3: the parts with geometry get no XML file of their own
+// and the assembly's references name their geometry files; in mode 0 it changes nothing.
+TEST_F(XmlDataSet, WithoutXmlForPartsAssembliesReferToTheirGeometryFiles) {
+  const testenv::ScopedEnv noXml("QORStepXMLExport_NoXMLForPart", true);
+  const QORDXDesign design = Design("two-level-assembly");
+  Set("xml_schema", kLevels[3]);
+  for (const char* mode : {"3", "0"}) {
+    SCOPED_TRACE(mode);
+    Set("assembly_mode", mode);
+    fs::create_directories(dir_ / "out");
+    ASSERT_EQ(Export(design, Path("out/x.stpx")), S_OK);
+    EXPECT_EQ(Names(dir_ / "out"), (std::set<std::string>{"x.stpx", "pin_Rep.stp", "plate_Rep.stp"}));
+    const auto xml = Checked(readback::OutputFiles(dir_ / "out"), 3);
+    const xmlcheck::ProductStructure& ps = xml.at("x.stpx");
+    EXPECT_EQ(ps.parts.size(), 3u);
+    std::set<std::string> named;
+    for (const xmlcheck::File& file : ps.files) named.insert(file.locationId);
+    EXPECT_EQ(named, (std::set<std::string>{"pin_Rep.stp", "plate_Rep.stp"}));
+    fs::remove_all(dir_ / "out");
+  }
+}

@@ -311,7 +311,7 @@ TEST_F(XmlProductStructure, AWriterSavesItsDocumentOnce) {
 
 // The document writes ".stpx" and ".stpxZ" targets (a ".stpx" one compressed under the compress
 // setting); the archived form is not written yet.
-TEST_F(XmlProductStructure, TheDocumentSavesStpxAndStpxZTargets) {
+TEST_F(XmlProductStructure, TheDocumentSavesStpxStpxZAndStpATargets) {
   struct Case {
     const char* target;  // null: no path
     bool compress;
@@ -319,7 +319,7 @@ TEST_F(XmlProductStructure, TheDocumentSavesStpxAndStpxZTargets) {
     const char* written;
   } cases[] = {
       {"a.stpx", false, S_OK, "a.stpx"}, {"a.STPX", false, S_OK, "a.stpx"}, {"a.stpxZ", false, S_OK, "a.stpxZ"},
-      {"a.stpA", false, E_NOTIMPL, nullptr}, {"a.stpx", true, S_OK, "a.stpxZ"}, {"a.stp", false, E_UNEXPECTED, nullptr},
+      {"a.stpA", false, S_OK, "a.stpA"}, {"a.stpA", true, S_OK, "a.stpA"}, {"a.stpx", true, S_OK, "a.stpxZ"}, {"a.stp", false, E_UNEXPECTED, nullptr},
       {nullptr, false, E_INVALIDARG, nullptr},
   };
   for (const Case& c : cases) {

@@ -39,6 +39,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.DateTime.NotISO", 1},
     {"QORStepMsg", "QORStepMsg.Exp.DegeneratedAlternateContextProduct", 0},
     {"QORStepMsg", "QORStepMsg.Exp.FileNotWritten", 2},
+    {"QORStepMsg", "QORStepMsg.Exp.XMLPartSharesIdentifier", 3},
     {"QORStepMsg", "QORStepMsg.Exp.ReferencedFileMissing", 1},
     {"QORStepMsg", "QORStepMsg.Exp.SaveCancelled", 0},
     {"QORStepMsg", "QORStepMsg.Exp.NoFileReferences", 3},
