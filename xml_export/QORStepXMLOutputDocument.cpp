@@ -301,6 +301,13 @@ HRESULT QORStepXMLOutputDocument::SaveRepresentation(const QORUnicodeString& dir
     OneFileMode() { QORStepSettings::Instance().Set("assembly_mode", "0"); }
     ~OneFileMode() { QORStepSettings::Instance().Set("assembly_mode", mode.empty() ? "0" : mode); }
   } oneFile;
+  // The host's bar follows the XML save, which only grows: a part's file, saved on the way,
+  // would start it again from nothing.
+  struct QuietProgress {
+    QORDisplayAdvController* held = QORDisplayAdvController::GetCurrentController();
+    QuietProgress() { QORDisplayAdvController::SetCurrentController(nullptr); }
+    ~QuietProgress() { QORDisplayAdvController::SetCurrentController(held); }
+  } quiet;
   QORIExchangeOutputDocument_var document;
   if (QORStepOptions::IsActiveSTEPPersistenceMode())
     document = QORIExchangeOutputDocument_var(QORMake<QORSTEPOutputDocStreamGeo>().Get());

@@ -8,6 +8,7 @@
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORDXStats.h"
+#include "QORDisplayAdvController.h"
 #include "QORExchangeErr.h"
 #include "QORSTPARootFileWriter.h"
 #include "QORStepTools.h"
@@ -220,5 +221,9 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
   QORUnicodeString failed;
   if (const HRESULT hr = QORDXMoveFilesIntoPlace(staging.Path(), staged, targetDir, last, failed); FAILED(hr))
     failure.Fail(hr, failed);
+  // The data set is in place: the host's bar is full.
+  if (QORDisplayAdvController* progress = QORDisplayAdvController::GetCurrentController();
+      progress && SUCCEEDED(failure.Result()))
+    progress->SetProgress(progress->GetMaximum());
   return failure.Result();
 }

@@ -417,6 +417,9 @@ TEST_F(SaveFiles, TheProgressOfASaveOnlyGrows) {
       {"demo", "AP214", "0", "out.stp"},          {"demo", "AP214", "2", "out.stp"},
       {"demo", "AP242E4", "3", "out.stpZ"},       {"two-level-assembly.json", "AP214", "2", "out.stp"},
       {"two-level-assembly.json", "AP203", "4", "out.stp"}, {"demo", "IFC4", "0", "out.ifc"},
+      // The XML saves write a Part 21 file per part on the way.
+      {"demo", "AP242E4", "0", "out.stpx"},       {"two-level-assembly.json", "AP214", "3", "out.stpxZ"},
+      {"demo", "AP214", "0", "out.stpA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.design) + " " + c.protocol + " mode " + c.mode);
