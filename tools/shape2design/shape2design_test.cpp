@@ -1279,7 +1279,7 @@ TEST_F(Shape2Design, BadInput) {
 
 // ---------------------------------------------------------------------------------------------
 // STEP files of our own (testdata/): box.stp, a red box; rig.stp, an assembly whose part Bracket
-// is made of two representations of no product of their own; tessellated_aspect.stp, a part whose
+// is made of two representations of no product of their own; tessellated_sub_shape.stp, a part whose
 // only shape is a tessellated solid through a shape aspect.
 
 std::string Fixture(const std::string& name) { return (fs::path(SHAPE2DESIGN_TESTDATA) / name).string(); }
@@ -1344,7 +1344,7 @@ TEST_F(Shape2Design, BrokenStepFilesAreRefused) {
       {"a line origin at 1e17 along the line (hours in the reader)", "box.stp",
        {{lineOrigin, "#26=CARTESIAN_POINT('Line Origine',(0.,1.E+17,30.));"}},
        {"#26 CARTESIAN_POINT: 1e+17 mm lies beyond the modeller's size box"}},
-      {"a product whose only shape is a tessellated solid through a shape aspect", "tessellated_aspect.stp", {},
+      {"a product whose only shape is a tessellated solid through a shape aspect", "tessellated_sub_shape.stp", {},
        {"warning: names of solids, faces and edges left out: #17 SHAPE_REPRESENTATION holds an item that "
         "OpenCASCADE cannot read (item 2)",
         "the model holds no geometry"}},
