@@ -9,6 +9,7 @@
 // organisation), its name the part's name (the identifier when it has none), its version text
 // the version's identifier ("/NULL" when empty), its description the version's description;
 // an instance's identifier is its occurrence's identifier, its name the usage's description.
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -91,6 +92,12 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The element of the product instance recorded under the key in the assembly data mapping.
   HRESULT GetInstanceNode(const QORUnicodeString& instanceKey, QORStepXMLNode& node) const;
   HRESULT AddNumericValue(const QORStepXMLNode& parent, double value, const QORUnicodeString& name);
+  // A "PropertyValueAssignment" under `holder`, classified `classification` (element key
+  // `kind`), of one numerical value per entry, in key order: named by the key, holding its value
+  // text, counted in the unit "each" and defined by the document's "quality property" definition
+  // of property type `kind`. E_FAIL without document.
+  HRESULT WriteQualityProperties(const QORStepXMLNode& holder, const QORUnicodeString& classification,
+                                 const QORUnicodeString& kind, std::map<QORUnicodeString, QORUnicodeString> values);
 
  protected:
   ~QORStepXMLWriterPS() override;
