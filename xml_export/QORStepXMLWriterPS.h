@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QORIExchange.h"
+#include "QORIExchangeAnnotationSet.h"
 #include "QORStepXMLNode.h"
 #include "QORStepXMLWriterService.h"
 
@@ -99,6 +100,44 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   HRESULT WriteQualityProperties(const QORStepXMLNode& holder, const QORUnicodeString& classification,
                                  const QORUnicodeString& kind, std::map<QORUnicodeString, QORUnicodeString> values);
 
+  // ---- Semantic PMI: shape elements, datums and datum systems (QORStepXMLWriterPSPMI.cpp)
+  // Shape elements, datums, targets and systems go under the part view of the handle's part key;
+  // without one nothing is made, the handle gets no key, the log says why, and the result is
+  // E_FAIL. A shape element's "Description" comes before its "Name", as the schema orders them.
+  // "xsi:type" "n0:" and the type; E_FAIL for an empty type.
+  HRESULT CreateShapeElement(const QORUnicodeString& name, const QORUnicodeString& type,
+                             const QORUnicodeString& description, PMIElementHandle* handle);
+  // As CreateShapeElement, without "xsi:type" for an empty type name.
+  HRESULT CreateShapeElementFromIdentification(const ShapeAspectIdentification& identification,
+                                               PMIElementHandle* handle);
+  // The list `listName` of references under `parent`, one per entry; a geometry entry becomes a
+  // shape element of its own under `parent`, before the list. E_FAIL at the first null entry or
+  // empty key, what came before it written.
+  HRESULT AddComponents(const QORUnicodeString& listName, const QORStepXMLNode& parent,
+                        const QORListValQORExchangePMIComponentEntry& entries);
+  // One `element` holding a reference `reference` per component entry. E_FAIL at the first null
+  // entry, geometry entry or empty key.
+  HRESULT AddReferenceList(const QORUnicodeString& element, const QORUnicodeString& reference,
+                           const QORStepXMLNode& parent, const QORListValQORExchangePMIComponentEntry& entries);
+  // "RepresentedGeometry" referring to the "ExternalRefBaseObject" of the item's entity in its
+  // file, written once per file and entity.
+  HRESULT AddGeometryReference(const QORStepXMLNode& shapeElement, const GeometricItemForPMI& item,
+                               const QORUnicodeString& name = "RepresentedGeometry");
+  HRESULT AddReference(const QORUnicodeString& name, const QORUnicodeString& key, const QORStepXMLNode& parent);
+  HRESULT AddElementWithChild(const QORStepXMLNode& parent, QORStepXMLNode& element, const QORUnicodeString& name,
+                              const QORUnicodeString& child, const QORUnicodeString& value, bool reference,
+                              bool uid);
+  HRESULT AddNestedChild(const QORStepXMLNode& parent, const QORUnicodeString& name, const QORUnicodeString& child,
+                         const QORUnicodeString& value, bool reference, bool uid);
+  HRESULT AddDatumReferenceCompartment(const QORStepXMLNode& system, const QORUnicodeString& datumKey,
+                                       PMIElementHandle* handle);
+  HRESULT AddDatumReferenceElement(const QORStepXMLNode& compartment, const QORUnicodeString& datumKey,
+                                   PMIElementHandle* handle);
+  HRESULT AddModifier(const QORStepXMLNode& element, const QORUnicodeString& name, const QORUnicodeString& text);
+  HRESULT AddDatumTargetReference(const QORStepXMLNode& datum, const QORUnicodeString& targetKey);
+  // The part view of a part key; null when none.
+  QORStepXMLNode PartViewOf(const QORUnicodeString& partKey) const;
+
  protected:
   ~QORStepXMLWriterPS() override;
 
@@ -119,4 +158,6 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The reference part view of each other writer's part.
   std::unordered_map<const QORStepXMLWriterPS*, QORStepXMLNode> _ReferencedPartViews;
   bool _PDM = false;
+  // The "ExternalRefBaseObject" of each geometry file and entity.
+  std::unordered_map<QORUnicodeString, QORUnicodeString> _ExternalReferenceUids;
 };
