@@ -252,6 +252,22 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   HRESULT CreatePropertyDefinition(const QORUnicodeString& identifier, const QORUnicodeString& type,
                                    QORDXUnicodeString& uid);
 
+  // ---- Coordinate spaces and centres of mass
+  // A geometric coordinate space in the data container ("GeometricCoordinateSpace" at XML schema
+  // level 0, else a "RepresentationContext" of that type) with the dimension count and a unit
+  // reference per record. Never null once the document exists.
+  QORStepXMLNode CreateGeometricCoordinateSpace(const QORUnicodeString& dimensionCount,
+                                                const std::vector<QORStepXMLUnitRecord>& units);
+  // A "ShapeDependentProperty" of type "n0:CentreOfMass" under `parent`, of that identifier and
+  // role, whose point holds the coordinates text in a millimetre coordinate space of its own (in
+  // the property at level 0, as a cartesian point of the space at the other levels).
+  // `coordinates` receives the element holding the text, so that it can be rewritten later.
+  QORStepXMLNode CreateCentreOfMass(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
+                                    const QORUnicodeString& role, const QORUnicodeString& coordinatesText,
+                                    QORStepXMLNode& coordinates);
+  QORStepXMLNode CreateCentreOfMassForPart(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
+                                           const QORUnicodeString& role, const QORUnicodeString& coordinatesText);
+
  protected:
   ~QORStepXMLWriterService() override;
 

@@ -3,11 +3,9 @@
 #include <fstream>
 #include <regex>
 
-#include "QORBrylToStep.h"
 #include "QORDXThreadPool.h"
 #include "QORExchangeDesign.h"
 #include "QORMathTransformation.h"
-#include "QORStepOptions.h"
 #include "XmlTestSupport.h"
 #include "checks/XsdCheck.h"
 #include "module/ScopedEnv.h"
@@ -19,17 +17,7 @@ std::string FileText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class XmlParallelWrite : public xmltest::XmlTest {
- protected:
-  HRESULT Export(const QORDXDesign& design, const std::string& path) {
-    QORBaseUnknown_var input(design.Get()), none;
-    auto task = QORMake<QORBrylToStep>();
-    task->Initialize(input, none, {}, path.c_str());
-    const HRESULT hr = task->PerformDXTask();
-    QORStepOptionsFromVorn::DeleteInstance();
-    return hr;
-  }
-};
+class XmlParallelWrite : public xmltest::XmlTest {};
 
 // The suggested thread count of the platform's pool, set for the life of the guard.
 struct SuggestedThreads {
@@ -60,7 +48,7 @@ TEST_F(XmlParallelWrite, AWholeExportGivesTheSequentialFile) {
   for (const std::size_t threads : {1, 2, 3, 8, 16}) {
     SCOPED_TRACE(threads);
     const SuggestedThreads suggested(threads);
-    ASSERT_EQ(Export(design, Path("x.stpx")), S_OK);
+    ASSERT_EQ(xmltest::ExportDesign(design, Path("x.stpx")), S_OK);
     const std::string text = std::regex_replace(FileText(Path("x.stpx")), stamp, "");
     if (threads == 1) {
       sequential = text;
