@@ -247,7 +247,9 @@ HRESULT QORStepXMLWriterPS::WritePartContent(const QORIExchangeProduct_var& prod
   if (!_Service || !product) return E_FAIL;
   if (const ProductTexts texts = TextsOf(product); !texts.description.IsEmpty())
     _Service->CreateDescription(partVersion, texts.description);
-  const bool assemblyProperties = QORStepTools::GetStepOptions() && QORStepOptions::AssemblyPropertiesRequested();
+  // The setting alone decides: the STEP options object exists only once a Part 21 save of the
+  // process made it, which an export of XML alone may not have run before its first product.
+  const bool assemblyProperties = QORStepOptions::AssemblyPropertiesRequested();
   if (assemblyProperties) WriteCentroidProperty(product, partView);
   if (QORStepTools::IsProductBoundingBoxExported() && !_PDM) WriteHeaderBoundingBox(product, partView, productName);
   if (assemblyProperties) WriteChildCountProperty(product, partView);

@@ -333,6 +333,8 @@ class XmlValidationExport : public XmlValidationProperties {
  protected:
   void SetUp() override {
     XmlValidationProperties::SetUp();
+    // As in a process whose first export is this one: no STEP options object yet.
+    QORStepOptions::DeleteCurrentOptions();
     sink_ = QORExchangeErr::CreateInstance();
     sink_->Clear();
   }
