@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "QORBrylToStep.h"
 #include "QORExchangeDesign.h"
+#include "QORMathTransformation.h"
 #include "QORStepOptions.h"
 #include "QORStepSettings.h"
 #include "QORStepTools.h"
@@ -65,6 +67,27 @@ inline void ExportEach(benchmark::State& state, const QORDXDesign& design, const
   std::error_code ec;
   state.counters["file_bytes"] = double(std::filesystem::file_size(path, ec));
   std::filesystem::remove_all(dir);
+}
+
+// The product structures of the whole-export benchmarks: a root placing N parts, each used once
+// (`shared` false), or one part N times; every part has a boundary representation, so that a
+// mode writing a file per part with geometry writes one for it.
+inline QORDXDesign ProductStructure(bool shared, int n) {
+  QORExchangeDesignBuilder b("bench");
+  std::vector<QORExchangeMemProduct*> parts;
+  const int distinct = shared ? 1 : n;
+  parts.reserve(std::size_t(distinct));
+  for (int i = 0; i < distinct; ++i) {
+    QORExchangeMemProduct& part = b.AddProduct("part" + std::to_string(i));
+    part.AddRepresentation("BoundaryRepresentation", "part" + std::to_string(i));
+    parts.push_back(&part);
+  }
+  QORExchangeMemProduct& root = b.AddProduct("root");
+  for (int i = 0; i < n; ++i)
+    root.AddInstance(*parts[std::size_t(shared ? 0 : i)], "i" + std::to_string(i), "instance " + std::to_string(i),
+                     QORMathTransformation(QORMathVector(10.0 * (i % 1000), 10.0 * (i / 1000), 0.0)));
+  b.AddRoot(root);
+  return b.Build();
 }
 
 }  // namespace bench

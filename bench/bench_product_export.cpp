@@ -28,7 +28,6 @@
 
 #include "BenchExport.h"
 #include "BenchPeakMemory.h"
-#include "QORMathTransformation.h"
 
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -59,26 +58,6 @@ fs::path Folder(const std::string& tag) {
 }
 
 std::string Number(int i) { return std::to_string(i); }
-
-// The design of a shape: every part has geometry (a boundary representation), so that mode 2
-// writes a file for it.
-QORDXDesign BuildDesign(Shape shape, int n) {
-  QORExchangeDesignBuilder b("bench");
-  std::vector<QORExchangeMemProduct*> parts;
-  const int distinct = shape == kParts ? n : 1;
-  parts.reserve(std::size_t(distinct));
-  for (int i = 0; i < distinct; ++i) {
-    QORExchangeMemProduct& part = b.AddProduct("part" + Number(i));
-    part.AddRepresentation("BoundaryRepresentation", "part" + Number(i));
-    parts.push_back(&part);
-  }
-  QORExchangeMemProduct& root = b.AddProduct("root");
-  for (int i = 0; i < n; ++i)
-    root.AddInstance(*parts[std::size_t(shape == kParts ? i : 0)], "i" + Number(i), "instance " + Number(i),
-                     QORMathTransformation(QORMathVector(10.0 * (i % 1000), 10.0 * (i / 1000), 0.0)));
-  b.AddRoot(root);
-  return b.Build();
-}
 
 void SetCounters(benchmark::State& state, int n, std::size_t peak) {
   state.counters["products_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
@@ -111,7 +90,7 @@ void BM_ProductExport(benchmark::State& state) {
   const int n = int(state.range(1));
   const char* protocol = kProtocols[state.range(2)];
   const int mode = int(state.range(3));
-  const QORDXDesign design = BuildDesign(shape, n);
+  const QORDXDesign design = bench::ProductStructure(shape == kShared, n);
   const fs::path folder = Folder("ours");
   const auto prepare = [&] {
     bench::ResetSettings(protocol);

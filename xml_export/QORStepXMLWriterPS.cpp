@@ -72,7 +72,16 @@ const QORMetaClass* QORStepXMLWriterPS::MetaObject() {
 
 const QORMetaClass* QORStepXMLWriterPS::GetMetaObject() const { return MetaObject(); }
 
-QORStepXMLWriterPS::~QORStepXMLWriterPS() = default;
+QORStepXMLWriterPS::~QORStepXMLWriterPS() {
+  _Service = nullptr;
+  // Each part view's box as it stood last, in the order recorded.
+  if (QORExchangeErr* sink = GetExchangeErr())
+    for (const BoundingBox& box : _BoundingBoxes) {
+      QORUnicodeString text;
+      box.ComputeInfo(text);
+      sink->PutUnicodeMessage(text, 0, 2);
+    }
+}
 
 HRESULT QORStepXMLWriterPS::Init() {
   _Product = nullptr;
@@ -238,10 +247,16 @@ HRESULT QORStepXMLWriterPS::CreatePartElements(const QORIExchangeProduct_var& pr
 
 HRESULT QORStepXMLWriterPS::WritePartContent(const QORIExchangeProduct_var& product, const QORStepXMLNode&,
                                              const QORStepXMLNode& partVersion, const QORStepXMLNode& partView,
-                                             const QORUnicodeString&) {
+                                             const QORUnicodeString& productName) {
   if (!_Service || !product) return E_FAIL;
   if (const ProductTexts texts = TextsOf(product); !texts.description.IsEmpty())
     _Service->CreateDescription(partVersion, texts.description);
+  // The setting alone decides: the STEP options object exists only once a Part 21 save of the
+  // process made it, which an export of XML alone may not have run before its first product.
+  const bool assemblyProperties = QORStepOptions::AssemblyPropertiesRequested();
+  if (assemblyProperties) WriteCentroidProperty(product, partView);
+  if (QORStepTools::IsProductBoundingBoxExported() && !_PDM) WriteHeaderBoundingBox(product, partView, productName);
+  if (assemblyProperties) WriteChildCountProperty(product, partView);
   if (InstanceCount(product) > 0) _Service->AddClassString(_Service->CreateElement(partView, "AssemblyType"), "design assembly");
   return S_OK;
 }

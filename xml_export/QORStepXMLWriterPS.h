@@ -15,6 +15,7 @@
 
 #include "QORIExchange.h"
 #include "QORIExchangeAnnotationSet.h"
+#include "QORStepBoundingBox.h"
 #include "QORStepXMLNode.h"
 #include "QORStepXMLWriterService.h"
 
@@ -137,12 +138,35 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   HRESULT AddDatumTargetReference(const QORStepXMLNode& datum, const QORUnicodeString& targetKey);
   // The part view of a part key; null when none.
   QORStepXMLNode PartViewOf(const QORUnicodeString& partKey) const;
+  // ---- Bounding boxes and assembly validation properties
+  using BoundingBox = QORStepBoundingBox<QORStepXMLNode>;
+  // Records the box of the part view and, when it is defined, writes its two corners as
+  // "bounding box corner point" properties of the view (role "geometric validation property"),
+  // whose corner elements the box then keeps. A box of nothing is recorded, so that placed
+  // children can still grow it, but not written. S_OK.
+  HRESULT WriteBoundingBoxProperty(const QORStepXMLNode& partView, BoundingBox box);
+  // The corner texts of the box's corner elements (a null element is left alone). S_OK.
+  HRESULT UpdateBoundingBoxTexts(const BoundingBox& box);
+  // The "notional solids centroid" of an assembly view (role "assembly validation property"):
+  // the mean of (10, 10, 10) moved by each instance's placement. S_FALSE without instances.
+  HRESULT WriteCentroidProperty(const QORIExchangeProduct_var& product, const QORStepXMLNode& partView);
+  // The "number of children" of an assembly view, a quality property of unit "each".
+  // S_FALSE without instances.
+  HRESULT WriteChildCountProperty(const QORIExchangeProduct_var& product, const QORStepXMLNode& partView);
+  // The recorded box of the view, null when none.
+  const BoundingBox* FindBoundingBox(const QORStepXMLNode& partView) const;
 
  protected:
   ~QORStepXMLWriterPS() override;
 
  private:
   // Writes the rotation and translation texts of a placement; false when it cannot be read.
+  // The box of the product's document header (undefined without one), recorded for the view.
+  void WriteHeaderBoundingBox(const QORIExchangeProduct_var& product, const QORStepXMLNode& partView,
+                              const QORUnicodeString& productName);
+  // Grows the parent view's box by the child view's, moved by the instance's placement.
+  void GrowBoundingBox(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
+                       const QORIExchangeProductInstance_var& instance);
   bool WritePlacement(const QORIExchangeProductInstance_var& instance, const QORStepXMLNode& transformation,
                       QORUnicodeString& why);
 
@@ -160,4 +184,7 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   bool _PDM = false;
   // The "ExternalRefBaseObject" of each geometry file and entity.
   std::unordered_map<QORUnicodeString, QORUnicodeString> _ExternalReferenceUids;
+  // The box of each part view, by the view's uid; the log lists them in the order recorded.
+  std::vector<BoundingBox> _BoundingBoxes;
+  std::unordered_map<QORDXUnicodeString, std::size_t> _BoundingBoxesByViewUid;
 };

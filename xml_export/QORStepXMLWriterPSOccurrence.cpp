@@ -56,6 +56,8 @@ bool QORStepXMLWriterPS::WritePlacement(const QORIExchangeProductInstance_var& i
 HRESULT QORStepXMLWriterPS::WriteOccurrence(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
                                             const QORIExchangeProductInstance_var& instance,
                                             QORStepXMLNode& relationship) {
+  // The parent's box grows whether or not this document is saved.
+  GrowBoundingBox(parentView, childView, instance);
   if (!_Service) return E_FAIL;
   if (!_ToSave) {
     relationship = {};

@@ -154,7 +154,8 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   // have exactly two children or the folder of the path does not exist, E_UNEXPECTED when no
   // writer can be made, E_FAIL when a write fails; a failed write leaves no file.
   static HRESULT WriteFile(const QORStepXMLNode& root, const QORDXUnicodeString& path);
-  // E_INVALIDARG for a null writer or an element not named "DataContainer".
+  // E_INVALIDARG for a null writer or an element not named "DataContainer". A large container
+  // is written in slices on the platform's thread pool, giving the same bytes.
   static HRESULT WriteDataContainer(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element);
   static HRESULT WriteSubtree(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element);
   // The elements and everything under them, without recursion. E_INVALIDARG for a null writer or
@@ -164,6 +165,9 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   static HRESULT WriteAttributes(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element);
   // The markup of the elements (no XML declaration); empty for an empty list or without writer.
   static QORDXUnicodeString WriteNodesToText(const QORListValQORStepXMLNode& elements);
+  // The markup of a slice of the data container, written by a worker of the parallel write;
+  // none when a write fails.
+  static std::optional<QORDXUnicodeString> WriteSliceTask(const QORListValQORStepXMLNode& elements);
   static QORIXMLPPWriter_var CreateFileWriter(const QORDXUnicodeString& path);
   static QORIXMLPPWriter_var CreateMemoryWriter(QORXMLPPMemoryBuffer& buffer);
 
@@ -247,6 +251,22 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   // once. E_FAIL when it cannot be made.
   HRESULT CreatePropertyDefinition(const QORUnicodeString& identifier, const QORUnicodeString& type,
                                    QORDXUnicodeString& uid);
+
+  // ---- Coordinate spaces and centres of mass
+  // A geometric coordinate space in the data container ("GeometricCoordinateSpace" at XML schema
+  // level 0, else a "RepresentationContext" of that type) with the dimension count and a unit
+  // reference per record. Never null once the document exists.
+  QORStepXMLNode CreateGeometricCoordinateSpace(const QORUnicodeString& dimensionCount,
+                                                const std::vector<QORStepXMLUnitRecord>& units);
+  // A "ShapeDependentProperty" of type "n0:CentreOfMass" under `parent`, of that identifier and
+  // role, whose point holds the coordinates text in a millimetre coordinate space of its own (in
+  // the property at level 0, as a cartesian point of the space at the other levels).
+  // `coordinates` receives the element holding the text, so that it can be rewritten later.
+  QORStepXMLNode CreateCentreOfMass(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
+                                    const QORUnicodeString& role, const QORUnicodeString& coordinatesText,
+                                    QORStepXMLNode& coordinates);
+  QORStepXMLNode CreateCentreOfMassForPart(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
+                                           const QORUnicodeString& role, const QORUnicodeString& coordinatesText);
 
  protected:
   ~QORStepXMLWriterService() override;

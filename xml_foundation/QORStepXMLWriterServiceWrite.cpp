@@ -1,12 +1,17 @@
 // Writing a finished tree through the platform's XML writer: without recursion, the children of
 // the elements and types of the child-order tables in the schema's order.
 #include <algorithm>
+#include <cstdio>
+#include <future>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "QORDXEnvironmentVariable.h"
 #include "QORDXFileSystem.h"
+#include "QORDXThreadPool.h"
 #include "QORStepXMLWriterService.h"
 
 namespace {
@@ -237,7 +242,47 @@ HRESULT QORStepXMLWriterService::WriteSubtree(const QORIXMLPPWriter_var& writer,
 
 HRESULT QORStepXMLWriterService::WriteDataContainer(const QORIXMLPPWriter_var& writer, const QORStepXMLNode& element) {
   if (!writer || !element.HasName("DataContainer")) return E_INVALIDARG;
-  return WriteSubtree(writer, element);
+  const std::vector<QORStepXMLNode>& children = element.Children();
+  const std::size_t n = children.size();
+  if (QORDXEnvironmentVariable::HasBeenSet("QORDXTHREADPOOL_DEBUG"))
+    std::fprintf(stderr, "\n\n<DataContainer> is composed of %zu sub-nodes.\n", n);
+  // Half the suggested threads, and only where each gets at least as many children as there are
+  // threads: below that the pool costs more than it saves.
+  const std::size_t threads = (QORDXThreadPool::DetermineThreadCount(0) + 1) / 2;
+  if (threads < 2 || n / threads < threads) return WriteSubtree(writer, element);
+
+  // Contiguous slices written to text by the workers; the calling thread puts the texts in
+  // order, so the file is the one the sequential write gives. The tree is only read meanwhile.
+  std::vector<std::future<std::optional<QORDXUnicodeString>>> slices;
+  slices.reserve(threads);
+  HRESULT hr = S_OK;
+  {
+    QORDXThreadPool pool(threads);
+    const std::size_t size = n / threads + 1;
+    for (std::size_t first = 0; first < n; first += size) {
+      QORListValQORStepXMLNode slice;
+      for (std::size_t i = first; i < std::min(n, first + size); ++i) slice.Append(children[i]);
+      slices.push_back(pool.SubmitTask([slice = std::move(slice)] { return WriteSliceTask(slice); }));
+    }
+    hr = writer->StartElement(kNone, kNone, element.GetName());
+    if (SUCCEEDED(hr)) hr = WriteAttributes(writer, element);
+    // Every text is collected, so that a task's error reaches the caller and no task outlives
+    // the tree it reads.
+    for (auto& slice : slices) {
+      const std::optional<QORDXUnicodeString> text = slice.get();
+      if (!text) hr = E_FAIL;
+      if (SUCCEEDED(hr)) hr = writer->WriteRawText(*text);
+    }
+  }
+  if (SUCCEEDED(hr)) hr = writer->EndElement();
+  return FAILED(hr) ? hr : S_OK;
+}
+
+std::optional<QORDXUnicodeString> QORStepXMLWriterService::WriteSliceTask(const QORListValQORStepXMLNode& elements) {
+  QORXMLPPMemoryBuffer buffer(1024);
+  const QORIXMLPPWriter_var writer = CreateMemoryWriter(buffer);
+  if (!writer || FAILED(WriteNode(writer, elements)) || FAILED(writer->Flush())) return std::nullopt;
+  return QORDXUnicodeString(buffer.Bytes());
 }
 
 QORIXMLPPWriter_var QORStepXMLWriterService::CreateFileWriter(const QORDXUnicodeString& path) {
@@ -264,10 +309,7 @@ QORIXMLPPWriter_var QORStepXMLWriterService::CreateMemoryWriter(QORXMLPPMemoryBu
 
 QORDXUnicodeString QORStepXMLWriterService::WriteNodesToText(const QORListValQORStepXMLNode& elements) {
   if (elements.IsEmpty()) return {};
-  QORXMLPPMemoryBuffer buffer(1024);
-  const QORIXMLPPWriter_var writer = CreateMemoryWriter(buffer);
-  if (!writer || FAILED(WriteNode(writer, elements)) || FAILED(writer->Flush())) return {};
-  return QORDXUnicodeString(buffer.Bytes());
+  return WriteSliceTask(elements).value_or(QORDXUnicodeString());
 }
 
 HRESULT QORStepXMLWriterService::WriteFile(const QORStepXMLNode& root, const QORDXUnicodeString& path) {

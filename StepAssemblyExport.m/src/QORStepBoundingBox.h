@@ -59,6 +59,17 @@ class QOR_EXPORT QORStepBoundingBox {
   void SetProdName(const QORUnicodeString& name) { _ProdName = name; }
   const QORUnicodeString& GetProdName() const { return _ProdName; }
 
+  // The log line of the box: "<name> bounding box : min (x,y,z) max (x,y,z)", each coordinate
+  // in "%g" form whatever the process locale.
+  void ComputeInfo(QORUnicodeString& text) const {
+    text = _ProdName;
+    text += " bounding box : min (";
+    AppendCorner(_P1, text);
+    text += ") max (";
+    AppendCorner(_P2, text);
+    text += ")";
+  }
+
   // True when every coordinate of one corner is at plus or minus the largest double.
   bool UndefBoundingBox() const { return AtLimit(_P1) || AtLimit(_P2); }
 
@@ -94,6 +105,15 @@ class QOR_EXPORT QORStepBoundingBox {
   }
 
  private:
+  static void AppendCorner(const QORMathPoint& p, QORUnicodeString& text) {
+    QORUnicodeString number;
+    const double xyz[3] = {p.GetX(), p.GetY(), p.GetZ()};
+    for (int i = 0; i < 3; ++i) {
+      number.BuildFromNum(xyz[i], "%g");
+      if (i) text += ",";
+      text += number;
+    }
+  }
   static bool AtLimit(const QORMathPoint& p) {
     return std::fabs(p.GetX()) == MAX_DBL_VAL && std::fabs(p.GetY()) == MAX_DBL_VAL &&
            std::fabs(p.GetZ()) == MAX_DBL_VAL;

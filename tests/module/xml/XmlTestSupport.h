@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "QORBrylToStep.h"
+#include "QORExchangeDesign.h"
+#include "QORStepOptions.h"
 #include "QORStepSettings.h"
 #include "QORStepXMLWriterService.h"
 #include "checks/XmlRead.h"
@@ -37,6 +40,16 @@ inline xmlcheck::Element Written(const QORStepXMLNode& element) {
   const xmlcheck::Document doc = xmlcheck::ReadText(wrapped);
   EXPECT_EQ(doc.root.children.size(), 1u);
   return doc.root.children.empty() ? xmlcheck::Element() : doc.root.children.front();
+}
+
+// One export of the design to `path` through the export task, as a host runs it.
+inline HRESULT ExportDesign(const QORDXDesign& design, const std::string& path) {
+  QORBaseUnknown_var input(design.Get()), none;
+  auto task = QORMake<QORBrylToStep>();
+  task->Initialize(input, none, {}, path.c_str());
+  const HRESULT hr = task->PerformDXTask();
+  QORStepOptionsFromVorn::DeleteInstance();
+  return hr;
 }
 
 // The settings back to their defaults around each test, and a folder of its own.
