@@ -60,18 +60,22 @@ const char* IfcEntityOf(const IID& type) {
 // Whether the IFC schema of `model` has a form for the curve of every edge of the wire (IFC2X3
 // has none for B-spline curves).
 bool IfcHoldsEdgeCurves(const QORBaseUnknown_var& wire, DXSdaiModel* model) {
+  const auto holds = [&](const QORIExchangeEdge_var& edge) {
+    QORIExchangeCurve_var curve;
+    IID type{};
+    if (!edge || FAILED(edge->GetCurve(curve)) || !curve || curve->GetTypeIdentifier(type) != S_OK) return true;
+    const char* entity = IfcEntityOf(type);
+    return !entity || model->GetEntityDefinition(entity);
+  };
   const QORIExchangeWire_var exchangeWire(wire);
+  // A lonely edge: a wire of that one edge.
+  if (!exchangeWire) return holds(QORIExchangeEdge_var(wire));
   QORStepWriterTools::HandedList<QORListValQORIExchangeEdgeUse_var> uses(exchangeWire.Get());
   exchangeWire->GetEdgeUses(uses.Out());
   for (int i = 1; uses && i <= uses.Size(); ++i) {
     const QORIExchangeEdgeUse_var& use = (*uses)[i];
     QORIExchangeEdge_var edge;
-    QORIExchangeCurve_var curve;
-    IID type{};
-    if (!use || FAILED(use->GetEdge(edge)) || !edge || FAILED(edge->GetCurve(curve)) || !curve ||
-        curve->GetTypeIdentifier(type) != S_OK)
-      continue;
-    if (const char* entity = IfcEntityOf(type); entity && !model->GetEntityDefinition(entity)) return false;
+    if (use && SUCCEEDED(use->GetEdge(edge)) && !holds(edge)) return false;
   }
   return true;
 }

@@ -223,6 +223,9 @@ std::string LoadedFrom(void* handle) {
 
 }  // namespace
 
+// The design of the export, held to the end of the process (see the end of main).
+QORIExchangeInputDocument* gDesignLeftToExit = nullptr;
+
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
   QORListValQORUnicodeString optionKeys, optionValues;
@@ -310,7 +313,10 @@ int main(int argc, char** argv) {
     failures += RunExportTask(input, output, optionKeys, optionValues);
   }
 
-  input = nullptr;  // the design's objects go before the module that may hold references
+  // The process ends here: the design's objects, one per element, go back to the system with the
+  // process in one piece instead of one at a time (which took a tenth of the design's load). They
+  // stay reachable, and no code of the modules runs on them after the unload.
+  gDesignLeftToExit = input.Detach();
   if (components) QORUnloadModule(components);
   QORUnloadModule(module);
   return failures == 0 ? 0 : 1;

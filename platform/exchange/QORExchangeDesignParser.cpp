@@ -414,9 +414,7 @@ void Parser::ParseArray(Value& out, int kind, std::string_view key, bool element
 
 bool Parser::NumberArray(Value& out, std::size_t offset) {
   const char* q = p_ + 1;
-  const auto space = [&] {
-    while (q < end_ && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
-  };
+  const auto space = [&] { q = SkipSpace(q, end_); };
   space();
   // The first numbers in place; a longer array goes on in the scratch list.
   constexpr std::size_t kFew = 16;
@@ -513,18 +511,6 @@ void Parser::ParseObject(Value& out, int kind, std::string_view key, bool elemen
   out.members_ = Settle(members_, base);
   out.offset_ = offset;
   --depth_;
-}
-
-bool Parser::More(char close, const char* context, int expected) {
-  SkipSpace();
-  if (p_ < end_ && *p_ == ',') {
-    ++p_;
-    SkipSpace();
-    return true;
-  }
-  if (p_ >= end_ || *p_ != close) Unexpected(p_, context, expected);
-  ++p_;
-  return false;
 }
 
 template <class T>
@@ -685,8 +671,8 @@ __attribute__((always_inline)) inline bool Parser::LexNumber(const char*& at, Va
   if (dot) {
     const char* const fraction = ++q;
     std::uint64_t eight;
-    // Full-precision decimals: eight digits at a time.
-    while (end_ - q >= 8 && EightDigits(q, eight)) mantissa = mantissa * 100000000 + eight, q += 8;
+    // Full-precision decimals: eight digits at a time (a fraction of one digit is not tried).
+    while (end_ - q >= 8 && IsDigit(q[1]) && EightDigits(q, eight)) mantissa = mantissa * 100000000 + eight, q += 8;
     while (q < end_ && IsDigit(*q)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q++ - '0');
     decimals = static_cast<std::size_t>(q - fraction);
     if (decimals == 0) return false;

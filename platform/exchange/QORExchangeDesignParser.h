@@ -7,8 +7,10 @@
 //
 // Syntax errors read as the JSON library the format was first read with wrote them ("parse error
 // at line 5, column 5: syntax error while parsing array - unexpected '{'; expected ']'").
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -260,13 +262,44 @@ class Parser {
   std::string_view StringAt(const char* context, int expected);
   void Push(int kind, std::string_view key, bool element, bool object, std::size_t offset);
   // After an element or member: true when a comma follows, false at `close` (both read).
-  bool More(char close, const char* context, int expected);
+  bool More(char close, const char* context, int expected) {
+    SkipSpace();
+    if (p_ < end_ && *p_ == ',') {
+      ++p_;
+      SkipSpace();
+      return true;
+    }
+    if (p_ >= end_ || *p_ != close) Unexpected(p_, context, expected);
+    ++p_;
+    return false;
+  }
   // The elements or members of the container that ends, moved from the scratch list to the arena.
   template <class T>
   const T* Settle(std::vector<T>& scratch, std::size_t base);
-  void SkipSpace() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  static bool IsSpace(char c) {
+    constexpr std::uint64_t kSpaces = (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kSpaces >> u) & 1) != 0;
   }
+  // Most tokens follow one another directly; the rest mostly a line's indentation, a run of
+  // spaces looked through eight bytes at a time.
+  static const char* SkipSpace(const char* p, const char* end) {
+    while (p < end && IsSpace(*p)) {
+      ++p;
+      while (end - p >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        const std::uint64_t other = v ^ 0x2020202020202020ull;  // non-zero bytes: not a space
+        if (other != 0) {
+          p += std::countr_zero(other) / 8;
+          break;
+        }
+        p += 8;
+      }
+    }
+    return p;
+  }
+  void SkipSpace() { p_ = SkipSpace(p_, end_); }
 
   // Messages: the token at `at` is not what `context` expects (`expected`, said after it).
   Lexed Lex(const char* at) const;

@@ -12,6 +12,7 @@
 
 #include "QORExchangeDesignFile.h"
 #include "QORExchangeErr.h"
+#include "checks/IfcCheck.h"
 #include "checks/OcctCheck.h"
 #include "module/ExampleHost.h"
 #include "module/creators/CreatorTestSupport.h"
@@ -180,6 +181,23 @@ TEST_F(WiresExport, WithQORDXNoExportWireTheLonelyEdgesAreConnectedEdgeSets) {
     }
     const stepcheck::OcctReport occt = stepcheck::RunOcctCheck(Path(name).string());
     EXPECT_EQ(FailsBeyondMarkers(occt), "");
+  }
+}
+
+// Under every IFC schema the lonely edges go out as wires of one edge each, as they do under the
+// STEP protocols (the host crashed on them): the example host exports the design and web-ifc
+// reads the file without a message.
+TEST_F(WiresExport, UnderIfcTheLonelyEdgesAreWrittenAndTheFileReads) {
+  for (const char* schema : {"IFC2X3", "IFC4", "IFC4X3_ADD2"}) {
+    SCOPED_TRACE(schema);
+    const std::string output = Path(std::string("sheet_") + schema + ".ifc").string();
+    const hosttest::HostRun run =
+        hosttest::RunHost("", std::string("--set protocol=") + schema + " " + stepcheck::ShellQuote(kDesign.string()) +
+                                  " " + stepcheck::ShellQuote(output));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const stepcheck::IfcReport report = stepcheck::RunIfcCheck(output);
+    EXPECT_TRUE(report.ok) << report.MessageText();
+    EXPECT_EQ(report.Count("IFCCOMPOSITECURVE"), 3);
   }
 }
 

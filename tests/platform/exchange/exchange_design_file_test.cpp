@@ -309,4 +309,59 @@ TEST(DesignFile, SyntaxErrorsNameTheLine) {
   EXPECT_EQ(error, "design '" + path.string() + "': line 2: products: expected an array");
 }
 
+// Runs of whitespace of every length, mixed with tabs, returns and newlines, across the reader's
+// eight-byte steps and up to the end of the text: the fault after them is found where nlohmann's
+// JSON parser finds it (its messages below, as it wrote them for these texts).
+TEST(DesignFile, SyntaxErrorsAfterWhitespaceRunsNameTheirColumn) {
+  struct Case {
+    const char* text;
+    const char* line;  // our prefix: the line of the fault
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\n             \"name\": \"x\"\n           ]", "line 3: ",
+       "parse error at line 3, column 12: syntax error while parsing object - unexpected ']'; expected '}'"},
+      {"{\"name\":\t\r\n                    \"x\" ,                 \"roots\": []}x", "line 2: ",
+       "parse error at line 2, column 55: syntax error while parsing value - invalid literal; last read: "
+       "'\"roots\": []}x'; expected end of input"},
+      {"{\"name\": \"x\"                 ", "line 1: ",
+       "parse error at line 1, column 30: syntax error while parsing object - unexpected end of input; expected '}'"},
+      {"{\"roots\": [       \n\n\t        ,]}", "line 3: ",
+       "parse error at line 3, column 10: syntax error while parsing value - unexpected ','; expected '[', '{', or a "
+       "literal"},
+      {"{\"name\"                :1}        \r\n        \t        x", "line 2: ",
+       "parse error at line 2, column 18: syntax error while parsing value - invalid literal; last read: "
+       "'1}        <U+000D><U+000A>        <U+0009>        x'; expected end of input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(ReadDesignText(c.text, error));
+    EXPECT_TRUE(error.starts_with(c.line)) << error;
+    EXPECT_TRUE(error.ends_with(c.message)) << error;
+  }
+  // The same design with no whitespace and with runs of 0 to 20 blanks between all its tokens.
+  const std::string compact = "{\"name\":\"w\",\"products\":[{\"id\":\"a\",\"name\":\"b\"}],\"roots\":[\"a\"]}";
+  std::string error;
+  const QORDXDesign expected = ReadDesignText(compact, error);
+  ASSERT_TRUE(expected) << error;
+  const std::string reference = WriteDesignText(expected);
+  for (int run = 1; run <= 20; ++run) {
+    std::string spaced;
+    for (const char c : compact) {
+      if (c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',') {
+        for (int k = 0; k < run; ++k) spaced += k % 7 == 3 ? '\t' : k % 11 == 5 ? '\n' : k % 13 == 9 ? '\r' : ' ';
+        spaced += c;
+        spaced.append(static_cast<std::size_t>(run), ' ');
+      } else {
+        spaced += c;
+      }
+    }
+    SCOPED_TRACE(spaced);
+    const QORDXDesign design = ReadDesignText(spaced, error);
+    ASSERT_TRUE(design) << error;
+    EXPECT_EQ(WriteDesignText(design), reference);
+  }
+}
+
 }  // namespace
