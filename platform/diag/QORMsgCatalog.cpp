@@ -68,6 +68,10 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.Exp.NoFileReferences",
      "The protocol /p1 cannot refer to other files: in assembly mode /p2 the geometry goes to files of its own that "
      "/p3 does not refer to, so a reader of /p3 finds no geometry."},
+    {"QORStepMsg", "QORStepMsg.Exp.SerialEffectivityWithoutStart",
+     "A serial effectivity in /p1 has no start number: it is not written."},
+    {"QORStepMsg", "QORStepMsg.Exp.ConfigurationWithoutModelVersion",
+     "Configuration relationship of /p1 comes before any model version: it is not written."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };
