@@ -234,7 +234,10 @@ HRESULT QORStepXMLOutputDocument::WriteUsage(const QORStepXMLNode& parentView, c
     // The parent's document names only files the save holds: in mode 4 no child's.
     const bool childFileSaved =
         childWriter->IsToSave() || (_AssemblyMode != 4 && childWriter->GetFileName().EndsWith("_Rep.stp"));
-    writer->WritePartReference(childWriter, placedView, childFileSaved);
+    // A root's file (an alternate's) is named only at the save: its reference view names it then.
+    const bool named = !childWriter->GetFileName().IsEmpty();
+    if (writer->WritePartReference(childWriter, placedView, childFileSaved && named) == S_OK && childFileSaved && !named)
+      _DeferredReferences.push_back({writer, placedView, childWriter});
   }
   writer->WriteOccurrence(parentView, placedView, instance, usage);
   return S_OK;

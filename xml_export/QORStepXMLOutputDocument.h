@@ -160,6 +160,8 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   HRESULT ManageAdvancedFiltering(const QORListVal<QORIExchangeAdvancedFilter_var>& filters);
   // The definitions of the filters in the writers that do not hold them.
   void WriteFilterDefinitions();
+  // The file assignments of reference views whose file had no name yet.
+  void WriteDeferredReferences();
   // A class or variant relationship between the elements of two handles, by the configuration
   // writer's `write`.
   template <class Relationship>
@@ -205,6 +207,12 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
     QORStepXMLWriterPS* owner;
   };
   std::vector<PendingFilterDefinition> _FilterDefinitions;
+  struct DeferredReference {
+    QORStepXMLWriterPS* writer;
+    QORStepXMLNode view;
+    const QORStepXMLWriterPS* referenced;
+  };
+  std::vector<DeferredReference> _DeferredReferences;
 };
 
 QOR_EXPORT QORBaseUnknown* CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument(QORBaseUnknown* impl);

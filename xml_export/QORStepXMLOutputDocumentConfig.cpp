@@ -144,7 +144,10 @@ HRESULT QORStepXMLOutputDocument::ManageAlternateProducts(const QORListVal<QORIE
         if (PerProductWriters()) {
           QORStepXMLWriterPS* altWriter = nullptr;
           if (GetAssociatedWriterToPartView(altNode, altWriter) != S_OK) continue;
-          if (altWriter != writer) writer->WritePartReference(altWriter, alternateView);
+          // A root's file is named only at the save: its reference view names it then.
+          const bool named = !altWriter->GetFileName().IsEmpty();
+          if (altWriter != writer && writer->WritePartReference(altWriter, alternateView, named) == S_OK && !named)
+            _DeferredReferences.push_back({writer, alternateView, altWriter});
         }
         ReportAlternate(SUCCEEDED(writer->WriteAlternatePartVersion(alternate, baseNode, alternateView)) ? 1 : 0);
       } else if (context.Size() <= 2) {
@@ -216,6 +219,12 @@ HRESULT QORStepXMLOutputDocument::ManageAdvancedFiltering(const QORListVal<QORIE
     _FilterDefinitions.push_back({filter, owner});
   }
   return S_OK;
+}
+
+void QORStepXMLOutputDocument::WriteDeferredReferences() {
+  for (const DeferredReference& deferred : _DeferredReferences)
+    deferred.writer->AssignDocument(deferred.view, deferred.referenced->GetFileName(), "assembly");
+  _DeferredReferences.clear();
 }
 
 void QORStepXMLOutputDocument::WriteFilterDefinitions() {

@@ -102,6 +102,7 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
   if (_SceneGraphOn) _SceneGraph.BuildOccurrencePaths();
   // Every writer has its file name now: the filters' definitions can name the owner's.
   WriteFilterDefinitions();
+  WriteDeferredReferences();
 
   // Every file of the data set gets a name of its own in the target's folder, the XML files
   // first: two referenced files of one name from two folders stay two files.

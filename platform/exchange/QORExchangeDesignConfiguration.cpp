@@ -1,5 +1,6 @@
 // Configuration data of design files: the configuration objects, alternate products and advanced
 // filters of the input document, and the effectivities of instances.
+#include <map>
 #include <string>
 
 #include "QORExchangeDesignJson.h"
@@ -35,6 +36,65 @@ int Word(const JsonReader& r, const Value& object, const Path& path, std::string
   r.Fail(Member(path, key), "'" + text + "' is none of " + allowed);
 }
 
+template <std::size_t N>
+const char* NameOf(const Named (&words)[N], int value) {
+  for (const Named& w : words)
+    if (w.value == value) return w.name;
+  return nullptr;
+}
+
+void Put(ojson& out, const char* key, const QORUnicodeString& text) {
+  if (!text.IsEmpty()) out[key] = text.ToUTF8();
+}
+
+ojson EffectivityJson(const QORIExchangeEffectivityElement_var& element) {
+  ojson out = ojson::object();
+  int kind = kQOREffNone, op = kQOREffOpNone;
+  element->GetKind(kind);
+  element->GetOperator(op);
+  if (const char* name = NameOf(kKinds, kind); name && kind != kQOREffNone) out["kind"] = name;
+  QORUnicodeString context, start, end;
+  element->GetContextName(context);
+  Put(out, "context", context);
+  if (op != kQOREffOpNone)
+    if (const char* name = NameOf(kOperators, op)) out["operator"] = name;
+  if (kind == kQOREffSerial)
+    element->GetUnitRange(start, end);
+  else
+    element->GetDateRange(start, end);
+  Put(out, "start", start);
+  Put(out, "end", end);
+  int specificationKind = 1;
+  QORListValQORUnicodeString variants;
+  QORUnicodeString category;
+  if (element->GetSpecificationDescription(specificationKind, variants, category) == S_OK) {
+    Put(out, "category", category);
+    if (!variants.IsEmpty()) {
+      ojson names = ojson::array();
+      for (const QORUnicodeString& v : variants) names.push_back(v.ToUTF8());
+      out["variants"] = names;
+    }
+    if (specificationKind != 1)
+      if (const char* name = NameOf(kSpecificationKinds, specificationKind)) out["specification_kind"] = name;
+  }
+  QORListValQORIExchangeEffectivityElement_var children;
+  element->GetChildren(children);
+  if (!children.IsEmpty()) {
+    ojson list = ojson::array();
+    for (const QORIExchangeEffectivityElement_var& child : children)
+      if (child) list.push_back(EffectivityJson(child));
+    out["children"] = list;
+  }
+  return out;
+}
+
+ojson EffectivityList(const QORListValQORIExchangeEffectivityElement_var& elements) {
+  ojson list = ojson::array();
+  for (const QORIExchangeEffectivityElement_var& element : elements)
+    if (element) list.push_back(EffectivityJson(element));
+  return list;
+}
+
 QORExchangeMemConfigObject_var Object(QORExchangeMemConfigObject::Kind kind, const JsonReader& r, const Value& entry,
                                       const Path& path) {
   const QORExchangeMemConfigObject_var object = QORMake<QORExchangeMemConfigObject>(kind);
@@ -45,6 +105,167 @@ QORExchangeMemConfigObject_var Object(QORExchangeMemConfigObject::Kind kind, con
 }
 
 }  // namespace
+
+bool IsConfigurationRepresentation(const QORUnicodeString& type) {
+  return type == kQORConfigurationRepresentation || type == "AlternateProductRepresentation" ||
+         type == "AdvFilterRepresentation";
+}
+
+ojson EffectivitiesOf(QORBaseUnknown* object) {
+  QORListValQORIExchangeEffectivityElement_var elements;
+  if (const QORIExchangeEffectivity_var effectivity(object); effectivity) effectivity->GetEffectivities(elements);
+  return EffectivityList(elements);
+}
+
+ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::function<std::string(QORBaseUnknown*)>& keyOf) {
+  ojson out = ojson::object();
+  QORIExchangeRepresentation_var representation;
+  if (document.GetRepresentation(kQORConfigurationRepresentation, representation) == S_OK)
+    if (const QORIExchangeConfigurationRepresentation_var configuration(representation); configuration) {
+      ojson block = ojson::object();
+      QORListVal<QORIExchangeConfigVariantClass_var> classes;
+      configuration->GetVariantClasses(classes);
+      // The key of each variant's class, by the variant's identity.
+      std::map<const void*, std::pair<std::string, std::string>> variantOf;
+      std::map<const void*, std::string> keyOfClass;
+      ojson classList = ojson::array();
+      for (const QORIExchangeConfigVariantClass_var& variantClass : classes) {
+        ojson entry = ojson::object();
+        QORUnicodeString identifier, description, key;
+        bool exclusive = false;
+        variantClass->GetVariantClassInformation(identifier, description, exclusive);
+        variantClass->GetKey(key);
+        if (!(key == identifier)) entry["key"] = key.ToUTF8();
+        entry["id"] = identifier.ToUTF8();
+        Put(entry, "description", description);
+        if (exclusive) entry["exclusive"] = true;
+        keyOfClass[QORBaseUnknown_var(variantClass.Get()).Get()] = key.ToUTF8();
+        QORListVal<QORIExchangeConfigVariant_var> variants;
+        variantClass->GetVariants(variants);
+        ojson variantList = ojson::array();
+        for (const QORIExchangeConfigVariant_var& variant : variants) {
+          ojson v = ojson::object();
+          QORUnicodeString id, text, name;
+          variant->GetVariantInformation(id, text, name);
+          v["id"] = id.ToUTF8();
+          Put(v, "name", name);
+          Put(v, "description", text);
+          variantOf[QORBaseUnknown_var(variant.Get()).Get()] = {key.ToUTF8(), id.ToUTF8()};
+          variantList.push_back(v);
+        }
+        if (!variantList.empty()) entry["variants"] = variantList;
+        classList.push_back(entry);
+      }
+      if (!classList.empty()) block["variant_classes"] = classList;
+      QORListVal<QORIExchangeConfigModel_var> models;
+      configuration->GetModels(models);
+      ojson modelList = ojson::array();
+      for (const QORIExchangeConfigModel_var& model : models) {
+        ojson entry = ojson::object();
+        QORUnicodeString identifier, description, name;
+        model->GetModelInformation(identifier, description, name);
+        entry["id"] = identifier.ToUTF8();
+        Put(entry, "name", name);
+        Put(entry, "description", description);
+        QORListVal<QORIExchangeConfigModelVersion_var> versions;
+        model->GetVersions(versions);
+        ojson versionList = ojson::array();
+        for (const QORIExchangeConfigModelVersion_var& version : versions) {
+          ojson v = ojson::object();
+          QORUnicodeString id, versionId, text, label;
+          version->GetModelVersionInformation(id, versionId, text, label);
+          v["id"] = id.ToUTF8();
+          Put(v, "version", versionId);
+          Put(v, "name", label);
+          Put(v, "description", text);
+          versionList.push_back(v);
+        }
+        if (!versionList.empty()) entry["versions"] = versionList;
+        QORListVal<QORIExchangeConfigVariantClassRelationship_var> classRelationships;
+        model->GetVariantClassRelationships(classRelationships);
+        ojson classRelationshipList = ojson::array();
+        for (const QORIExchangeConfigVariantClassRelationship_var& relationship : classRelationships) {
+          ojson r = ojson::object();
+          QORIExchangeConfigVariantClass_var related;
+          relationship->GetVariantClass(related);
+          r["class"] = keyOfClass[QORBaseUnknown_var(related.Get()).Get()];
+          QORUnicodeString text;
+          int kind = 1;
+          relationship->GetKind(text, kind);
+          if (kind != 1) r["kind"] = kind;
+          Put(r, "kind_text", text);
+          classRelationshipList.push_back(r);
+        }
+        if (!classRelationshipList.empty()) entry["class_relationships"] = classRelationshipList;
+        QORListVal<QORIExchangeConfigVariantRelationship_var> variantRelationships;
+        model->GetVariantRelationships(variantRelationships);
+        ojson variantRelationshipList = ojson::array();
+        for (const QORIExchangeConfigVariantRelationship_var& relationship : variantRelationships) {
+          QORIExchangeConfigVariant_var related;
+          relationship->GetVariant(related);
+          const auto& [classKey, variantId] = variantOf[QORBaseUnknown_var(related.Get()).Get()];
+          variantRelationshipList.push_back(ojson{{"class", classKey}, {"variant", variantId}});
+        }
+        if (!variantRelationshipList.empty()) entry["variant_relationships"] = variantRelationshipList;
+        modelList.push_back(entry);
+      }
+      if (!modelList.empty()) block["models"] = modelList;
+      out["configuration"] = block;
+    }
+
+  if (document.GetRepresentation("AlternateProductRepresentation", representation) == S_OK)
+    if (const QORIExchangeAlternateProductRepresentation_var alternates(representation); alternates) {
+      QORListVal<QORIExchangeAlternateProduct_var> list;
+      alternates->GetAlternateProducts(list);
+      ojson entries = ojson::array();
+      for (const QORIExchangeAlternateProduct_var& alternate : list) {
+        QORIExchangeProduct_var base;
+        QORListValQORIExchangeProduct_var products;
+        QORListVal<QORListValQORHandles_var> contexts;
+        alternate->GetBaseProduct(base);
+        alternate->GetAlternates(products, contexts);
+        ojson items = ojson::array();
+        for (int i = 1; i <= products.Size(); ++i) {
+          ojson item = {{"product", keyOf(products[i].Get())}};
+          const QORListValQORHandles_var& context = contexts[i];
+          if (context.Size() >= 1) item["context"] = keyOf(context[1].Get());
+          if (context.Size() >= 2)
+            if (const QORIExchangeProductInstance_var instance(context[2].Get()); instance) {
+              QORUnicodeString id, name;
+              instance->GetInstanceName(id, name);
+              item["instance"] = id.ToUTF8();
+            }
+          items.push_back(item);
+        }
+        entries.push_back(ojson{{"base", keyOf(base.Get())}, {"alternates", items}});
+      }
+      out["alternates"] = entries;
+    }
+
+  if (document.GetRepresentation("AdvFilterRepresentation", representation) == S_OK)
+    if (const QORIExchangeAdvancedFilterRepresentation_var filters(representation); filters) {
+      QORListVal<QORIExchangeAdvancedFilter_var> list;
+      filters->GetAdvancedFilters(list);
+      ojson entries = ojson::array();
+      for (const QORIExchangeAdvancedFilter_var& filter : list) {
+        ojson entry = ojson::object();
+        QORUnicodeString identifier, name, description;
+        QORIExchangeProduct_var product;
+        filter->GetFilterIdentifier(identifier);
+        filter->GetFilterDescription(name, description, product);
+        Put(entry, "id", identifier);
+        Put(entry, "name", name);
+        Put(entry, "description", description);
+        entry["product"] = keyOf(product.Get());
+        QORListValQORIExchangeEffectivityElement_var criteria;
+        filter->GetCriteria(criteria);
+        if (!criteria.IsEmpty()) entry["criteria"] = EffectivityList(criteria);
+        entries.push_back(entry);
+      }
+      out["filters"] = entries;
+    }
+  return out;
+}
 
 QORIExchangeEffectivityElement_var ReadEffectivity(const JsonReader& r, const Value& entry, const Path& path) {
   r.Keys(entry, path, {"kind", "context", "operator", "start", "end", "children", "variants", "category",

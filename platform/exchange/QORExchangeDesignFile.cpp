@@ -524,7 +524,7 @@ bool WriteRepresentations(std::ostream& out, QORIExchangeInputDocument* document
   const std::string pad(static_cast<std::size_t>(indent), ' ');
   bool any = false;
   for (const QORUnicodeString& type : types) {
-    if (type == kQORProductStructureRepresentation) continue;
+    if (type == kQORProductStructureRepresentation || IsConfigurationRepresentation(type)) continue;
     QORIExchangeRepresentation_var representation;
     if (document->GetRepresentation(type, representation) != S_OK) continue;
     ojson entry = {{"type", type.ToUTF8()}};
@@ -628,6 +628,13 @@ class DesignWriter {
       ojson roots = ojson::array();
       for (const QORExchangeMemProduct_var& root : document_.DesignRoots()) roots.push_back(KeyOf(root.Get()));
       out << (first ? "\n" : ",\n") << "  \"roots\": " << roots.dump();
+      first = false;
+    }
+    const ojson configuration =
+        ConfigurationDataOf(document_, [this](QORBaseUnknown* product) { return KeyOf(product); });
+    for (const auto& [key, value] : configuration.items()) {
+      out << (first ? "\n" : ",\n") << "  " << ojson(key).dump() << ": " << value.dump();
+      first = false;
     }
     out << "\n}\n";
   }
@@ -719,6 +726,8 @@ class DesignWriter {
     }
     PutPLM(out, instance.Get());
     PutLifeCycle(out, instance.Get());
+    if (ojson effectivities = EffectivitiesOf(instance.Get()); !effectivities.empty())
+      out["effectivities"] = std::move(effectivities);
     return out;
   }
 

@@ -182,6 +182,13 @@ QORIExchangeEffectivityElement_var ReadEffectivity(const JsonReader& r, const Va
 void ReadConfigurationData(const JsonReader& r, const Value& root, const Path& top, QORExchangeMemInputDocument& document,
                            const std::function<QORExchangeMemProduct&(const std::string&, const Path&)>& findProduct);
 
+// The same written back: whether a representation type is one of those the configuration data
+// is read into, the "effectivities" of an instance (empty without), and the "configuration",
+// "alternates" and "filters" members of the design (products named by `keyOf`).
+bool IsConfigurationRepresentation(const QORUnicodeString& type);
+ojson EffectivitiesOf(QORBaseUnknown* object);
+ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::function<std::string(QORBaseUnknown*)>& keyOf);
+
 // The key a design file gives an annotation node: its own, else "@" and its creation number.
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);
 

@@ -533,4 +533,62 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
       }
 }
 
+// One file per product: the filter's configuration in the file of the filtered product, and in
+// every other file its definition, identified in the producing organisation's context, with a
+// "dictionary" reference to that file; the alternate part related through a reference view of
+// its file. Every file valid, its references resolved.
+TEST_F(XmlConfigExport, FilterDefinitionsNameTheFileThatHoldsTheFilter) {
+  std::string error;
+  const QORDXDesign design = LoadDesignFile((kDesigns / "configuration.json").string(), error);
+  ASSERT_TRUE(design) << error;
+  Set("xml_schema", kLevels[3]);
+  Set("assembly_mode", "3");
+  const testenv::ScopedEnv alternates("STEPPDM_Alternate", true);
+  const testenv::ScopedEnv filters("STEPPDM_AdvancedFilter_Definition", true);
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  ASSERT_EQ(Export(design, (out / "x.stpx").string()), S_OK);
+  int definitions = 0, configurations = 0;
+  std::string owner;
+  for (const auto& [name, text] : readback::OutputFiles(out)) {
+    if (name == "x_config.stpx") continue;
+    SCOPED_TRACE(name);
+    const fs::path plain = dir_ / ("read_" + name);
+    std::ofstream(plain, std::ios::binary) << text;
+    const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(plain.string(), 3);
+    EXPECT_TRUE(v.valid) << v.output;
+    const xmlcheck::Document doc = xmlcheck::ReadFile(plain.string());
+    EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
+    const auto index = ByUid(doc.root);
+    for (const Element* configuration : All(doc.root, "ProductConfiguration")) {
+      if (configuration->Child("ProductDesignAssociation")) {
+        ++configurations;
+        owner = name;
+        continue;
+      }
+      ++definitions;
+      const Element* identifier = configuration->Child("Id")->Child("Identifier");
+      const Element* organization = index.at(identifier->AttrOr("idContextRef"));
+      EXPECT_EQ(organization->name, "Organization");
+      EXPECT_EQ(organization->Child("Id")->AttrOr("id"), "example.org");
+      EXPECT_EQ(ClassString(index.at(configuration->Child("ClassifiedAs")->Child("Classification")->AttrOr("uidRef"))->Child("Class")),
+                "specified reference");
+    }
+    // The product concept of a definition names the owner's file (the bike's, a root of several).
+    if (name != "bike-A-x.stpx") {
+      const xmlcheck::ProductStructure ps = xmlcheck::ReadProductStructure(doc);
+      bool names = false;
+      for (const Element* productConcept : All(doc.root, "ProductConcept"))
+        for (const Element* assignment : productConcept->ChildrenNamed("DocumentAssignment"))
+          if (const xmlcheck::File* file = ps.FileByUid(assignment->Child("AssignedDocument")->AttrOr("uidRef")))
+            names = names || file->locationId == "bike-A-x.stpx";
+      EXPECT_TRUE(names);
+    }
+    fs::remove(plain);
+  }
+  EXPECT_EQ(configurations, 1);
+  EXPECT_EQ(owner, "bike-A-x.stpx");
+  EXPECT_GE(definitions, 1);
+}
+
 }  // namespace
