@@ -591,4 +591,38 @@ TEST_F(XmlConfigExport, FilterDefinitionsNameTheFileThatHoldsTheFilter) {
   EXPECT_GE(definitions, 1);
 }
 
+// An alternate whose context names the assembly but no instance stands for every use of its base
+// there: one substitution per such occurrence, the degenerated context reported (status 2 and
+// the message), each substitution under status 1.
+TEST_F(XmlConfigExport, AnAlternateOfAWholeAssemblySubstitutesEachUseOfItsBase) {
+  const testenv::ScopedEnv alternates("STEPPDM_Alternate", true);
+  std::string error;
+  const QORDXDesign design = ReadDesignText(R"({
+    "products": [
+      { "id": "bike", "instances": [ { "id": "w.1", "product": "wheel" }, { "id": "w.2", "product": "wheel" },
+                                      { "id": "s.1", "product": "seat" } ] },
+      { "id": "wheel" }, { "id": "seat" }, { "id": "light" } ],
+    "alternates": [ { "base": "wheel", "alternates": [ { "product": "light", "context": "bike" } ] } ] })",
+                                            error);
+  ASSERT_TRUE(design) << error;
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(Export(design, Path("out/x.stpx")), S_OK);
+  const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(Path("out/x.stpx"), 3);
+  EXPECT_TRUE(v.valid) << v.output;
+  const xmlcheck::Document doc = xmlcheck::ReadFile(Path("out/x.stpx"));
+  EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
+  const auto index = ByUid(doc.root);
+  std::multiset<std::string> substituted;
+  for (const Element* usage : All(doc.root, "ViewOccurrenceRelationship"))
+    if (usage->Child("AssemblyOccurrenceRelationshipSubstitution"))
+      substituted.insert(IdOf(*index.at(usage->Child("Related")->AttrOr("uidRef"))));
+  EXPECT_EQ(substituted, (std::multiset<std::string>{"w.1", "w.2"}));
+  EXPECT_EQ(report_->GetCount("AlternateProduct", 2), 1);
+  EXPECT_EQ(report_->GetCount("AlternateProduct", 1), 2);
+  int degenerated = 0;
+  for (const QORExchangeErr::Message& m : err_->GetMessages())
+    degenerated += m.text.ToUTF8().find("assembly context without component") != std::string::npos;
+  EXPECT_EQ(degenerated, 1);
+}
+
 }  // namespace
