@@ -80,6 +80,7 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
     stats->StartTimer(167);
   }
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
+  if (SUCCEEDED(result)) WriteAdvancedFilters(input);
   if (stats) {
     stats->EndTimer(167);
     stats->EndMemoryRecord(15);
@@ -215,19 +216,30 @@ HRESULT QORStepXMLOutputDocument::CreateProductReferenceInstance(const QORBaseUn
   const QORStepXMLNode parentView = QORStepXMLAbstractNode::FromHandle(father);
   const QORStepXMLNode childView = QORStepXMLAbstractNode::FromHandle(child);
   QORStepXMLNode usage;
-  if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(parentView, writer) == S_OK) {
-    QORStepXMLNode placedView = childView;
-    if (QORStepXMLWriterPS* childWriter = nullptr;
-        PerProductWriters() && GetAssociatedWriterToPartView(childView, childWriter) == S_OK) {
-      // The parent's document names only files the save holds: in mode 4 no child's.
-      const bool childFileSaved =
-          childWriter->IsToSave() || (_AssemblyMode != 4 && childWriter->GetFileName().EndsWith("_Rep.stp"));
-      writer->WritePartReference(childWriter, placedView, childFileSaved);
-    }
-    writer->WriteOccurrence(parentView, placedView, instance, usage);
+  if (WriteUsage(parentView, childView, instance, usage) == S_OK) {
     if (_SceneGraphOn) _SceneGraph.AddInstance(parentView, childView, instance);
+    if (!usage.IsNull()) _UsageOfInstance[QORBaseUnknown_var(instance.Get()).Get()] = usage;
   }
   out = QORStepXMLAbstractNode::Wrap(usage);
+  return S_OK;
+}
+
+HRESULT QORStepXMLOutputDocument::WriteUsage(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
+                                             const QORIExchangeProductInstance_var& instance, QORStepXMLNode& usage) {
+  QORStepXMLWriterPS* writer = nullptr;
+  if (GetAssociatedWriterToPartView(parentView, writer) != S_OK) return E_FAIL;
+  QORStepXMLNode placedView = childView;
+  if (QORStepXMLWriterPS* childWriter = nullptr;
+      PerProductWriters() && GetAssociatedWriterToPartView(childView, childWriter) == S_OK) {
+    // The parent's document names only files the save holds: in mode 4 no child's.
+    const bool childFileSaved =
+        childWriter->IsToSave() || (_AssemblyMode != 4 && childWriter->GetFileName().EndsWith("_Rep.stp"));
+    // A root's file (an alternate's) is named only at the save: its reference view names it then.
+    const bool named = !childWriter->GetFileName().IsEmpty();
+    if (writer->WritePartReference(childWriter, placedView, childFileSaved && named) == S_OK && childFileSaved && !named)
+      _DeferredReferences.push_back({writer, placedView, childWriter});
+  }
+  writer->WriteOccurrence(parentView, placedView, instance, usage);
   return S_OK;
 }
 
@@ -334,12 +346,6 @@ HRESULT QORStepXMLOutputDocument::CreateRepReferenceInstance(const QORBaseUnknow
   return S_OK;
 }
 
-HRESULT QORStepXMLOutputDocument::CreateApplicativeDataReference(const QORIExchangeInputDocument_var& document,
-                                                                 QORBaseUnknown_var& out) {
-  out = nullptr;
-  return document ? S_FALSE : E_INVALIDARG;
-}
-
 HRESULT QORStepXMLOutputDocument::UpdateProductReference(const QORIExchangeProduct_var&, QORBaseUnknown_var&) {
   return E_NOTIMPL;
 }
@@ -358,24 +364,6 @@ HRESULT QORStepXMLOutputDocument::CreateApplicativeDataReferenceInstance(const Q
 }
 HRESULT QORStepXMLOutputDocument::InitMappingLifeCycle() { return E_NOTIMPL; }
 HRESULT QORStepXMLOutputDocument::CloseMappingLifeCycle() { return E_NOTIMPL; }
-
-HRESULT QORStepXMLOutputDocument::CreateModel(const QORBaseUnknown_var&, QORBaseUnknown_var&) { return E_NOTIMPL; }
-HRESULT QORStepXMLOutputDocument::CreateModelVersion(const QORBaseUnknown_var&, const QORBaseUnknown_var&,
-                                                     QORBaseUnknown_var&) {
-  return E_NOTIMPL;
-}
-HRESULT QORStepXMLOutputDocument::CreateVariantClass(const QORBaseUnknown_var&, QORBaseUnknown_var&) { return E_NOTIMPL; }
-HRESULT QORStepXMLOutputDocument::CreateVariant(const QORBaseUnknown_var&, const QORUnicodeString&, QORBaseUnknown_var&) {
-  return E_NOTIMPL;
-}
-HRESULT QORStepXMLOutputDocument::CreateVariantClassRelationship(const QORBaseUnknown_var&, const QORBaseUnknown_var&,
-                                                                 const QORBaseUnknown_var&, QORBaseUnknown_var&) {
-  return E_NOTIMPL;
-}
-HRESULT QORStepXMLOutputDocument::CreateVariantRelationship(const QORBaseUnknown_var&, const QORBaseUnknown_var&,
-                                                            const QORBaseUnknown_var&, QORBaseUnknown_var&) {
-  return E_NOTIMPL;
-}
 
 HRESULT QORStepXMLOutputDocument::EndPartProcessForInstance(const QORIExchangeProductInstance_var&) { return E_NOTIMPL; }
 HRESULT QORStepXMLOutputDocument::CreateProductApplicativeDataReference(QORIExchangeProduct_var,

@@ -12,12 +12,16 @@
 // document refers to each child's file through a reference part view; mode 4 saves only the
 // roots' files. A ".stpa" target is one archive of every file of the save.
 //
-// The writer has no PDM writer; configuration objects and applicative data are not served yet.
+// Configuration objects go to a configuration document of their own, saved beside the root file
+// as "<target>_config.stpx"; with "STEPPDM_Alternate" alternate products, and with
+// "STEPPDM_AdvancedFilter_Definition" advanced filters, go into the product-structure documents.
+// The writer has no PDM writer.
 #include "ConfigMngtAbstractFactoryDXTranslator.h"
 #include "QORDXFileSystem.h"
 #include "QORDXSaveFiles.h"
 #include "QORIExchangeTranslator.h"
 #include "QORStepXMLSceneGraph.h"
+#include "QORStepXMLWriterConfig.h"
 #include "QORStepXMLWritersMap.h"
 
 class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTranslator,
@@ -77,7 +81,8 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                                      QORBaseUnknown_var& out) override;
   HRESULT UpdateRepReferenceInstance(const QORBaseUnknown_var& product, const QORBaseUnknown_var& representation,
                                      QORBaseUnknown_var& out) override;
-  // Applicative data is not written: S_FALSE (E_INVALIDARG without document).
+  // With "STEPPDM_Alternate", the input's alternate products (ManageAlternateProducts); S_FALSE
+  // (E_INVALIDARG without document).
   HRESULT CreateApplicativeDataReference(const QORIExchangeInputDocument_var& document, QORBaseUnknown_var& out) override;
   HRESULT CreateApplicativeDataReferenceInstance(const QORBaseUnknown_var& instance,
                                                  const QORBaseUnknown_var& applicativeData,
@@ -85,7 +90,8 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   HRESULT InitMappingLifeCycle() override;
   HRESULT CloseMappingLifeCycle() override;
 
-  // ---- QORIExchangeConfigMngtTranslator: not served yet (E_NOTIMPL)
+  // ---- QORIExchangeConfigMngtTranslator: the configuration document (QORStepXMLWriterConfig),
+  // made with the first model; `out` carries the element written.
   HRESULT CreateModel(const QORBaseUnknown_var& model, QORBaseUnknown_var& out) override;
   HRESULT CreateModelVersion(const QORBaseUnknown_var& model, const QORBaseUnknown_var& version,
                              QORBaseUnknown_var& out) override;
@@ -140,6 +146,31 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   HRESULT CreateRepReferenceImpl(const QORIExchangeInputDocument_var& input, const QORUnicodeString& name1,
                                  const QORUnicodeString& name2, const QORIExchangeProduct_var& product);
   void ReadGeometryConversionOption();
+  // The usage of the child view in the parent view for the instance, by the parent's writer (on
+  // a reference view of the child's file in assembly modes 3 and 4). E_FAIL without writer.
+  HRESULT WriteUsage(const QORStepXMLNode& parentView, const QORStepXMLNode& childView,
+                     const QORIExchangeProductInstance_var& instance, QORStepXMLNode& usage);
+  // Alternate parts as alternative part versions, alternates in an assembly as substitutions of
+  // its occurrences, each reported under "AlternateProduct". S_OK.
+  HRESULT ManageAlternateProducts(const QORListVal<QORIExchangeAlternateProduct_var>& alternates);
+  // From schema level 2 on with "STEPPDM_AdvancedFilter_Definition": each filter as the product
+  // configuration of its product's writer and, in the other writers, its definition (written at
+  // the save, once the owner's file has its name).
+  void WriteAdvancedFilters(const QORIExchangeInputDocument_var& input);
+  HRESULT ManageAdvancedFiltering(const QORListVal<QORIExchangeAdvancedFilter_var>& filters);
+  // The definitions of the filters in the writers that do not hold them.
+  void WriteFilterDefinitions();
+  // The file assignments of reference views whose file had no name yet.
+  void WriteDeferredReferences();
+  // A class or variant relationship between the elements of two handles, by the configuration
+  // writer's `write`.
+  template <class Relationship>
+  HRESULT Relate(HRESULT (QORStepXMLWriterConfig::*write)(const QORStepXMLNode&, const QORStepXMLNode&,
+                                                         const QORVar<Relationship>&, QORStepXMLNode&),
+                 const QORBaseUnknown_var& first, const QORBaseUnknown_var& second,
+                 const QORBaseUnknown_var& relationship, QORBaseUnknown_var& out);
+  // The configuration file's name beside the root file `rootName` ("<target>_config.stpx").
+  static QORUnicodeString ConfigurationFileName(const QORUnicodeString& rootName);
 
   QORStepXMLWritersMap _Writers;
   bool _GeometryConversion = true;
@@ -167,6 +198,21 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   QORStepXMLSceneGraph _SceneGraph;
   bool _SceneGraphOn = false;
   QORIExchangeLogError_var _LogError;
+  // The configuration document, made with the first configuration model.
+  QORVar<QORStepXMLWriterConfig> _ConfigWriter;
+  // The usage written for each instance (by its identity), which alternates substitute.
+  std::unordered_map<const void*, QORStepXMLNode> _UsageOfInstance;
+  struct PendingFilterDefinition {
+    QORIExchangeAdvancedFilter_var filter;
+    QORStepXMLWriterPS* owner;
+  };
+  std::vector<PendingFilterDefinition> _FilterDefinitions;
+  struct DeferredReference {
+    QORStepXMLWriterPS* writer;
+    QORStepXMLNode view;
+    const QORStepXMLWriterPS* referenced;
+  };
+  std::vector<DeferredReference> _DeferredReferences;
 };
 
 QOR_EXPORT QORBaseUnknown* CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument(QORBaseUnknown* impl);

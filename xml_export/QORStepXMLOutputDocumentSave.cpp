@@ -100,10 +100,16 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
     if (_AssemblyMode == 1 || _AssemblyMode == 2) break;
   }
   if (_SceneGraphOn) _SceneGraph.BuildOccurrencePaths();
+  // Every writer has its file name now: the filters' definitions can name the owner's.
+  WriteFilterDefinitions();
+  WriteDeferredReferences();
 
   // Every file of the data set gets a name of its own in the target's folder, the XML files
   // first: two referenced files of one name from two folders stay two files.
   QORDXFileNames names(written);
+  // The configuration file has a name of its own beside the root file.
+  const QORUnicodeString configName = ConfigurationFileName(rootName);
+  if (_ConfigWriter) names.Reserve(configName);
   QORUnicodeString rootFile;
   for (QORStepXMLWriterPS* writer : writers)
     if (writer->IsToSave()) {
@@ -175,6 +181,13 @@ HRESULT QORStepXMLOutputDocument::SaveAs(const QORUnicodeString* path) {
     // A failed save has said so ("Impossible to save: " and the file's name).
     if (const HRESULT hr = writer->Save(staging.Path()); FAILED(hr)) return hr;
     staged.push_back(writer->GetFileName());
+  }
+  if (_ConfigWriter) {
+    QORDXFileSystem::ClearLastError();
+    // Compressed and archived with the other files below.
+    const HRESULT hr = _ConfigWriter->Save(staging.Path(), configName, false);
+    if (FAILED(hr)) return hr;
+    if (hr == S_OK) staged.push_back(_ConfigWriter->GetSavedFileName());
   }
   for (const Brought& file : brought) {
     const QORUnicodeString to = QORDXFileSystem::Join(staging.Path(), file.name + file.unpackSuffix);

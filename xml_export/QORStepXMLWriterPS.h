@@ -16,6 +16,7 @@
 #include "QORIExchange.h"
 #include "QORIExchangeAnnotationSet.h"
 #include "QORStepBoundingBox.h"
+#include "QORIExchangeConfiguration.h"
 #include "QORStepXMLNode.h"
 #include "QORStepXMLWriterService.h"
 
@@ -156,10 +157,33 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The recorded box of the view, null when none.
   const BoundingBox* FindBoundingBox(const QORStepXMLNode& partView) const;
 
+  // ---- Configuration data
+  // The part version of `alternate` is an alternative of that of `base` (both elements of this
+  // document): a "PartVersionRelationship" under the base's. E_INVALIDARG for null arguments,
+  // E_UNEXPECTED when either has no part version.
+  HRESULT WriteAlternatePartVersion(const QORIExchangeAlternateProduct_var& product, const QORStepXMLNode& base,
+                                    const QORStepXMLNode& alternate);
+  // The occurrence `alternate` may substitute `base` (two usages of this document), classified
+  // "alternative".
+  HRESULT WriteAlternateOccurrence(const QORIExchangeAlternateProduct_var& product, const QORStepXMLNode& base,
+                                   const QORStepXMLNode& alternate);
+  // The product configuration of a filtered design: under the product concept of the filter's
+  // model, with the effectivities of its criteria of that model. E_FAIL without such criteria.
+  HRESULT WriteFilteredConfiguration(const QORIExchangeAdvancedFilter_var& filter, const QORStepXMLNode& partVersion);
+  // The filter's definition in another document: its model's "specified reference"
+  // configuration, with a "dictionary" reference to the file that holds the filter.
+  HRESULT WriteFilterDefinition(const QORIExchangeAdvancedFilter_var& filter, const QORUnicodeString& fileName);
+  // The exchange context's identification context becomes that identifier. E_FAIL without one.
+  HRESULT SetIdentificationContext(const QORUnicodeString& uid);
+
  protected:
   ~QORStepXMLWriterPS() override;
 
  private:
+  // From schema level 2 on, the instance's effectivities assigned to its usage, each distinct
+  // one written once per document; a failure is reported with the occurrence's name.
+  void AssignOccurrenceEffectivities(const QORIExchangeProductInstance_var& instance, const QORStepXMLNode& usage,
+                                     const QORUnicodeString& occurrenceName);
   // Writes the rotation and translation texts of a placement; false when it cannot be read.
   // The box of the product's document header (undefined without one), recorded for the view.
   void WriteHeaderBoundingBox(const QORIExchangeProduct_var& product, const QORStepXMLNode& partView,

@@ -92,6 +92,7 @@ HRESULT QORStepXMLWriterPS::WriteOccurrence(const QORStepXMLNode& parentView, co
   }
   s.AddChildWithAttribute(usage, "Related", "uidRef", occurrenceUid);
   s.AddClassString(s.CreateElement(usage, "RelationType"), "next assembly occurrence");
+  AssignOccurrenceEffectivities(instance, usage, name);
 
   const QORStepXMLNode transformation =
       s.CreateElement(s.CreateElement(usage, "Placement"), "CartesianTransformation", "CT");

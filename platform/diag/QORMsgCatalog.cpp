@@ -71,6 +71,10 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", "PMI /p1 is not written: /p2. The other PMI is written."},
     {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle",
      "Shape aspect /p1 is among its own components: the component that closes the cycle is left out."},
+    {"QORStepMsg", "QORStepMsg.Exp.SerialEffectivityWithoutStart",
+     "A serial effectivity in /p1 has no start number: it is not written."},
+    {"QORStepMsg", "QORStepMsg.Exp.ConfigurationWithoutModelVersion",
+     "Configuration relationship of /p1 comes before any model version: it is not written."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

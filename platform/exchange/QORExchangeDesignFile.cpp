@@ -193,7 +193,8 @@ class DesignReader : public JsonReader, public RecordSink {
   QORDXDesign Finish(const Value& root) {
     const Path top = Path().At(&root, root.Offset());
     if (!root.is_object()) Fail(top, "a design is a JSON object");
-    Keys(root, top, {"name", "path", "header", "representations", "materials", "products", "roots"});
+    Keys(root, top, {"name", "path", "header", "representations", "materials", "products", "roots", "configuration",
+                     "alternates", "filters"});
     Array(root, top, "representations");
     Array(root, top, "materials");
     Array(root, top, "products");
@@ -211,6 +212,10 @@ class DesignReader : public JsonReader, public RecordSink {
       if (!(*roots)[i].is_string()) Fail(path, "expected a product key");
       builder_.AddRoot(FindProduct((*roots)[i].String(), path));
     }
+    ReadConfigurationData(*this, root, top, builder_.Document(),
+                          [this](const std::string& key, const Path& path) -> QORExchangeMemProduct& {
+                            return FindProduct(key, path);
+                          });
     // Numbers not given: the position among the materials and then the products, from 1.
     int position = 0;
     for (QORExchangeMemProduct* p : materialOrder_) {
@@ -368,7 +373,7 @@ class DesignReader : public JsonReader, public RecordSink {
       product.AddMaterial(*it->second);
     }
     EachObject(object, path, "instances", [&](const Value& entry, const Path& at) {
-      Keys(entry, at, {"id", "name", "product", "rotation", "translation", "plm", "lifecycle"});
+      Keys(entry, at, {"id", "name", "product", "rotation", "translation", "plm", "lifecycle", "effectivities"});
       const QORUnicodeString key = Text(entry, at, "product", true);
       QORExchangeMemProduct& child = FindProduct(key.ToUTF8(), Member(at, "product"));
       double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, translation[3] = {0, 0, 0};
@@ -385,6 +390,9 @@ class DesignReader : public JsonReader, public RecordSink {
         Fail(Member(at, "product"), "'" + key.ToUTF8() + "' contains '" + product.Key().ToUTF8() +
                                         "': a product cannot contain itself");
       PLMAndLifeCycle(*this, entry, at, *instance);
+      EachObject(entry, at, "effectivities", [&](const Value& effectivity, const Path& e) {
+        instance->AddEffectivity(ReadEffectivity(*this, effectivity, e));
+      });
     });
   }
 
@@ -516,7 +524,7 @@ bool WriteRepresentations(std::ostream& out, QORIExchangeInputDocument* document
   const std::string pad(static_cast<std::size_t>(indent), ' ');
   bool any = false;
   for (const QORUnicodeString& type : types) {
-    if (type == kQORProductStructureRepresentation) continue;
+    if (type == kQORProductStructureRepresentation || IsConfigurationRepresentation(type)) continue;
     QORIExchangeRepresentation_var representation;
     if (document->GetRepresentation(type, representation) != S_OK) continue;
     ojson entry = {{"type", type.ToUTF8()}};
@@ -620,6 +628,13 @@ class DesignWriter {
       ojson roots = ojson::array();
       for (const QORExchangeMemProduct_var& root : document_.DesignRoots()) roots.push_back(KeyOf(root.Get()));
       out << (first ? "\n" : ",\n") << "  \"roots\": " << roots.dump();
+      first = false;
+    }
+    const ojson configuration =
+        ConfigurationDataOf(document_, [this](QORBaseUnknown* product) { return KeyOf(product); });
+    for (const auto& [key, value] : configuration.items()) {
+      out << (first ? "\n" : ",\n") << "  " << ojson(key).dump() << ": " << value.dump();
+      first = false;
     }
     out << "\n}\n";
   }
@@ -711,6 +726,8 @@ class DesignWriter {
     }
     PutPLM(out, instance.Get());
     PutLifeCycle(out, instance.Get());
+    if (ojson effectivities = EffectivitiesOf(instance.Get()); !effectivities.empty())
+      out["effectivities"] = std::move(effectivities);
     return out;
   }
 

@@ -3,6 +3,7 @@
 // access to JSON values that names the line and the field of a fault, and the reading and writing
 // of the geometry of representations (bodies, tessellations, annotations).
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "QORExchangeBodyBuilder.h"
 #include "QORExchangeDesignParser.h"
 #include "QORExchangeMemAnnotation.h"
+#include "QORExchangeMemEffectivity.h"
 #include "QORExchangeMemTessellation.h"
 
 // Internal to the platform library (see QORExchangeDesignParser.h).
@@ -172,6 +174,20 @@ void WriteAnnotations(std::ostream& out, const QORExchangeMemAnnotationRepresent
 void WriteSemantics(std::ostream& out, const QORExchangeMemSemanticRepresentation& representation,
                     const QORExchangeMemAnnotationRepresentation* graphics, int indent);
 void WriteStream(std::ostream& out, const QORExchangeMemStreamRepresentation& representation, int indent);
+
+// Configuration data: an effectivity element (an instance's "effectivities", a filter's
+// "criteria"), and the input's "configuration", "alternates" and "filters", read once every
+// product is known.
+QORIExchangeEffectivityElement_var ReadEffectivity(const JsonReader& r, const Value& entry, const Path& path);
+void ReadConfigurationData(const JsonReader& r, const Value& root, const Path& top, QORExchangeMemInputDocument& document,
+                           const std::function<QORExchangeMemProduct&(const std::string&, const Path&)>& findProduct);
+
+// The same written back: whether a representation type is one of those the configuration data
+// is read into, the "effectivities" of an instance (empty without), and the "configuration",
+// "alternates" and "filters" members of the design (products named by `keyOf`).
+bool IsConfigurationRepresentation(const QORUnicodeString& type);
+ojson EffectivitiesOf(QORBaseUnknown* object);
+ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::function<std::string(QORBaseUnknown*)>& keyOf);
 
 // The key a design file gives an annotation node: its own, else "@" and its creation number.
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);

@@ -483,6 +483,7 @@ HRESULT QORExchangeMemProductInstance::QueryInterface(const IID& iid, void** out
   *out = nullptr;
   if (iid == QORIExchangeProductInstance::kIID) return Answer<QORIExchangeProductInstance>(this, out);
   if (SUCCEEDED(AnswerPLM(iid, out))) return S_OK;
+  if (SUCCEEDED(AnswerEffectivity(iid, out))) return S_OK;
   return QORBaseUnknown::QueryInterface(iid, out);
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "QORExchangeMemEffectivity.h"
 #include "QORIExchange.h"
 
 // PLM object data (QORIExchangePLMObject).
@@ -390,7 +391,8 @@ class QOR_EXPORT QORExchangeMemMaterial : public QORExchangeMemProduct,
 };
 
 class QOR_EXPORT QORExchangeMemProductInstance : public virtual QORIExchangeProductInstance,
-                                                 public QORExchangeMemPLMHolder {
+                                                 public QORExchangeMemPLMHolder,
+                                                 public QORExchangeMemEffectivityHolder {
  public:
   QORExchangeMemProductInstance(QORExchangeMemProduct& product, QORUnicodeString identifier, QORUnicodeString name,
                                 const QORMathTransformation& placement)

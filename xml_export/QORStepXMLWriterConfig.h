@@ -1,0 +1,72 @@
+#pragma once
+// The writer of the configuration-management document of an export: configuration models and
+// their versions as product classes (each version related to its model by "hierarchy" and to
+// the version before it by "version sequence"), variant classes as specification categories,
+// variants as specifications, and the assignments of classes and variants to the latest model
+// version. It owns the document's writer service and is saved beside the product-structure
+// files.
+#include "QORIExchangeConfiguration.h"
+#include "QORStepXMLNode.h"
+#include "QORStepXMLWriterService.h"
+
+class QOR_EXPORT QORStepXMLWriterConfig : public QORBaseUnknown {
+ public:
+  QORStepXMLWriterConfig() = default;
+
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+
+  // A new document with unsaved content (what an earlier call built is dropped); the skeleton's
+  // result.
+  HRESULT Initialize();
+  // A "ProductConcept" of type "n0:ProductClass" of level "Model". E_FAIL without document, model
+  // or exchange-option store.
+  HRESULT CreateModel(const QORIExchangeConfigModel_var& model, QORStepXMLNode& element);
+  // Level "ModelVersion", with its version identifier, related to the model ("hierarchy") and to
+  // the latest version before it ("version sequence"); it becomes the latest version.
+  HRESULT CreateModelVersion(const QORStepXMLNode& modelElement, const QORIExchangeConfigModelVersion_var& version,
+                             QORStepXMLNode& element);
+  HRESULT CreateVariantClass(const QORIExchangeConfigVariantClass_var& variantClass, QORStepXMLNode& element);
+  // A "Specification" of the category registered under `categoryKey` (the class's key).
+  HRESULT CreateVariant(const QORIExchangeConfigVariant_var& variant, const QORUnicodeString& categoryKey,
+                        QORStepXMLNode& element);
+  // The class's assignment to the latest model version ("Mandatory" for kind 0). A relationship
+  // that comes before any model version has no version to go to: it is reported and left out
+  // (S_FALSE, null element). S_OK and nothing for a null relationship.
+  HRESULT CreateVariantClassRelationship(const QORStepXMLNode& first, const QORStepXMLNode& category,
+                                         const QORIExchangeConfigVariantClassRelationship_var& relationship,
+                                         QORStepXMLNode& element);
+  HRESULT CreateVariantRelationship(const QORStepXMLNode& first, const QORStepXMLNode& specification,
+                                    const QORIExchangeConfigVariantRelationship_var& relationship,
+                                    QORStepXMLNode& element);
+  // Writes the document as `directory`/file name (the first name given, made a valid file name);
+  // with `compress` then compressed there into the same name with "Z". S_FALSE when nothing was
+  // written since the last save; a failure is reported as "Impossible to save: " and the name.
+  HRESULT Save(const QORUnicodeString& directory, const QORUnicodeString& fileName, bool compress);
+  HRESULT Save(const QORUnicodeString& directory, const QORUnicodeString& fileName);
+  // The name of the file the last successful save wrote (with "Z" when compressed).
+  const QORUnicodeString& GetSavedFileName() const { return _SavedFileName; }
+  const QORUnicodeString& GetFileName() const { return _FileName; }
+  QORStepXMLWriterService* GetService() const { return _Service.Get(); }
+
+  HRESULT CreateProductClassRelationship(const QORStepXMLNode& relating, const QORStepXMLNode& related,
+                                         const QORUnicodeString& relationType);
+
+ protected:
+  ~QORStepXMLWriterConfig() override = default;
+
+ private:
+  // Whether a latest model version takes assignments; without one the relationship of `related`
+  // is reported.
+  bool HasModelVersion(const QORStepXMLNode& related) const;
+  // Description, identification and name of a configuration object under its element.
+  void WriteIdentity(const QORStepXMLNode& element, const QORUnicodeString& identifier,
+                     const QORUnicodeString& description, const QORUnicodeString* name);
+
+  bool _Unsaved = false;
+  QORVar<QORStepXMLWriterService> _Service;
+  QORUnicodeString _FileName, _SavedFileName;
+  QORStepXMLNode _DataContainer;
+  QORStepXMLNode _Root;
+  QORStepXMLNode _LatestModelVersion;
+};
