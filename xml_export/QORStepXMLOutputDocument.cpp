@@ -74,12 +74,14 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
     if (const QORIExchangeProductRepresentation_var products(structure); products)
       if (QORListValQORIExchangeProduct_var roots; SUCCEEDED(products->GetRootProducts(roots)))
         _RootProductCount = roots.Size();
+  const QORIExchangeRepresentation_var annotations = PrepareAssemblyPMI(input);
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
   if (stats) {
     stats->StartMemoryRecord(15);
     stats->StartTimer(167);
   }
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
+  if (SUCCEEDED(result) && annotations) WriteAnnotationSet(annotations);
   if (stats) {
     stats->EndTimer(167);
     stats->EndMemoryRecord(15);

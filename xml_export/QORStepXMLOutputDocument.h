@@ -140,6 +140,15 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   HRESULT CreateRepReferenceImpl(const QORIExchangeInputDocument_var& input, const QORUnicodeString& name1,
                                  const QORUnicodeString& name2, const QORIExchangeProduct_var& product);
   void ReadGeometryConversionOption();
+  // ---- Assembly PMI (QORStepXMLOutputDocumentPMI.cpp)
+  // The input's annotation-set representation when "QORDXSTEPXML_AssemblyPMI" is set at XML schema
+  // level 3 or more; null otherwise. Its geometry identifiers are registered with the
+  // applicative data mapping, so that the geometry files record the entity numbers they get.
+  QORIExchangeRepresentation_var PrepareAssemblyPMI(const QORIExchangeInputDocument_var& input) const;
+  // Replays the representation's semantic PMI into the product-structure writers' documents:
+  // E_INVALIDARG for no annotation-set representation, S_FALSE for one without annotation set,
+  // E_FAIL when the engine or the writer cannot be made or refuses; else the engine's result.
+  HRESULT WriteAnnotationSet(const QORIExchangeRepresentation_var& representation);
 
   QORStepXMLWritersMap _Writers;
   bool _GeometryConversion = true;
