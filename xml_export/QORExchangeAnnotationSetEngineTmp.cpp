@@ -122,7 +122,8 @@ HRESULT QORExchangeAnnotationSetEngineTmp::ConvertKind(const QORUnicodeString& k
   for (int i = 1; i <= items.Size(); ++i) {
     if (!items[i]) {
       _LeftOut = true;
-      QORStepXMLReportPMINotWritten(kind + " " + QORUnicodeString(std::to_string(i)), "the annotation set gives no item there");
+      QORStepXMLReportPMINotWritten(kind + " " + QORUnicodeString(std::to_string(i)),
+                                    "the annotation set gives no item there");
       continue;
     }
     const QORUnicodeString identifier = IdentifierOf(items[i]);
@@ -161,7 +162,8 @@ HRESULT QORExchangeAnnotationSetEngineTmp::ConvertOrFind(const QORBaseUnknown_va
   return FAILED(Convert(item, identifier, kind, key)) ? E_FAIL : S_OK;
 }
 
-HRESULT QORExchangeAnnotationSetEngineTmp::FindOrConvertAspect(const QORBaseUnknown_var& aspect, QORUnicodeString& key) {
+HRESULT QORExchangeAnnotationSetEngineTmp::FindOrConvertAspect(const QORBaseUnknown_var& aspect,
+                                                               QORUnicodeString& key) {
   const QORIExchangePMIShapeAspect_var shapeAspect(aspect);
   if (!shapeAspect) return E_FAIL;
   ShapeAspectIdentification identification;

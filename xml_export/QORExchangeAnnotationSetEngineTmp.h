@@ -87,7 +87,8 @@ class QOR_EXPORT QORExchangeAnnotationSetEngineTmp : public virtual QORIExchange
   bool CollectComponents(const QORExchangePMIList& aspects, const QORUnicodeString& owner,
                          QORListValQORExchangePMIComponentEntry& entries);
   // Records the aspect's key and the element written for it.
-  void RecordShapeElement(const QORUnicodeString& identifier, const QORUnicodeString& key, const QORStepXMLNode& element);
+  void RecordShapeElement(const QORUnicodeString& identifier, const QORUnicodeString& key,
+                          const QORStepXMLNode& element);
 
   QORBaseUnknown_var _Source;
   QORIExchangeAnnotationSetWriter_var _Writer;

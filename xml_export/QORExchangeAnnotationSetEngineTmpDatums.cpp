@@ -50,8 +50,9 @@ HRESULT QORExchangeAnnotationSetEngineTmp::ConvertDatum(const QORBaseUnknown_var
 
   QORBaseUnknown_var feature;
   QORUnicodeString aspectKey;
-  const QORIExchangePMIShapeAspect_var aspect = datum->GetFeatureAspect(feature) == S_OK ? QORIExchangePMIShapeAspect_var(feature)
-                                                                                          : QORIExchangePMIShapeAspect_var();
+  const QORIExchangePMIShapeAspect_var aspect = datum->GetFeatureAspect(feature) == S_OK
+                                                    ? QORIExchangePMIShapeAspect_var(feature)
+                                                    : QORIExchangePMIShapeAspect_var();
   if (aspect) {
     ShapeAspectIdentification identification;
     aspect->GetIdentification(identification);
@@ -146,7 +147,8 @@ HRESULT QORExchangeAnnotationSetEngineTmp::ConvertCompartment(const QORUnicodeSt
     if (commonLabel.IsEmpty() || FAILED(ConvertCommonDatum(commonLabel, system, compartment))) return S_OK;
   QORListValQORExchangePMIModifier modifiers;
   system->GetModifiers(label, modifiers);
-  for (const QORExchangePMIModifier& modifier : modifiers) _Writer->AddPMIDatumReferenceModifier(&compartment, modifier);
+  for (const QORExchangePMIModifier& modifier : modifiers)
+    _Writer->AddPMIDatumReferenceModifier(&compartment, modifier);
   return S_OK;
 }
 

@@ -74,6 +74,7 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
     if (const QORIExchangeProductRepresentation_var products(structure); products)
       if (QORListValQORIExchangeProduct_var roots; SUCCEEDED(products->GetRootProducts(roots)))
         _RootProductCount = roots.Size();
+  const QORIExchangeRepresentation_var annotations = PrepareAssemblyPMI(input);
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
   if (stats) {
     stats->StartMemoryRecord(15);
@@ -81,6 +82,7 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
   }
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
   if (SUCCEEDED(result)) WriteAdvancedFilters(input);
+  if (SUCCEEDED(result) && annotations) WriteAnnotationSet(annotations);
   if (stats) {
     stats->EndTimer(167);
     stats->EndMemoryRecord(15);

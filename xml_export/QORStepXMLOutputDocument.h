@@ -171,6 +171,15 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                  const QORBaseUnknown_var& relationship, QORBaseUnknown_var& out);
   // The configuration file's name beside the root file `rootName` ("<target>_config.stpx").
   static QORUnicodeString ConfigurationFileName(const QORUnicodeString& rootName);
+  // ---- Assembly PMI (QORStepXMLOutputDocumentPMI.cpp)
+  // The input's annotation-set representation when "QORDXSTEPXML_AssemblyPMI" is set at XML schema
+  // level 3 or more; null otherwise. Its geometry identifiers are registered with the
+  // applicative data mapping, so that the geometry files record the entity numbers they get.
+  QORIExchangeRepresentation_var PrepareAssemblyPMI(const QORIExchangeInputDocument_var& input) const;
+  // Replays the representation's semantic PMI into the product-structure writers' documents:
+  // E_INVALIDARG for no annotation-set representation, S_FALSE for one without annotation set,
+  // E_FAIL when the engine or the writer cannot be made or refuses; else the engine's result.
+  HRESULT WriteAnnotationSet(const QORIExchangeRepresentation_var& representation);
 
   QORStepXMLWritersMap _Writers;
   bool _GeometryConversion = true;

@@ -5,5 +5,6 @@
 
 // "/p1 is not written: /p2."
 inline void QORStepXMLReportPMINotWritten(const QORUnicodeString& what, const QORUnicodeString& why) {
-  if (QORExchangeErr* sink = GetExchangeErr()) sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.PMINotWritten", {what, why});
+  if (QORExchangeErr* sink = GetExchangeErr())
+    sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.PMINotWritten", {what, why});
 }

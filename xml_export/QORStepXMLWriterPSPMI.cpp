@@ -6,7 +6,9 @@
 
 namespace {
 
-QORStepXMLNode* SlotOf(PMIElementHandle* handle) { return handle ? static_cast<QORStepXMLNode*>(handle->element) : nullptr; }
+QORStepXMLNode* SlotOf(PMIElementHandle* handle) {
+  return handle ? static_cast<QORStepXMLNode*>(handle->element) : nullptr;
+}
 
 void SetKey(PMIElementHandle* handle, const QORUnicodeString& uid) {
   if (handle && handle->key) *handle->key = uid;
@@ -41,7 +43,8 @@ HRESULT QORStepXMLWriterPS::CreateShapeElementFromIdentification(const ShapeAspe
   if (view.IsNull()) {
     // An element outside every document would hand out a uid that no file holds.
     const QORUnicodeString what = identification.name.IsEmpty() ? identification.identifier : identification.name;
-    QORStepXMLReportPMINotWritten(what, QORUnicodeString("its part ") + PartKeyOf(handle) + " has no part view in the document");
+    QORStepXMLReportPMINotWritten(
+        what, QORUnicodeString("its part ") + PartKeyOf(handle) + " has no part view in the document");
     return E_FAIL;
   }
   QORStepXMLWriterService& s = *_Service;
@@ -97,7 +100,7 @@ HRESULT QORStepXMLWriterPS::AddReferenceList(const QORUnicodeString& element, co
 }
 
 HRESULT QORStepXMLWriterPS::AddGeometryReference(const QORStepXMLNode& shapeElement, const GeometricItemForPMI& item,
-                                                  const QORUnicodeString& name) {
+                                                 const QORUnicodeString& name) {
   if (!_Service || shapeElement.IsNull()) return E_FAIL;
   // "#12" of one part's file is not "#12" of another's.
   const QORUnicodeString key = QORStepXMLWriterService::JoinKey({item.fileReference, item.entity});
@@ -137,14 +140,14 @@ HRESULT QORStepXMLWriterPS::AddElementWithChild(const QORStepXMLNode& parent, QO
 }
 
 HRESULT QORStepXMLWriterPS::AddNestedChild(const QORStepXMLNode& parent, const QORUnicodeString& name,
-                                           const QORUnicodeString& child, const QORUnicodeString& value,
-                                           bool reference, bool uid) {
+                                           const QORUnicodeString& child, const QORUnicodeString& value, bool reference,
+                                           bool uid) {
   QORStepXMLNode element;
   return AddElementWithChild(parent, element, name, child, value, reference, uid);
 }
 
-HRESULT QORStepXMLWriterPS::AddDatumReferenceCompartment(const QORStepXMLNode& system,
-                                                         const QORUnicodeString& datumKey, PMIElementHandle* handle) {
+HRESULT QORStepXMLWriterPS::AddDatumReferenceCompartment(const QORStepXMLNode& system, const QORUnicodeString& datumKey,
+                                                         PMIElementHandle* handle) {
   if (!_Service || system.IsNull() || !handle) return E_FAIL;
   QORStepXMLWriterService& s = *_Service;
   QORStepXMLNode constituents = system.GetChild("Constituents");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "QORDXError.h"
+#include "QORDXApplicativeDataMapping.h"
 #include "QORDXExternalMapping.h"
 #include "QORDXMemoryManagement.h"
 #include "QORDXTrace.h"
@@ -263,6 +264,16 @@ DXSdaiAppInstance* QORStepFace::CreateInStepCommun(QORBaseUnknown_var& element, 
       QORStepWriterTools::ModellerId(element, identifier);
       if (mapping->IsTagZorbMapped(identifier))
         mapping->AddMappedToFeatureElem(identifier, static_cast<int>(_Face->GetInstanceId()));
+    }
+    // The face's entity number, for applicative data that refers to the face by its identifier.
+    if (QORDXApplicativeDataMapping* applicative = QORDXApplicativeDataMapping::GetInstance()) {
+      int identifier = 0;
+      if (QORStepWriterTools::ModellerId(element, identifier) &&
+          SUCCEEDED(applicative->LocateInputID(identifier, nullptr, nullptr))) {
+        QORDXApplicativeDataMapping::Numbers numbers;
+        numbers.Append(static_cast<int>(_Face->GetInstanceId()));
+        applicative->StoreInputID(identifier, &numbers, nullptr);
+      }
     }
     CreateUUIDAttributeFromIdProperty(model, "Face", QORIExchangeIdProperty_var(element), _Face);
     ReportElement(element, kWritten);

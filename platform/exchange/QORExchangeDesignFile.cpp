@@ -139,6 +139,8 @@ class DesignReader : public JsonReader, public RecordSink {
       Keys(entry, at, {"type", "name", "file_type", "state", "text"});
       if (entry.size() > Given(entry))
         pending.made = QORIExchangeRepresentation_var(ReadStream(*this, entry, at, pending.name).Get());
+    } else if (type == kQORAnnotationSetRepresentation && HasAnnotationSetPMI(entry)) {
+      pending.made = QORIExchangeRepresentation_var(ReadAnnotationSetPMI(*this, entry, at, pending.name, pmiParts_).Get());
     } else {
       Keys(entry, at, {"type", "name"});
     }
@@ -202,6 +204,10 @@ class DesignReader : public JsonReader, public RecordSink {
     builder_.SetPath(Text(root, top, "path"));
     if (const Value* header = Object(root, top, "header")) Header(*header, Member(top, "header"), builder_.Document());
     LinkSemantics(builder_.Document(), rootLinks_);
+    LinkPMIParts(pmiParts_, [&](const std::string& key) {
+      const auto it = products_.find(key);
+      return it == products_.end() ? nullptr : it->second;
+    });
     for (const Link* link : LinkOrder()) {
       const Path path(link->record->path, &link->record->value, link->record->value.Offset());
       Links(link->record->value, path, *link->product);
@@ -407,6 +413,7 @@ class DesignReader : public JsonReader, public RecordSink {
   std::unique_ptr<BodyReader> bodies_;
   std::unique_ptr<TessReader> nodes_;
   std::vector<SemanticLink> rootLinks_;
+  std::vector<PMIPartLink> pmiParts_;
   std::vector<Link> links_;
 };
 
@@ -549,6 +556,8 @@ bool WriteRepresentations(std::ostream& out, QORIExchangeInputDocument* document
       WriteSemantics(out, *semantic, Annotations(document), indent + 4);
     } else if (auto* stream = dynamic_cast<const QORExchangeMemStreamRepresentation*>(impl)) {
       WriteStream(out, *stream, indent + 4);
+    } else if (auto* set = dynamic_cast<const QORExchangeMemAnnotationSetRepresentation*>(impl)) {
+      WriteAnnotationSetPMI(out, *set, indent + 4);
     }
     out << "}";
     any = true;

@@ -16,6 +16,7 @@
 #include "QORExchangeDesignParser.h"
 #include "QORExchangeMemAnnotation.h"
 #include "QORExchangeMemEffectivity.h"
+#include "QORIExchangeAnnotationSet.h"
 #include "QORExchangeMemTessellation.h"
 
 // Internal to the platform library (see QORExchangeDesignParser.h).
@@ -161,6 +162,26 @@ QORExchangeMemSemanticRepresentation_var ReadSemantics(const JsonReader& r, cons
                                                        const QORUnicodeString& name, std::vector<SemanticLink>& links);
 QORExchangeMemStreamRepresentation_var ReadStream(const JsonReader& r, const Value& entry, const Path& path,
                                                   const QORUnicodeString& name);
+// The part of a PMI aspect or item (a product key), linked once every product is read: its part
+// record and the name of its geometry file.
+struct PMIPartLink {
+  std::string product;
+  std::string path;
+  int line;
+  QORExchangePMIPartRecord* part;
+  QORUnicodeString* file;
+};
+// Whether an "AnnotationSetRepresentation" gives semantic PMI, and the representation read from it.
+bool HasAnnotationSetPMI(const Value& entry);
+QORExchangeMemAnnotationSetRepresentation_var ReadAnnotationSetPMI(const JsonReader& r, const Value& entry,
+                                                                   const Path& path, const QORUnicodeString& name,
+                                                                   std::vector<PMIPartLink>& parts);
+// The PMI fields of the representation's object, each on a line of its own.
+void WriteAnnotationSetPMI(std::ostream& out, const QORExchangeMemAnnotationSetRepresentation& representation,
+                           int indent);
+// Fills the part records; throws DesignError for a product key that `find` does not know.
+void LinkPMIParts(const std::vector<PMIPartLink>& parts,
+                  const std::function<QORExchangeMemProduct*(const std::string&)>& find);
 // Points each link at the annotation node of the document's "3dTessellatedAnnotationRepresentation"
 // that its key names; throws DesignError for a key that names none.
 void LinkSemantics(QORExchangeMemInputDocument& document, const std::vector<SemanticLink>& links);

@@ -21,7 +21,7 @@ QORExchangePMIList Handles(const std::vector<T*>& objects) {
 }  // namespace
 
 QORListValGeometricItemForPMI QORExchangeMemPMIGeometricItems(const std::vector<int>& faces,
-                                                             const QORUnicodeString& geometryFile) {
+                                                              const QORUnicodeString& geometryFile) {
   QORListValGeometricItemForPMI items;
   const QORDXApplicativeDataMapping* mapping = QORDXApplicativeDataMapping::GetInstance();
   for (const int face : faces) {
@@ -182,7 +182,8 @@ HRESULT QORExchangeMemPMIItem::GetDatum(const QORUnicodeString& wanted, QORBaseU
   return datum ? S_OK : S_FALSE;
 }
 
-HRESULT QORExchangeMemPMIItem::GetCommonDatumLabels(const QORUnicodeString& wanted, QORListValQORUnicodeString& labels) {
+HRESULT QORExchangeMemPMIItem::GetCommonDatumLabels(const QORUnicodeString& wanted,
+                                                    QORListValQORUnicodeString& labels) {
   labels.Clear();
   for (const Compartment& c : compartments)
     if (!wanted.IsEmpty() && c.label == wanted) {
@@ -192,7 +193,8 @@ HRESULT QORExchangeMemPMIItem::GetCommonDatumLabels(const QORUnicodeString& want
   return S_OK;
 }
 
-HRESULT QORExchangeMemPMIItem::GetModifiers(const QORUnicodeString& wanted, QORListValQORExchangePMIModifier& modifiers) {
+HRESULT QORExchangeMemPMIItem::GetModifiers(const QORUnicodeString& wanted,
+                                            QORListValQORExchangePMIModifier& modifiers) {
   modifiers.Clear();
   if (const Reference* r = Find(wanted))
     for (const QORExchangePMIModifier& m : r->modifiers) modifiers.Append(m);

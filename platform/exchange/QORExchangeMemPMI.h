@@ -21,6 +21,7 @@
 // a recorded number gives no item. The representation's geometry links name those identifiers,
 // one link per face, so that a writer can register them before it writes the files.
 #include <array>
+#include <string>
 #include <vector>
 
 #include "QORExchangeMemory.h"
@@ -44,6 +45,7 @@ class QOR_EXPORT QORExchangeMemPMIShapeAspect : public virtual QORIExchangePMISh
   std::vector<int> faces;  // modeller identifiers
   QORExchangePMIPartRecord part;
   QORUnicodeString geometryFile;
+  std::string partProduct;  // the design's key of its part's product
 
   HRESULT GetIdentification(ShapeAspectIdentification& out) override;
   HRESULT IsComposite(bool& out) override;
@@ -83,6 +85,7 @@ class QOR_EXPORT QORExchangeMemPMIItem : public virtual QORIExchangePMI,
   Kind kind = kDatum;
   QORUnicodeString name, description, identifier;
   QORExchangePMIPartRecord part;
+  std::string partProduct;  // the design's key of its part's product
   std::vector<QORExchangeMemPMIShapeAspect*> appliesTo;
   // A datum target.
   QORUnicodeString targetType, targetId;

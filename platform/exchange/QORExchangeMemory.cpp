@@ -144,7 +144,9 @@ HRESULT QORExchangeMemAnnotationSetRepresentation::GetItems(const IID& iid, QORL
   for (const QORBaseUnknown_var& item : _Items) {
     void* answer = nullptr;
     if (item && SUCCEEDED(item->QueryInterface(iid, &answer)) && answer) {
-      static_cast<QORBaseUnknown*>(answer)->Release();
+      // The answer is the interface of that identifier, of a type not known here; the reference
+      // it took is the object's.
+      item->Release();
       items.Append(item);
     }
   }

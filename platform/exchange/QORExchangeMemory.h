@@ -175,6 +175,9 @@ class QOR_EXPORT QORExchangeMemAnnotationSetRepresentation : public QORExchangeM
   void AddDerivedShapeAspect(const QORBaseUnknown_var& aspect) { _Derived.Append(aspect); }
   void AddItem(const QORBaseUnknown_var& item) { _Items.Append(item); }
   void Keep(const QORBaseUnknown_var& object) { _Kept.Append(object); }
+  const QORListVal<QORBaseUnknown_var>& Derived() const { return _Derived; }
+  // Every aspect and item it keeps, in the order given.
+  const QORListVal<QORBaseUnknown_var>& Kept() const { return _Kept; }
   HRESULT GetAnnotationSets(QORListVal<QORBaseUnknown_var>& sets) override;
   HRESULT GetDerivedShapeAspects(QORListVal<QORBaseUnknown_var>& aspects) override;
   HRESULT GetItems(const IID& iid, QORListVal<QORBaseUnknown_var>& items) override;

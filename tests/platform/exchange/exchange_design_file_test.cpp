@@ -272,6 +272,23 @@ TEST(DesignFile, MalformedDesignsNameTheLineAndTheField) {
        "line 1: products[0].materials[0]: unknown material 'Gold'"},
       {"{ \"roots\": [\"ghost\"] }", "line 1: roots[0]: unknown product 'ghost'"},
       {"{\n  \"name\": \"a\",\n  \"name\": \"b\"\n}", "line 3: name: duplicate field"},
+      // Semantic PMI of an annotation set.
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\",\n  \"datums\": [ { \"id\": \"A\",\n"
+       "    \"part\": \"ghost\" } ] } ] }",
+       "line 3: representations[0].datums[0].part: unknown product 'ghost'"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\",\n  \"datums\": [ { \"id\": \"A\", "
+       "\"part\": \"p\",\n    \"feature\": \"f\" } ] } ], \"products\": [ { \"id\": \"p\" } ] }",
+       "line 3: representations[0].datums[0].feature: no shape aspect is given the id 'f'"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\",\n  \"shape_aspects\": [ { \"id\": \"A\", "
+       "\"part\": \"p\" } ],\n  \"datums\": [ { \"id\": \"A\", \"part\": \"p\" } ] } ] }",
+       "line 3: representations[0].datums[0].id: an aspect or item 'A' is already given"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"datum_systems\": [\n  { \"id\": \"S\", "
+       "\"part\": \"p\", \"compartments\": [ {}, {}, {}, {} ] } ] } ] }",
+       "line 2: representations[0].datum_systems[0].compartments: a datum system has three compartments at most"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"datum_targets\": [\n  { \"id\": \"T\", "
+       "\"part\": \"p\" } ],\n  \"datum_systems\": [ { \"id\": \"S\", \"part\": \"p\", \"compartments\": [\n"
+       "    { \"label\": \"A\", \"datum\": \"T\" } ] } ] } ] }",
+       "line 4: representations[0].datum_systems[0].compartments[0].datum: 'T' is no datum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
