@@ -139,6 +139,10 @@ class DesignReader : public JsonReader, public RecordSink {
       Keys(entry, at, {"type", "name", "file_type", "state", "text"});
       if (entry.size() > Given(entry))
         pending.made = QORIExchangeRepresentation_var(ReadStream(*this, entry, at, pending.name).Get());
+    } else if (type == "KinematicsRepresentation") {
+      Keys(entry, at, {"type", "name", "joints", "mechanisms"});
+      if (entry.size() > Given(entry))
+        pending.made = QORIExchangeRepresentation_var(ReadKinematics(*this, entry, at, pending.name).Get());
     } else {
       Keys(entry, at, {"type", "name"});
     }
@@ -541,6 +545,8 @@ bool WriteRepresentations(std::ostream& out, QORIExchangeInputDocument* document
       WriteSemantics(out, *semantic, Annotations(document), indent + 4);
     } else if (auto* stream = dynamic_cast<const QORExchangeMemStreamRepresentation*>(impl)) {
       WriteStream(out, *stream, indent + 4);
+    } else if (auto* kinematics = dynamic_cast<const QORExchangeMemKinematicsRepresentation*>(impl)) {
+      WriteKinematics(out, *kinematics, indent + 4);
     }
     out << "}";
     any = true;

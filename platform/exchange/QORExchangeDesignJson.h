@@ -14,6 +14,7 @@
 #include "QORExchangeBodyBuilder.h"
 #include "QORExchangeDesignParser.h"
 #include "QORExchangeMemAnnotation.h"
+#include "QORExchangeMemKinematics.h"
 #include "QORExchangeMemTessellation.h"
 
 // Internal to the platform library (see QORExchangeDesignParser.h).
@@ -172,6 +173,11 @@ void WriteAnnotations(std::ostream& out, const QORExchangeMemAnnotationRepresent
 void WriteSemantics(std::ostream& out, const QORExchangeMemSemanticRepresentation& representation,
                     const QORExchangeMemAnnotationRepresentation* graphics, int indent);
 void WriteStream(std::ostream& out, const QORExchangeMemStreamRepresentation& representation, int indent);
+
+// The joints and mechanisms of a "KinematicsRepresentation" (QORExchangeDesignKinematics.cpp).
+QORExchangeMemKinematicsRepresentation_var ReadKinematics(const JsonReader& r, const Value& entry, const Path& path,
+                                                          const QORUnicodeString& name);
+void WriteKinematics(std::ostream& out, const QORExchangeMemKinematicsRepresentation& representation, int indent);
 
 // The key a design file gives an annotation node: its own, else "@" and its creation number.
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);
