@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "QORDXAssemblyDataMapping.h"
 #include "QORDXEnvironmentVariable.h"
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
@@ -74,12 +75,20 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
     if (const QORIExchangeProductRepresentation_var products(structure); products)
       if (QORListValQORIExchangeProduct_var roots; SUCCEEDED(products->GetRootProducts(roots)))
         _RootProductCount = roots.Size();
+  // The kinematics engine finds the elements of product instances through the assembly data
+  // mapping, which the walk fills when it exists.
+  const bool kinematics = QORStepTools::GetStepOptions() && QORStepOptions::KinematicExportRequested() == 2;
+  if (kinematics) QORDXAssemblyDataMapping::CreateInstance();
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
   if (stats) {
     stats->StartMemoryRecord(15);
     stats->StartTimer(167);
   }
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
+  if (SUCCEEDED(result) && kinematics)
+    if (QORIExchangeRepresentation_var representation;
+        input->GetRepresentation("KinematicsRepresentation", representation) == S_OK && representation)
+      WriteKinematics(representation);
   if (stats) {
     stats->EndTimer(167);
     stats->EndMemoryRecord(15);

@@ -140,6 +140,11 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   HRESULT CreateRepReferenceImpl(const QORIExchangeInputDocument_var& input, const QORUnicodeString& name1,
                                  const QORUnicodeString& name2, const QORIExchangeProduct_var& product);
   void ReadGeometryConversionOption();
+  // The host's kinematics engine writes the representation's mechanisms through the mechanism
+  // writer into the first writer's document (QORStepXMLKinematicsDocument.cpp): E_INVALIDARG for
+  // a representation of another kind, S_FALSE without mechanisms, E_FAIL when a component is
+  // missing or refuses; else the engine's result.
+  HRESULT WriteKinematics(const QORIExchangeRepresentation_var& representation);
 
   QORStepXMLWritersMap _Writers;
   bool _GeometryConversion = true;

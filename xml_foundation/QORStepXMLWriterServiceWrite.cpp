@@ -148,7 +148,7 @@ const OrderTable& TypeOrders() {
       {"n0:NumericalValue", kNumericalValue},
       {"n0:ValueList", kValueList},
       {"n0:LowOrderKinematicPair", kKinematicPair},
-      {"bom:LowOrderKinematicPairWithMotionCoupling", kKinematicPair},
+      {"n0:LowOrderKinematicPairWithMotionCoupling", kKinematicPair},
       {"n0:HighOrderKinematicPair", kKinematicPair},
   };
   return table;

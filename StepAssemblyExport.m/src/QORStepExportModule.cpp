@@ -15,6 +15,7 @@
 #include "QORSTEPOutputDoc.h"
 #include "QORStepOutputDocTmp.h"
 #include "QORStepXMLOutputDocument.h"
+#include "QORStepXMLKinematicsMechanismWriter.h"
 #include "QORStepCreateTopology.h"
 #include "IFCCreateGeometry.h"
 #include "IFCCreateTopology.h"
@@ -44,6 +45,10 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] { return QORDictionary::RegisterCreator("STEPTopologyWriter", &CreateQORStepCreateTopology); },
     [] { return QORDictionary::RegisterCreator("IfcTopologyWriter", &CreateIFCCreateTopology); },
     [] { return QORDictionary::RegisterCreator("StepExpServices", &QOREStepExportServices::CreateComponent); },
+    [] {
+      return QORDictionary::RegisterCreator("STEPXMLKinematicsMechanismWriter",
+                                            &QORStepXMLKinematicsMechanismWriter::CreateComponent);
+    },
     // Classes and the interfaces they answer through forwarding objects.
     [] {
       return QORRegisterTie<QORIExchangeProgressTask, QORBrylToStep>(&CreateTIEQORIExchangeProgressTaskQORBrylToStep);
@@ -71,6 +76,11 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] {
       return QORRegisterTie<QORIExchangeTranslatorTmp, QORStepXMLOutputDocument>(
           &CreateTIEQORIExchangeTranslatorTmpQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeWriteKinematicsMechanism, QORStepXMLKinematicsMechanismWriter>(
+          &CreateTIEQORIExchangeWriteKinematicsMechanismQORStepXMLKinematicsMechanismWriter,
+          &QORStepXMLKinematicsMechanismWriter::CreateComponent);
     },
     [] {
       return QORRegisterTie<QORISDAIWriteGeometry, STEPCreateGeometry>(
