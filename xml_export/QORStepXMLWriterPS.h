@@ -144,7 +144,8 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   HRESULT GetOccurrenceOfPath(const QORListValQORUnicodeString& path, QORStepXMLNode& occurrence);
   HRESULT CreateSpecifiedOccurrence(const QORStepXMLNode& upperUsage, const QORStepXMLNode& occurrence,
                                     QORStepXMLNode& specified);
-  // Reports the values as the object's and writes them under the element.
+  // Reports the values as the object's and writes them under the element; S_FALSE, and nothing
+  // written, for a representation in the business object model (levels 0 and 1), which takes none.
   HRESULT WriteKinematicsValidationProperties(const QORUnicodeString& objectName, const QORStepXMLNode& element,
                                               const QORKinematicsValidationValues& values);
   HRESULT WriteProductKinematicsValidationProperties(const QORUnicodeString& instanceKey,

@@ -328,6 +328,20 @@ TEST_F(KinematicsWriter, TheMechanismWriterKeepsItsPairsByUid) {
   QORKinematicsValidationValues values{{NbKinematicMechanisms, "1"}};
   EXPECT_EQ(writer->WriteMechanismValidationProperties(mechanism, values), E_INVALIDARG);
   EXPECT_TRUE(values.empty());
+  QORStepOptions::CreateCurrentOptions();
+  Set("kinematics_validation", "1");
+  QORReport* report = QORReport::CreateInstance();
+  report->Clear();
+  // A mechanism without name is reported under its uid; codes without a name are dropped.
+  EXPORTED_MECHANISM unnamed;
+  ASSERT_EQ(writer->WriteMechanism("", "plate.1", {}, unnamed), S_OK);
+  values = {{NbRevolutePairs, "2"}, {static_cast<NameProperty>(52), "9"}};
+  EXPECT_EQ(writer->WriteMechanismValidationProperties(unnamed, values), S_FALSE);  // level 0: report only
+  ASSERT_EQ(report->GetEntries().size(), 1u);
+  EXPECT_EQ(report->GetEntries()[0].key, unnamed.name);
+  EXPECT_EQ(report->GetEntries()[0].named, (std::map<QORUnicodeString, double>{{"number of revolute_pairs", 2}}));
+  QORReport::DeleteInstance();
+  QORStepOptions::DeleteCurrentOptions();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,6 +518,24 @@ TEST_F(KinematicsExport, TheLinkageIsWrittenUnderLevelsOneAndThreeInModesZeroAnd
             {"number of gear_pairs", 1}, {"number of screw_pairs", 1}}},
       };
       EXPECT_EQ(reported, counts);
+      // And in the file: under each mechanism, and under the usage of the instance that holds them.
+      auto written = [&](const std::string& holder) {
+        std::map<std::string, double> values;
+        for (const auto& [name, text] : k.properties.count(holder) ? k.properties.at(holder)
+                                                                    : std::map<std::string, std::string>{})
+          values[name] = std::stod(text);
+        return values;
+      };
+      // The business object model's representations take none: a mechanism's are in the report only.
+      const bool onMechanisms = level >= 2;
+      const std::map<std::string, double> none;
+      EXPECT_EQ(written(m1->uid), onMechanisms ? counts.at("crank and slider") : none);
+      EXPECT_EQ(written(m2->uid), onMechanisms ? counts.at("drive") : none);
+      std::string baseUsage;
+      for (const xmlcheck::Usage& u : ps.usages)
+        if (ps.OccurrenceByUid(u.occurrence) && ps.OccurrenceByUid(u.occurrence)->id == "base.1") baseUsage = u.uid;
+      EXPECT_EQ(written(baseUsage), counts.at("Linkage"));
+      EXPECT_EQ(k.properties.size(), onMechanisms ? 3u : 1u);
     }
 }
 
