@@ -83,12 +83,15 @@ HRESULT QORStepXMLWriterPS::CreateSpecifiedOccurrence(const QORStepXMLNode& uppe
   if (!_Service) return E_FAIL;
   QORStepXMLWriterService& s = *_Service;
   const QORUnicodeString& upperUid = upperUsage.GetAttribute("uid");
+  // The domain model nests a specified occurrence as an "Occurrence".
+  const char* name = (QORStepTools::GetXMLSchemasForExport() & 0xFF) >= 2 ? "Occurrence" : "SpecifiedOccurrence";
   for (const QORStepXMLNode& child : occurrence.Children())
-    if (child.HasName("SpecifiedOccurrence") && child.GetChild("UpperUsage").GetAttribute("uidRef") == upperUid) {
+    if (child.HasName(name) && child.GetChild("UpperUsage").GetAttribute("uidRef") == upperUid) {
       specified = child;
       return S_OK;
     }
-  specified = s.CreateElement(occurrence, "SpecifiedOccurrence", "SPO");
+  specified = s.CreateElement(occurrence, name, "SPO");
+  s.SetAttribute(specified, "xsi:type", "n0:SpecifiedOccurrence");
   s.AddChildWithAttribute(specified, "Id", "id", IdOf(occurrence) + " in " + IdOf(upperUsage));
   s.AddChildWithAttribute(specified, "UpperUsage", "uidRef", upperUid);
   return S_OK;

@@ -177,6 +177,8 @@ Kinematics ReadKinematics(const Document& document) {
         if (l.uid == Ref(e.Child("AssociatedLink"))) {
           l.holder = parent->AttrOr("uid");
           l.holderName = parent->name;
+          l.holderType = parent->AttrOr("xsi:type");
+          if (const Element* id = parent->Child("Id")) l.holderId = id->AttrOr("id");
         }
     }
   });

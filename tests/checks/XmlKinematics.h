@@ -33,7 +33,8 @@ struct KinematicPair {
 struct KinematicLink {
   std::string uid, name;
   std::vector<std::string> frames;  // its items
-  std::string holder, holderName;   // the element holding its association (uid, tag)
+  // The element holding its association: uid, tag, "xsi:type" and the "id" of its "Id".
+  std::string holder, holderName, holderType, holderId;
 };
 
 struct Mechanism {

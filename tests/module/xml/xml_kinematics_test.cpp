@@ -2,6 +2,7 @@
 // writer builds, the mechanism writer the host's engine drives, and whole exports of the shipped
 // linkage with the host's engine, read back by the tests' own reader and checked by xmllint.
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -19,6 +20,8 @@
 #include "QORStepXMLWriterPS.h"
 #include "QORStepXMLWritersMap.h"
 #include "QORTie.h"
+#include <nlohmann/json.hpp>
+
 #include "checks/XmlKinematics.h"
 #include "checks/XsdCheck.h"
 #include "XmlTestSupport.h"
@@ -560,6 +563,48 @@ TEST_F(KinematicsExport, LevelTwoKeepsTheActuatedPairTheCheckLeavesOut) {
   EXPECT_EQ(pivot->actuated, (std::map<std::string, std::string>{{"Rz", "bidirectional"}}));
   // Without kinematics_validation, no validation property.
   EXPECT_TRUE(k.properties.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The linkage one level down, in a cell: every end and fixed part lies on a specified occurrence
+// of the linkage's instance, in each edition's form.
+TEST_F(KinematicsExport, EndsBelowTheFirstLevelLieOnSpecifiedOccurrences) {
+  std::ifstream in(kDesigns / "linkage.json");
+  nlohmann::json d = nlohmann::json::parse(in);
+  nlohmann::json cell = nlohmann::json::parse(R"({"id": "cell", "version": "A", "instances": [
+      {"id": "linkage.1", "product": "linkage", "lifecycle": [{"value": "linkage.1", "role": "InternalMapping"}]}]})");
+  d["products"].insert(d["products"].begin(), cell);
+  for (auto& joint : d["representations"][0]["joints"])
+    for (auto& end : joint["ends"]) end["instances"].insert(end["instances"].begin(), "linkage.1");
+  for (auto& mechanism : d["representations"][0]["mechanisms"])
+    mechanism["fixed_part"].insert(mechanism["fixed_part"].begin(), "linkage.1");
+  std::string error;
+  design_ = ReadDesignText(d.dump(), error);
+  ASSERT_TRUE(design_) << error;
+  Set("kinematics", "2");
+  for (int level : {1, 3}) {
+    SCOPED_TRACE(level);
+    Set("xml_schema", level == 1 ? "QORSTEPXML_AP242Ed1TC1" : "QORSTEPXML_AP242Ed4");
+    const std::string path = Path("cell.stpx");
+    ASSERT_EQ(Export(path), S_OK);
+    const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(path, level);
+    EXPECT_TRUE(v.valid) << v.output;
+    const xmlcheck::Document doc = xmlcheck::ReadFile(path);
+    EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
+    const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(doc);
+    std::set<std::string> held;
+    for (const xmlcheck::KinematicLink& l : k.links) {
+      EXPECT_EQ(l.holderName, level == 1 ? "SpecifiedOccurrence" : "Occurrence");
+      EXPECT_EQ(l.holderType, "n0:SpecifiedOccurrence");
+      held.insert(l.holderId);
+    }
+    EXPECT_EQ(held, (std::set<std::string>{"base.1 in linkage.1", "crank.1 in linkage.1", "slider.1 in linkage.1"}));
+    EXPECT_EQ(k.pairs.size(), 4u);
+    EXPECT_EQ(k.mechanisms.size(), 2u);
+  }
 }
 
 }  // namespace
