@@ -382,6 +382,16 @@ class KinematicsExport : public xmltest::XmlTest {
     return hr;
   }
 
+  // The export as written: checked against the schema of its level and for its references.
+  xmlcheck::Document ExportedAndChecked(const std::string& path, int level) {
+    EXPECT_EQ(Export(path), S_OK);
+    const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(path, level);
+    EXPECT_TRUE(v.valid) << v.output;
+    xmlcheck::Document doc = xmlcheck::ReadFile(path);
+    EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
+    return doc;
+  }
+
   void* components_ = nullptr;
   QORDXDesign design_;
   QORExchangeMemKinematicsRepresentation* kinematics_ = nullptr;
@@ -402,12 +412,7 @@ TEST_F(KinematicsExport, TheLinkageIsWrittenUnderLevelsOneAndThreeInModesZeroAnd
       Set("assembly_mode", mode);
       QORExchangeErr::CreateInstance()->Clear();
       QORReport::CreateInstance()->Clear();
-      const std::string path = Path("linkage.stpx");
-      ASSERT_EQ(Export(path), S_OK);
-      const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(path, level);
-      EXPECT_TRUE(v.valid) << v.output;
-      const xmlcheck::Document doc = xmlcheck::ReadFile(path);
-      EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
+      const xmlcheck::Document doc = ExportedAndChecked(Path("linkage.stpx"), level);
       const xmlcheck::ProductStructure ps = xmlcheck::ReadProductStructure(doc);
       const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(doc);
 
@@ -551,11 +556,7 @@ namespace {
 TEST_F(KinematicsExport, LevelTwoKeepsTheActuatedPairTheCheckLeavesOut) {
   Set("kinematics", "2");
   Set("xml_schema", "QORSTEPXML_AP242Ed3");
-  const std::string path = Path("linkage.stpx");
-  ASSERT_EQ(Export(path), S_OK);
-  const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(path, 2);
-  EXPECT_TRUE(v.valid) << v.output;
-  const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(xmlcheck::ReadFile(path));
+  const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(ExportedAndChecked(Path("linkage.stpx"), 2));
   const xmlcheck::KinematicPair* pivot = k.PairNamed("crank pivot");
   ASSERT_TRUE(pivot);
   EXPECT_EQ(pivot->actuationType, "n0:ActuatedPair");
@@ -588,13 +589,7 @@ TEST_F(KinematicsExport, EndsBelowTheFirstLevelLieOnSpecifiedOccurrences) {
   for (int level : {1, 3}) {
     SCOPED_TRACE(level);
     Set("xml_schema", level == 1 ? "QORSTEPXML_AP242Ed1TC1" : "QORSTEPXML_AP242Ed4");
-    const std::string path = Path("cell.stpx");
-    ASSERT_EQ(Export(path), S_OK);
-    const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(path, level);
-    EXPECT_TRUE(v.valid) << v.output;
-    const xmlcheck::Document doc = xmlcheck::ReadFile(path);
-    EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
-    const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(doc);
+    const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(ExportedAndChecked(Path("cell.stpx"), level));
     std::set<std::string> held;
     for (const xmlcheck::KinematicLink& l : k.links) {
       EXPECT_EQ(l.holderName, level == 1 ? "SpecifiedOccurrence" : "Occurrence");
