@@ -14,46 +14,6 @@ QORUnicodeString IdOf(const QORStepXMLNode& element) {
   return id.GetChild("Identifier").GetAttribute("id");
 }
 
-// The document's property definition of that identifier and type, made once.
-QORDXUnicodeString PropertyDefinitionUid(QORStepXMLWriterService& s, const QORUnicodeString& identifier,
-                                         const QORUnicodeString& type) {
-  const QORStepXMLNode container = s.GetDataContainerNode();
-  for (const QORStepXMLNode& child : container.Children())
-    if (child.HasName("PropertyDefinition") && child.GetChild("Id").GetAttribute("id") == identifier &&
-        child.GetChild("PropertyType").GetChild("ClassString").GetText() == type)
-      return child.GetAttribute("uid");
-  const QORStepXMLNode definition = s.CreateElement(container, "PropertyDefinition", "PD");
-  s.AddChildWithAttribute(definition, "Id", "id", identifier);
-  s.AddClassString(s.CreateElement(definition, "PropertyType"), type);
-  return definition.GetAttribute("uid");
-}
-
-// Numeric quality properties under `holder`, one per entry, in key order: a
-// "PropertyValueAssignment" classified `classification`, of numerical values counted in "each"
-// and defined by the document's "quality property" definition of type `kind`.
-HRESULT WriteQualityValues(QORStepXMLWriterService* service, const QORStepXMLNode& holder,
-                           const QORUnicodeString& classification, const QORUnicodeString& kind,
-                           const std::map<QORUnicodeString, QORUnicodeString>& values) {
-  if (!service) return E_FAIL;
-  QORStepXMLWriterService& s = *service;
-  const QORStepXMLNode assignment = s.CreateElement(holder, "PropertyValueAssignment", "PVA");
-  const QORStepXMLNode assigned = s.CreateElement(assignment, "AssignedPropertyValues");
-  if (const auto uid = s.CreateClassification(s.GetDataContainerNode(), kind, classification, {}, {}, {}))
-    s.AddChildWithAttribute(s.CreateElement(assignment, "ClassifiedAs"), "Classification", "uidRef", *uid);
-  const QORDXUnicodeString definitionUid = PropertyDefinitionUid(s, "quality property", kind);
-  QORDXUnicodeString unitUid;
-  s.CreateUnit({}, "each", {}, {}, unitUid);
-  for (const auto& [name, value] : values) {
-    const QORStepXMLNode property = s.CreateElement(assigned, "PropertyValue", "NV");
-    property.SetAttribute("xsi:type", "n0:NumericalValue");
-    s.AddChildWithAttribute(s.CreateElement(property, "Definition"), "PropertyDefinition", "uidRef", definitionUid);
-    s.AddChildWithNestedValue(property, "Name", "CharacterString", name);
-    s.AddChildWithAttribute(property, "Unit", "uidRef", unitUid);
-    s.AddChildWithValue(property, "ValueComponent", value);
-  }
-  return S_OK;
-}
-
 }  // namespace
 
 HRESULT QORStepXMLWriterPS::CreateKinematicCoordinateSpace(QORStepXMLNode& space) {
@@ -136,7 +96,7 @@ HRESULT QORStepXMLWriterPS::WriteKinematicsValidationProperties(const QORUnicode
   // The business object model's representations take no property values: a mechanism's stay in
   // the report.
   if (element.HasName("Representation") && (QORStepTools::GetXMLSchemasForExport() & 0xFF) < 2) return S_FALSE;
-  return WriteQualityValues(_Service.Get(), element, "validation properties", "kinematics validation property", named);
+  return WriteQualityProperties(element, "validation properties", "kinematics validation property", std::move(named));
 }
 
 HRESULT QORStepXMLWriterPS::WriteProductKinematicsValidationProperties(const QORUnicodeString& instanceKey,

@@ -16,6 +16,8 @@
 #include "QORStepOutputDocTmp.h"
 #include "QORStepXMLOutputDocument.h"
 #include "QORStepXMLKinematicsMechanismWriter.h"
+#include "QORExchangeAnnotationSetEngineTmp.h"
+#include "QORStepXMLAnnotationSetWriter.h"
 #include "QORStepCreateTopology.h"
 #include "IFCCreateGeometry.h"
 #include "IFCCreateTopology.h"
@@ -49,6 +51,13 @@ constexpr QORRegistrationFunction kRegistrations[] = {
       return QORDictionary::RegisterCreator("STEPXMLKinematicsMechanismWriter",
                                             &QORStepXMLKinematicsMechanismWriter::CreateComponent);
     },
+    [] {
+      return QORDictionary::RegisterCreator("TempAnnoSetConversionEngine",
+                                            &QORExchangeAnnotationSetEngineTmp::CreateComponent);
+    },
+    [] {
+      return QORDictionary::RegisterCreator("STEPXMLAnnotationSetWriter", &QORStepXMLAnnotationSetWriter::CreateComponent);
+    },
     // Classes and the interfaces they answer through forwarding objects.
     [] {
       return QORRegisterTie<QORIExchangeProgressTask, QORBrylToStep>(&CreateTIEQORIExchangeProgressTaskQORBrylToStep);
@@ -81,6 +90,16 @@ constexpr QORRegistrationFunction kRegistrations[] = {
       return QORRegisterTie<QORIExchangeWriteKinematicsMechanism, QORStepXMLKinematicsMechanismWriter>(
           &CreateTIEQORIExchangeWriteKinematicsMechanismQORStepXMLKinematicsMechanismWriter,
           &QORStepXMLKinematicsMechanismWriter::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeAnnotationSetGenericEngine, QORExchangeAnnotationSetEngineTmp>(
+          &CreateTIEQORIExchangeAnnotationSetGenericEngineQORExchangeAnnotationSetEngineTmp,
+          &QORExchangeAnnotationSetEngineTmp::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeAnnotationSetWriter, QORStepXMLAnnotationSetWriter>(
+          &CreateTIEQORIExchangeAnnotationSetWriterQORStepXMLAnnotationSetWriter,
+          &QORStepXMLAnnotationSetWriter::CreateComponent);
     },
     [] {
       return QORRegisterTie<QORISDAIWriteGeometry, STEPCreateGeometry>(

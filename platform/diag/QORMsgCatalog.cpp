@@ -72,6 +72,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "Joint /p1 (type /p2) is of no kinematic pair kind: it is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointEndNotFound",
      "End /p2 of joint /p1 lies on no occurrence of the product structure (/p3): the joint is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", "PMI /p1 is not written: /p2. The other PMI is written."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle",
+     "Shape aspect /p1 is among its own components: the component that closes the cycle is left out."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

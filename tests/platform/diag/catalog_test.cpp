@@ -48,6 +48,8 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointWithoutPairKind", 2},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointEndNotFound", 3},
+    {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", 2},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle", 1},
     {"Report", "QORReport.Msg.MemoryLow", 0},
     {"StepPDM", "StepPDM.ErrorEff", 1},
 };
