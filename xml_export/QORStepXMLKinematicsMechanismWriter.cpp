@@ -1,7 +1,6 @@
 #include "QORStepXMLKinematicsMechanismWriter.h"
 
 #include "QORStepOptions.h"
-#include "QORStepTools.h"
 #include "QORStepXMLAbstractNode.h"
 #include "QORTie.h"
 
@@ -11,7 +10,8 @@ QORBaseUnknown_var Carrier(const QORStepXMLNode& node) {
   return node.IsNull() ? QORBaseUnknown_var() : QORStepXMLAbstractNode::Wrap(node);
 }
 
-bool ValidationRequested() { return QORStepTools::GetStepOptions() && QORStepOptions::KinematicsValidationPropertiesRequested(); }
+// The setting alone decides, as for the kinematics request.
+bool ValidationRequested() { return QORStepOptions::KinematicsValidationPropertiesRequested(); }
 
 }  // namespace
 

@@ -77,7 +77,8 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
         _RootProductCount = roots.Size();
   // The kinematics engine finds the elements of product instances through the assembly data
   // mapping, which the walk fills when it exists.
-  const bool kinematics = QORStepTools::GetStepOptions() && QORStepOptions::KinematicExportRequested() == 2;
+  // The setting alone decides: the STEP options object exists only once a Part 21 save made it.
+  const bool kinematics = QORStepOptions::KinematicExportRequested() == 2;
   if (kinematics) QORDXAssemblyDataMapping::CreateInstance();
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
   if (stats) {

@@ -28,7 +28,6 @@
 #include "QORExchangeErr.h"
 #include "QORModule.h"
 #include "QORReport.h"
-#include "QORStepOptions.h"
 #include "QORStepSettings.h"
 #include "QORStepTools.h"
 
@@ -147,8 +146,6 @@ int RunExportTask(const QORDXDesign& input, const std::string& output, const QOR
   sink->Clear();
   QORReport* report = QORReport::CreateInstance();
   report->Clear();
-  // The host's STEP options, which the XML export reads its kinematics request from.
-  if (!QORStepTools::GetStepOptions()) QORStepOptions::CreateCurrentOptions();
   DXSdaiSession* session = DXSdaiSession::CurrentSession();
   session->ClearEventLog();
   QORDisplayAdvController progress;

@@ -331,7 +331,6 @@ TEST_F(KinematicsWriter, TheMechanismWriterKeepsItsPairsByUid) {
   QORKinematicsValidationValues values{{NbKinematicMechanisms, "1"}};
   EXPECT_EQ(writer->WriteMechanismValidationProperties(mechanism, values), E_INVALIDARG);
   EXPECT_TRUE(values.empty());
-  QORStepOptions::CreateCurrentOptions();
   Set("kinematics_validation", "1");
   QORReport* report = QORReport::CreateInstance();
   report->Clear();
@@ -344,7 +343,6 @@ TEST_F(KinematicsWriter, TheMechanismWriterKeepsItsPairsByUid) {
   EXPECT_EQ(report->GetEntries()[0].key, unnamed.name);
   EXPECT_EQ(report->GetEntries()[0].named, (std::map<QORUnicodeString, double>{{"number of revolute_pairs", 2}}));
   QORReport::DeleteInstance();
-  QORStepOptions::DeleteCurrentOptions();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,8 +357,8 @@ class KinematicsExport : public xmltest::XmlTest {
     ASSERT_TRUE(components_) << error;
     QORExchangeErr::CreateInstance()->Clear();
     QORReport::CreateInstance()->Clear();
-    // The host's STEP options, as a host creates them.
-    QORStepOptions::CreateCurrentOptions();
+    // As in a process whose first export is this one: no STEP options object yet.
+    QORStepOptions::DeleteCurrentOptions();
     design_ = LoadDesignFile((kDesigns / "linkage.json").string(), error);
     ASSERT_TRUE(design_) << error;
     QORIExchangeRepresentation_var representation;
@@ -370,7 +368,6 @@ class KinematicsExport : public xmltest::XmlTest {
   }
   void TearDown() override {
     QORReport::DeleteInstance();
-    QORStepOptions::DeleteCurrentOptions();
     XmlTest::TearDown();
   }
   HRESULT Export(const std::string& path) {
