@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "QORDXAssemblyDataMapping.h"
 #include "QORDXEnvironmentVariable.h"
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
@@ -75,6 +76,11 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
       if (QORListValQORIExchangeProduct_var roots; SUCCEEDED(products->GetRootProducts(roots)))
         _RootProductCount = roots.Size();
   const QORIExchangeRepresentation_var annotations = PrepareAssemblyPMI(input);
+  // The kinematics engine finds the elements of product instances through the assembly data
+  // mapping, which the walk fills when it exists.
+  // The setting alone decides: the STEP options object exists only once a Part 21 save made it.
+  const bool kinematics = QORStepOptions::KinematicExportRequested() == 2;
+  if (kinematics) QORDXAssemblyDataMapping::CreateInstance();
   QORDXStats* stats = QORDXStats::QORDXStatsCurrent;
   if (stats) {
     stats->StartMemoryRecord(15);
@@ -83,6 +89,10 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
   if (SUCCEEDED(result)) WriteAdvancedFilters(input);
   if (SUCCEEDED(result) && annotations) WriteAnnotationSet(annotations);
+  if (SUCCEEDED(result) && kinematics)
+    if (QORIExchangeRepresentation_var representation;
+        input->GetRepresentation("KinematicsRepresentation", representation) == S_OK && representation)
+      WriteKinematics(representation);
   if (stats) {
     stats->EndTimer(167);
     stats->EndMemoryRecord(15);

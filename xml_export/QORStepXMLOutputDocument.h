@@ -180,6 +180,11 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   // E_INVALIDARG for no annotation-set representation, S_FALSE for one without annotation set,
   // E_FAIL when the engine or the writer cannot be made or refuses; else the engine's result.
   HRESULT WriteAnnotationSet(const QORIExchangeRepresentation_var& representation);
+  // The host's kinematics engine writes the representation's mechanisms through the mechanism
+  // writer into the first writer's document (QORStepXMLKinematicsDocument.cpp): E_INVALIDARG for
+  // a representation of another kind, S_FALSE without mechanisms, E_FAIL when a component is
+  // missing or refuses; else the engine's result.
+  HRESULT WriteKinematics(const QORIExchangeRepresentation_var& representation);
 
   QORStepXMLWritersMap _Writers;
   bool _GeometryConversion = true;

@@ -9,16 +9,23 @@
 // organisation), its name the part's name (the identifier when it has none), its version text
 // the version's identifier ("/NULL" when empty), its description the version's description;
 // an instance's identifier is its occurrence's identifier, its name the usage's description.
+#include <set>
 #include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "QORIExchange.h"
+#include "QORIExchangeKinematics.h"
 #include "QORIExchangeAnnotationSet.h"
 #include "QORStepBoundingBox.h"
 #include "QORIExchangeConfiguration.h"
 #include "QORStepXMLNode.h"
 #include "QORStepXMLWriterService.h"
+
+// The links and frames of the two ends of a kinematic pair (a null link: the end has none).
+struct QORStepXMLPairLinks {
+  QORStepXMLNode link1, link2, frame1, frame2;
+};
 
 class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
  public:
@@ -176,6 +183,58 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The exchange context's identification context becomes that identifier. E_FAIL without one.
   HRESULT SetIdentificationContext(const QORUnicodeString& uid);
 
+  // ---- Kinematics (QORStepXMLKinematicsPairs.cpp, QORStepXMLKinematicsSpace.cpp)
+  // A new kinematic coordinate space in the data container (millimetre and degree). S_OK.
+  HRESULT CreateKinematicCoordinateSpace(QORStepXMLNode& space);
+  // The mechanism representation under the space's "Representations" and, for a base path, its
+  // base link and its association under the part view of the assembly that holds the instance.
+  // E_FAIL when the base occurrence or the instance is not found (the representation stays).
+  HRESULT WriteMechanism(const QORUnicodeString& name, const QORUnicodeString& instanceKey,
+                         const QORListValQORUnicodeString& basePath, const QORStepXMLNode& space,
+                         QORStepXMLNode& mechanism, QORUnicodeString& uid);
+  // Places the pairs (each once, whatever mechanisms share it), their frames and links in the
+  // space; the mechanism refers to its pairs and imports the mechanisms of `related`.
+  HRESULT WriteMechanismRelations(const QORStepXMLNode& mechanism, const QORStepXMLNode& space,
+                                  const std::vector<QORStepXMLNode>& pairs,
+                                  const std::vector<QORStepXMLPairLinks>& links,
+                                  const std::vector<QORStepXMLNode>& related);
+  HRESULT WriteMechanismWithRelations(const QORUnicodeString& name, const QORUnicodeString& instanceKey,
+                                      const QORListValQORUnicodeString& basePath,
+                                      const std::vector<QORStepXMLNode>& pairs,
+                                      const std::vector<QORStepXMLPairLinks>& links,
+                                      const std::vector<QORStepXMLNode>& related, const QORStepXMLNode& space,
+                                      QORStepXMLNode& mechanism, QORUnicodeString& uid);
+  // A detached pair with its frames, links, type, limits and actuation. A joint of no pair kind,
+  // or one of whose ends lies on no occurrence, is not written (S_FALSE, a null pair and the
+  // reason in the error sink); else S_OK.
+  HRESULT WriteKinematicPair(const QORUnicodeString& name, const int* typeCode,
+                             const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end1,
+                             const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end2,
+                             const KinematicsJoint::JOINT_RECORD& record, QORStepXMLNode& pair,
+                             QORStepXMLPairLinks& links, QORUnicodeString& uid);
+  // The pair's "xsi:type" and limits; `kind` receives its pair kind (empty: none) and
+  // `actuations` the kinds of Rx, Ry, Rz, Tx, Ty, Tz.
+  void SetPairTypeAndLimits(const int* typeCode, const QORStepXMLNode& pair, const KinematicsJoint::JOINT_RECORD& record,
+                            QORUnicodeString& kind, int actuations[6]);
+  HRESULT CreateAxisPlacement(const double position[3], const double axis[3], const double refDirection[3],
+                              QORUnicodeString& uid, QORStepXMLNode& frame);
+  HRESULT AddPairFrame(const QORStepXMLNode& parent, const double position[3], const double axis[3],
+                       const double refDirection[3], QORUnicodeString& uid);
+  // The link of the occurrence, made once (with its association under the occurrence); a frame
+  // uid given is added to its items.
+  HRESULT CreateKinematicLink(const QORStepXMLNode& occurrence, const QORUnicodeString& frameUid,
+                              const QORUnicodeString& name, QORUnicodeString& uid, QORStepXMLNode& link);
+  // The occurrence a path of instance keys designates, specified under the occurrences above it.
+  HRESULT GetOccurrenceOfPath(const QORListValQORUnicodeString& path, QORStepXMLNode& occurrence);
+  HRESULT CreateSpecifiedOccurrence(const QORStepXMLNode& upperUsage, const QORStepXMLNode& occurrence,
+                                    QORStepXMLNode& specified);
+  // Reports the values as the object's and writes them under the element; S_FALSE, and nothing
+  // written, for a representation in the business object model (levels 0 and 1), which takes none.
+  HRESULT WriteKinematicsValidationProperties(const QORUnicodeString& objectName, const QORStepXMLNode& element,
+                                              const QORKinematicsValidationValues& values);
+  HRESULT WriteProductKinematicsValidationProperties(const QORUnicodeString& instanceKey,
+                                                     const QORKinematicsValidationValues& values);
+
  protected:
   ~QORStepXMLWriterPS() override;
 
@@ -206,6 +265,9 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The reference part view of each other writer's part.
   std::unordered_map<const QORStepXMLWriterPS*, QORStepXMLNode> _ReferencedPartViews;
   bool _PDM = false;
+  // The kinematic link of each occurrence element, and the uids of the links placed in a space.
+  std::unordered_map<QORStepXMLNode, QORStepXMLNode> _KinematicLinks;
+  std::set<QORUnicodeString> _PlacedLinkUids;
   // The "ExternalRefBaseObject" of each geometry file and entity.
   std::unordered_map<QORUnicodeString, QORUnicodeString> _ExternalReferenceUids;
   // The box of each part view, by the view's uid; the log lists them in the order recorded.

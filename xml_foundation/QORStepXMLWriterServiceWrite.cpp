@@ -123,6 +123,18 @@ constexpr std::string_view kKinematicPair[] = {
     "UpperLimitRackDisplacement", "LowerLimitPitch", "LowerLimitRoll", "LowerLimitYaw", "Model1", "Model2",
     "Orientation", "Range1", "Range2", "UpperLimitPitch", "UpperLimitRoll", "UpperLimitYaw"};
 
+// The members of occurrences in both editions' order (the business object model nests
+// "SpecifiedOccurrence", the domain model "Occurrence"), then a specified occurrence's upper usage.
+constexpr std::string_view kOccurrence[] = {
+    "AuxiliaryGeometry", "ClassifiedAs", "DefiningGeometry", "Description", "Id",
+    "KinematicLinkToOccurrenceAssociation", "MaterialIdentification", "Occurrence", "RetentionPeriod", "SameAs",
+    "ShapeDependentProperty", "ShapeElement", "SpecifiedOccurrence", "SurfaceCondition", "ActivityAssignment",
+    "ApprovalAssignment", "BreakdownVersionAssignment", "CertificationAssignment", "DateAndPersonAssignment",
+    "DateTimeAssignment", "DocumentAssignment", "EffectivityAssignment", "EventAssignment", "FrozenAssignment",
+    "InformationUsageRightAssignment", "ModelPropertyAssignment", "OccurrenceRelationship",
+    "OrganizationOrPersonInOrganizationAssignment", "ProjectAssignment", "PropertyDefinitionAssignment",
+    "PropertyValueAssignment", "SuppliedObjectRelationship", "TimeIntervalAssignment", "UpperUsage"};
+
 using OrderTable = std::unordered_map<std::string_view, Names>;
 
 // By tag.
@@ -153,8 +165,10 @@ const OrderTable& TypeOrders() {
       {"n0:NumericalValue", kNumericalValue},
       {"n0:ValueList", kValueList},
       {"n0:LowOrderKinematicPair", kKinematicPair},
-      {"bom:LowOrderKinematicPairWithMotionCoupling", kKinematicPair},
+      {"n0:LowOrderKinematicPairWithMotionCoupling", kKinematicPair},
       {"n0:HighOrderKinematicPair", kKinematicPair},
+      {"n0:SingleOccurrence", kOccurrence},
+      {"n0:SpecifiedOccurrence", kOccurrence},
   };
   return table;
 }

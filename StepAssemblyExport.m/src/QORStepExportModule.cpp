@@ -15,6 +15,7 @@
 #include "QORSTEPOutputDoc.h"
 #include "QORStepOutputDocTmp.h"
 #include "QORStepXMLOutputDocument.h"
+#include "QORStepXMLKinematicsMechanismWriter.h"
 #include "QORExchangeAnnotationSetEngineTmp.h"
 #include "QORStepXMLAnnotationSetWriter.h"
 #include "QORStepCreateTopology.h"
@@ -46,6 +47,10 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] { return QORDictionary::RegisterCreator("STEPTopologyWriter", &CreateQORStepCreateTopology); },
     [] { return QORDictionary::RegisterCreator("IfcTopologyWriter", &CreateIFCCreateTopology); },
     [] { return QORDictionary::RegisterCreator("StepExpServices", &QOREStepExportServices::CreateComponent); },
+    [] {
+      return QORDictionary::RegisterCreator("STEPXMLKinematicsMechanismWriter",
+                                            &QORStepXMLKinematicsMechanismWriter::CreateComponent);
+    },
     [] {
       return QORDictionary::RegisterCreator("TempAnnoSetConversionEngine",
                                             &QORExchangeAnnotationSetEngineTmp::CreateComponent);
@@ -80,6 +85,11 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] {
       return QORRegisterTie<QORIExchangeTranslatorTmp, QORStepXMLOutputDocument>(
           &CreateTIEQORIExchangeTranslatorTmpQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeWriteKinematicsMechanism, QORStepXMLKinematicsMechanismWriter>(
+          &CreateTIEQORIExchangeWriteKinematicsMechanismQORStepXMLKinematicsMechanismWriter,
+          &QORStepXMLKinematicsMechanismWriter::CreateComponent);
     },
     [] {
       return QORRegisterTie<QORIExchangeAnnotationSetGenericEngine, QORExchangeAnnotationSetEngineTmp>(

@@ -141,6 +141,10 @@ class DesignReader : public JsonReader, public RecordSink {
         pending.made = QORIExchangeRepresentation_var(ReadStream(*this, entry, at, pending.name).Get());
     } else if (type == kQORAnnotationSetRepresentation && HasAnnotationSetPMI(entry)) {
       pending.made = QORIExchangeRepresentation_var(ReadAnnotationSetPMI(*this, entry, at, pending.name, pmiParts_).Get());
+    } else if (type == "KinematicsRepresentation") {
+      Keys(entry, at, {"type", "name", "joints", "mechanisms"});
+      if (entry.size() > Given(entry))
+        pending.made = QORIExchangeRepresentation_var(ReadKinematics(*this, entry, at, pending.name).Get());
     } else {
       Keys(entry, at, {"type", "name"});
     }
@@ -558,6 +562,8 @@ bool WriteRepresentations(std::ostream& out, QORIExchangeInputDocument* document
       WriteStream(out, *stream, indent + 4);
     } else if (auto* set = dynamic_cast<const QORExchangeMemAnnotationSetRepresentation*>(impl)) {
       WriteAnnotationSetPMI(out, *set, indent + 4);
+    } else if (auto* kinematics = dynamic_cast<const QORExchangeMemKinematicsRepresentation*>(impl)) {
+      WriteKinematics(out, *kinematics, indent + 4);
     }
     out << "}";
     any = true;

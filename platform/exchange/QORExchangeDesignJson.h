@@ -17,6 +17,7 @@
 #include "QORExchangeMemAnnotation.h"
 #include "QORExchangeMemEffectivity.h"
 #include "QORIExchangeAnnotationSet.h"
+#include "QORExchangeMemKinematics.h"
 #include "QORExchangeMemTessellation.h"
 
 // Internal to the platform library (see QORExchangeDesignParser.h).
@@ -209,6 +210,10 @@ void ReadConfigurationData(const JsonReader& r, const Value& root, const Path& t
 bool IsConfigurationRepresentation(const QORUnicodeString& type);
 ojson EffectivitiesOf(QORBaseUnknown* object);
 ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::function<std::string(QORBaseUnknown*)>& keyOf);
+// The joints and mechanisms of a "KinematicsRepresentation" (QORExchangeDesignKinematics.cpp).
+QORExchangeMemKinematicsRepresentation_var ReadKinematics(const JsonReader& r, const Value& entry, const Path& path,
+                                                          const QORUnicodeString& name);
+void WriteKinematics(std::ostream& out, const QORExchangeMemKinematicsRepresentation& representation, int indent);
 
 // The key a design file gives an annotation node: its own, else "@" and its creation number.
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);

@@ -149,12 +149,14 @@ HRESULT QORHostLogFile::GetLogMessages(QORListValQORUnicodeString& messages) {
 
 namespace {
 
-constexpr std::array<QORRegistrationFunction, 6> kRegistrations{
+// Sized by its rows, as the module's table.
+constexpr QORRegistrationFunction kRegistrations[] = {
     [] { return QORDictionary::RegisterCreator("WriteStepPMI", &QORHostSemanticPMIWriter::Create); },
     [] { return QORDictionary::RegisterCreator("TPSGenericEnginePMI", &QORHostGenericEnginePMI::Create); },
     [] { return QORDictionary::RegisterCreator("DerirUVUVerevuVIZ", &QORHostMultiCADEnginePMI::Create); },
     [] { return QORDictionary::RegisterCreator("StepCompositesExporter", &QORHostCompositesExporter::Create); },
     [] { return QORDictionary::RegisterCreator("StepAnnotationSetExporter", &QORHostAnnotationSetExporter::Create); },
+    [] { return QORDictionary::RegisterCreator("MOTExchangeKinematicsConversionEngine", &QORHostCreateKinematicsEngine); },
     [] {
       return QORRegisterTie<QORIExchangeLogError, QORHostLogFile>(&QORCreateTIE<QORIExchangeLogError, QORHostLogFile>,
                                                                   &QORHostLogFile::Create);

@@ -15,6 +15,9 @@
 // |                             |                                  | has none: nothing to write)         |
 // | "StepAnnotationSetExporter" | QORIExchangeApplicativeData      | the annotation sets of a document   |
 // |                             |                                  | into the root of a save             |
+// | "MOTExchangeKinematics-     | QORIExchangeKinematicsConversion-| the joints and mechanisms of a      |
+// |  ConversionEngine"          | Engine                           | kinematics representation through a|
+// |                             |                                  | mechanism writer                    |
 //
 // and an extension of the late type "VornTarnLOGFILE" answering QORIExchangeLogError, the log
 // the save hands the annotation-set exporter.
@@ -177,3 +180,9 @@ class QOR_EXPORT QORHostLogFile final : public QORExtensionAdapter, public virtu
   ~QORHostLogFile() override = default;
   QORListValQORUnicodeString _Messages;
 };
+
+// The kinematics conversion engine ("MOTExchangeKinematicsConversionEngine", QORHostKinematics.cpp):
+// every joint once (a gear pair's rotation limits, a rack's displacement limits, gear ratio,
+// pitch and radii as pair parameters), then every mechanism after those it imports, then the
+// validation properties of each mechanism and of each product instance that holds mechanisms.
+QOR_EXPORT QORBaseUnknown* QORHostCreateKinematicsEngine();

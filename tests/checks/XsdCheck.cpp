@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string_view>
 
@@ -63,6 +64,9 @@ Validation ValidateAgainstSchema(const std::string& path, int level) {
     ReplaceAll(text, kCommonEdition1, kCommonEdition2);
   } else {
     ReplaceAll(text, kDomainEdition3, kDomainEdition5);
+    // The edition-3 actuations are the business object model's actuated pairs, which edition 5
+    // replaced by actuated directions: they are left out of the copy (readers check them).
+    text = std::regex_replace(text, std::regex("<Actuation[ >][\\s\\S]*?</Actuation>"), "");
   }
   const std::filesystem::path copy = std::filesystem::temp_directory_path() /
                                      ("xsdcheck_" + std::to_string(::getpid()) + "_" +

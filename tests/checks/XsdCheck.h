@@ -6,7 +6,8 @@
 //      common schema read through the catalog of tests/checks/data/xsd, off the network;
 //   0  no schema at hand: the file's edition-1 namespaces are rewritten to the edition-2 ones
 //      and the copy validated as level 1, for everything the editions share;
-//   2  likewise, the edition-3 domain model's namespace rewritten to the edition-5 one.
+//   2  likewise, the edition-3 domain model's namespace rewritten to the edition-5 one, and the
+//      kinematic pairs' actuations (of the edition-3 form) left out.
 #include <string>
 
 namespace xmlcheck {

@@ -1,0 +1,232 @@
+#pragma once
+// The host's kinematics: the "KinematicsRepresentation" of a document (its mechanisms and their
+// joints), the records its kinematics conversion engine exchanges with a mechanism writer, the
+// writer's interface (QORIExchangeWriteKinematicsMechanism) with the host's adapter of default
+// operations, and the engine's interface. The engine itself is a host component
+// ("MOTExchangeKinematicsConversionEngine", platform/host); the in-memory representation is
+// QORExchangeMemKinematics.h. Operations are listed in slot order.
+#include <map>
+
+#include "QORIExchange.h"
+#include "QORListValQORUnicodeString.h"
+
+// ---------------------------------------------------------------------------------------------
+// Records of the engine.
+
+namespace KinematicsJoint {
+
+// One end of a joint: its frame and the path of product instances (their "InternalMapping"
+// keys) from the root to the instance that carries it.
+struct JOINT_OCCURRENCE_AND_AXIS {
+  double origin[3] = {0, 0, 0};
+  double refDirection[3] = {1, 0, 0};
+  double axis[3] = {0, 0, 1};
+  QORListValQORUnicodeString instancePath;
+};
+
+// What a joint allows about one axis of its frame.
+struct AXIS_BLOCK {
+  bool hasLowerTranslation = false;
+  double lowerTranslation = 0;
+  bool hasUpperTranslation = false;
+  double upperTranslation = 0;
+  bool hasLowerRotation = false;
+  double lowerRotation = 0;
+  bool hasUpperRotation = false;
+  double upperRotation = 0;
+  int translationActuation = 0;  // kActuated: the motion along the axis is driven
+  int rotationActuation = 0;     // kActuated: the motion about the axis is driven
+  QORUnicodeString translationCommand, rotationCommand;
+};
+
+inline constexpr int kActuated = 3;
+
+// The joint record: the name of its actuated pair, then the X, Y and Z blocks.
+struct JOINT_RECORD {
+  QORUnicodeString name;
+  AXIS_BLOCK x, y, z;
+};
+
+// The limit record of rotation and rack displacement limits: only `lower` and `upper` are read.
+struct LIMITS {
+  double first = 0;
+  double lower = 0;
+  double third = 0;
+  double upper = 0;
+};
+
+}  // namespace KinematicsJoint
+
+// What a writer handed back for a joint or a mechanism: the uid of the element it wrote and the
+// element itself (a carrier object of the writer's; null when nothing was written). The engine
+// keeps them and hands them back in later calls.
+struct EXPORTED_JOINT {
+  QORUnicodeString name;
+  QORBaseUnknown_var node;
+};
+struct EXPORTED_MECHANISM {
+  QORUnicodeString name;
+  QORBaseUnknown_var node;
+};
+using QORListValEXPORTED_JOINT = QORListVal<EXPORTED_JOINT>;
+using QORListValEXPORTED_MECHANISM = QORListVal<EXPORTED_MECHANISM>;
+
+// The kinematic validation properties the engine computes.
+enum NameProperty : int {
+  NbKinematicMechanisms = 33,
+  NbLowOrderKinematicPairs = 34,
+  NbHighOrderKinematicPairs = 35,
+  NbMovingKinematicLinks = 36,
+  NbActuations = 37,
+  NbCylindricalPairs = 38,
+  NbFullyConstrainedPairs = 39,
+  NbPlanarPairs = 40,
+  NbPrismaticPairs = 41,
+  NbRevolutePairs = 42,
+  NbSphericalPairs = 43,
+  NbSphericalPairsWithPin = 44,
+  NbUnconstrainedPairs = 45,
+  NbUniversalPairs = 46,
+  NbHomokineticPairs = 47,
+  NbGearPairs = 48,
+  NbLinearFlexibleAndPinionPairs = 49,
+  NbRackAndPinionPairs = 50,
+  NbScrewPairs = 51,
+};
+using QORKinematicsValidationValues = std::map<NameProperty, QORUnicodeString>;
+
+// ---------------------------------------------------------------------------------------------
+// The kinematics representation.
+
+// Joint type codes: 0 cylindrical, 1 fully constrained, 3 planar, 4 prismatic, 5 revolute,
+// 6 spherical, 9 universal, 10 gear, 11 linear flexible and pinion, 12 rack and pinion, 13 screw;
+// 2, 7, 8 and other codes are joints of no pair kind.
+class QOR_EXPORT QORIExchangeJoint : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeJoint, "{3B1F7D2A-8C41-4E55-9A6B-2D0C7E91A4F3}")
+  virtual HRESULT GetKey(QORUnicodeString& key) = 0;
+  virtual HRESULT GetName(QORUnicodeString& name) = 0;
+  virtual HRESULT GetTypeCode(int& code) = 0;
+  // End 1 or 2; E_INVALIDARG for any other number.
+  virtual HRESULT GetEnd(int end, KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& occurrence) = 0;
+  virtual HRESULT GetJointRecord(KinematicsJoint::JOINT_RECORD& record) = 0;
+  // S_FALSE, and the value untouched, when the joint has none.
+  virtual HRESULT GetGearRatio(double& ratio) = 0;
+  virtual HRESULT GetPitch(double& pitch) = 0;
+  virtual HRESULT GetRadius(int which, double& radius) = 0;
+};
+using QORIExchangeJoint_var = QORVar<QORIExchangeJoint>;
+using QORListValQORIExchangeJoint_var = QORListVal<QORIExchangeJoint_var>;
+
+class QOR_EXPORT QORIExchangeMechanism : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeMechanism, "{C6E0A3B4-5D27-4F18-B1C9-7A4E2F6D8B05}")
+  virtual HRESULT GetKey(QORUnicodeString& key) = 0;
+  virtual HRESULT GetName(QORUnicodeString& name) = 0;
+  // The key of the product instance the mechanism belongs to.
+  virtual HRESULT GetInstanceKey(QORUnicodeString& key) = 0;
+  // The instance path of its fixed part (the base link); empty when it has none.
+  virtual HRESULT GetFixedPart(QORListValQORUnicodeString& path) = 0;
+  virtual HRESULT GetJoints(QORListValQORIExchangeJoint_var& joints) = 0;
+  // The keys of the mechanisms it imports.
+  virtual HRESULT GetReferencedMechanisms(QORListValQORUnicodeString& keys) = 0;
+};
+using QORIExchangeMechanism_var = QORVar<QORIExchangeMechanism>;
+using QORListValQORIExchangeMechanism_var = QORListVal<QORIExchangeMechanism_var>;
+
+// "KinematicsRepresentation".
+class QOR_EXPORT QORIExchangeKinematicsRepresentation : public virtual QORIExchangeRepresentation {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeKinematicsRepresentation, "{8F2D4C61-0B93-4A7E-8E15-C3A9D7F02B6E}")
+  virtual HRESULT GetMechanisms(QORListValQORIExchangeMechanism_var& mechanisms) = 0;
+};
+using QORIExchangeKinematicsRepresentation_var = QORVar<QORIExchangeKinematicsRepresentation>;
+
+// ---------------------------------------------------------------------------------------------
+// The mechanism writer the engine drives.
+
+class QOR_EXPORT QORIExchangeWriteKinematicsMechanism : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeWriteKinematicsMechanism, "{5A7C9E13-2F64-4B8D-A0E7-91D3C5B6F248}")
+  // The writers map of the output document that receives the kinematics (the writer's own type).
+  virtual HRESULT SetWritersMap(const void* writers) = 0;
+  virtual HRESULT ResetWritersMap() = 0;
+  virtual HRESULT WriteMechanismWithJoints(const QORUnicodeString& name, const QORUnicodeString& instanceKey,
+                                           const QORListValQORUnicodeString& basePath,
+                                           const QORListValEXPORTED_JOINT& joints,
+                                           const QORListValEXPORTED_MECHANISM& mechanisms, EXPORTED_MECHANISM& out) = 0;
+  virtual HRESULT WriteMechanism(const QORUnicodeString& name, const QORUnicodeString& instanceKey,
+                                 const QORListValQORUnicodeString& basePath, EXPORTED_MECHANISM& out) = 0;
+  virtual HRESULT WriteMechanismRelations(const EXPORTED_MECHANISM& mechanism, const QORListValEXPORTED_JOINT& joints,
+                                          const QORListValEXPORTED_MECHANISM& mechanisms) = 0;
+  virtual HRESULT WriteJoint(const QORUnicodeString& name, const int* typeCode,
+                             const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end1,
+                             const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end2,
+                             const KinematicsJoint::JOINT_RECORD& record, const void* extra, EXPORTED_JOINT& out) = 0;
+  virtual HRESULT WriteJoint(const QORUnicodeString& name, const int* typeCode,
+                             const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end1,
+                             const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end2,
+                             const KinematicsJoint::JOINT_RECORD& record, EXPORTED_JOINT& out) = 0;
+  virtual HRESULT WriteGearRatio(const EXPORTED_JOINT& joint, const double* ratio) = 0;
+  virtual HRESULT WriteRotationLimits(const EXPORTED_JOINT& joint, const KinematicsJoint::LIMITS& limits) = 0;
+  virtual HRESULT WriteRackDisplacementLimits(const EXPORTED_JOINT& joint, const KinematicsJoint::LIMITS& limits) = 0;
+  virtual HRESULT WritePitch(const EXPORTED_JOINT& joint, const double* pitch) = 0;
+  virtual HRESULT WriteRadius1(const EXPORTED_JOINT& joint, const double* radius) = 0;
+  virtual HRESULT WriteRadius2(const EXPORTED_JOINT& joint, const double* radius) = 0;
+  // The values are consumed (the map is emptied) whatever the result.
+  virtual HRESULT WriteProductValidationProperties(const QORUnicodeString& instanceKey,
+                                                   QORKinematicsValidationValues& values) = 0;
+  virtual HRESULT WriteMechanismValidationProperties(const EXPORTED_MECHANISM& mechanism,
+                                                     QORKinematicsValidationValues& values) = 0;
+};
+using QORIExchangeWriteKinematicsMechanism_var = QORVar<QORIExchangeWriteKinematicsMechanism>;
+
+// The host's adapter: every operation E_NOTIMPL (the validation properties consume their
+// values), for writers that serve only some of them.
+class QOR_EXPORT QOREExchangeWriteKinematicsMechanismAdapter : public virtual QORIExchangeWriteKinematicsMechanism {
+ public:
+  static const QORMetaClass* MetaObject();
+  const QORMetaClass* GetMetaObject() const override;
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+
+  HRESULT SetWritersMap(const void* writers) override;
+  HRESULT ResetWritersMap() override;
+  HRESULT WriteMechanismWithJoints(const QORUnicodeString& name, const QORUnicodeString& instanceKey,
+                                   const QORListValQORUnicodeString& basePath, const QORListValEXPORTED_JOINT& joints,
+                                   const QORListValEXPORTED_MECHANISM& mechanisms, EXPORTED_MECHANISM& out) override;
+  HRESULT WriteMechanism(const QORUnicodeString& name, const QORUnicodeString& instanceKey,
+                         const QORListValQORUnicodeString& basePath, EXPORTED_MECHANISM& out) override;
+  HRESULT WriteMechanismRelations(const EXPORTED_MECHANISM& mechanism, const QORListValEXPORTED_JOINT& joints,
+                                  const QORListValEXPORTED_MECHANISM& mechanisms) override;
+  HRESULT WriteJoint(const QORUnicodeString& name, const int* typeCode,
+                     const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end1,
+                     const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end2, const KinematicsJoint::JOINT_RECORD& record,
+                     const void* extra, EXPORTED_JOINT& out) override;
+  HRESULT WriteJoint(const QORUnicodeString& name, const int* typeCode,
+                     const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end1,
+                     const KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& end2, const KinematicsJoint::JOINT_RECORD& record,
+                     EXPORTED_JOINT& out) override;
+  HRESULT WriteGearRatio(const EXPORTED_JOINT& joint, const double* ratio) override;
+  HRESULT WriteRotationLimits(const EXPORTED_JOINT& joint, const KinematicsJoint::LIMITS& limits) override;
+  HRESULT WriteRackDisplacementLimits(const EXPORTED_JOINT& joint, const KinematicsJoint::LIMITS& limits) override;
+  HRESULT WritePitch(const EXPORTED_JOINT& joint, const double* pitch) override;
+  HRESULT WriteRadius1(const EXPORTED_JOINT& joint, const double* radius) override;
+  HRESULT WriteRadius2(const EXPORTED_JOINT& joint, const double* radius) override;
+  HRESULT WriteProductValidationProperties(const QORUnicodeString& instanceKey,
+                                           QORKinematicsValidationValues& values) override;
+  HRESULT WriteMechanismValidationProperties(const EXPORTED_MECHANISM& mechanism,
+                                             QORKinematicsValidationValues& values) override;
+
+ protected:
+  ~QOREExchangeWriteKinematicsMechanismAdapter() override = default;
+};
+
+// The kinematics conversion engine: converts a kinematics representation through a mechanism
+// writer.
+class QOR_EXPORT QORIExchangeKinematicsConversionEngine : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeKinematicsConversionEngine, "{E4B86D27-71C3-4F09-9D5A-6B2E8C13F7A0}")
+  // E_INVALIDARG for anything but a QORIExchangeKinematicsRepresentation.
+  virtual HRESULT SetRepresentation(const QORIExchangeRepresentation_var& representation) = 0;
+  // The log the engine reports into (null: none).
+  virtual HRESULT SetLogError(QORIExchangeLogError* log) = 0;
+  // Every joint, then every mechanism (those it imports first), then the validation properties.
+  // E_FAIL without representation or writer.
+  virtual HRESULT Run(const QORIExchangeWriteKinematicsMechanism_var& writer) = 0;
+};
+using QORIExchangeKinematicsConversionEngine_var = QORVar<QORIExchangeKinematicsConversionEngine>;
