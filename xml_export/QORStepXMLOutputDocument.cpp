@@ -286,7 +286,7 @@ HRESULT QORStepXMLOutputDocument::WriteRepresentation(const QORIExchangeInputDoc
   if (const HRESULT hr = SaveRepresentation(_WorkingDirectory.Path(), input, fileName, path); FAILED(hr)) return hr;
   const QORStepXMLNode view = GetStepXMLNodeFromExchangeProduct(product);
   if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(view, writer) == S_OK)
-    writer->AssignDocument(view, path, "geometry");
+    writer->AssignGeometryFile(view, input.Get(), path);
   return S_OK;
 }
 
