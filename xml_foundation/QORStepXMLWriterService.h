@@ -36,7 +36,8 @@ enum class QORStepXMLKey : std::uint8_t {
   Occurrence,            // elements: the occurrences, by uid
   OccurrenceIdentifier,  // elements: identifiers of occurrences, by value, role uid and context uid
   FormatProperty,        // by data format name followed by character code
-  PropertyDefinition,    // by the kind text, or by id and type (JoinKey)
+  PropertyDefinition,    // named property definitions, by identifier followed by property type;
+                         // the kind definitions of property values by the kind text
   Approval,              // by approval status
   Person,                // by the person's text
   PersonInOrganization,  // by person and organisation (JoinKey)
@@ -267,7 +268,11 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   HRESULT CreateUnit(const QORUnicodeString& kind, const QORUnicodeString& name, const QORUnicodeString& prefix,
                      const QORUnicodeString& quantity, QORDXUnicodeString& uid);
 
-  // ---- Properties, dates and approvals
+  // ---- Properties
+  // The uid of the document's "PropertyDefinition" of that identifier and property type, made
+  // once. E_FAIL when it cannot be made.
+  HRESULT CreatePropertyDefinition(const QORUnicodeString& identifier, const QORUnicodeString& type,
+                                   QORDXUnicodeString& uid);
   // The properties of a product, an occurrence or a document (`object`) as one
   // "PropertyValueAssignment" per group under `element`, classified by `context` ("part
   // properties", "document properties"): user-defined attributes (parts, without PDM data), the
@@ -282,8 +287,6 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   HRESULT AddPropertyDefinitionReference(const QORStepXMLNode& element, int kind);
   QORStepXMLNode CreateGeneralPropertyDefinition(const QORStepXMLNode& parent, const QORUnicodeString& id,
                                                  const QORUnicodeString& type);
-  // The uid of the document's definition of that id and type, made once. E_FAIL when none.
-  HRESULT CreatePropertyDefinition(const QORUnicodeString& id, const QORUnicodeString& type, QORDXUnicodeString& uid);
   static HRESULT CollectGeolocationProperties(QORIExchangeGeoLocation* location, QORStepXMLPropertyGroups& groups);
   static HRESULT CollectExtensionProperties(QORIExchangeProductWithExtension* extensions,
                                             QORStepXMLPropertyGroups& groups);

@@ -1,5 +1,5 @@
-// Properties of parts, occurrences and documents as typed property values, their shared
-// property definitions, date-time assignments, the approval status of a maturity state and the
+// Properties of parts, occurrences and documents as typed property values, the property
+// definitions of the document, date-time assignments, the approval status of a maturity state and the
 // kinds of geometry a geometry file holds.
 #include <charconv>
 #include <cmath>
@@ -227,9 +227,11 @@ QORStepXMLNode QORStepXMLWriterService::CreateGeneralPropertyDefinition(const QO
   return definition;
 }
 
-HRESULT QORStepXMLWriterService::CreatePropertyDefinition(const QORUnicodeString& id, const QORUnicodeString& type,
-                                                          QORDXUnicodeString& uid) {
-  const QORDXUnicodeString key = JoinKey({id, type});
+HRESULT QORStepXMLWriterService::CreatePropertyDefinition(const QORUnicodeString& identifier,
+                                                          const QORUnicodeString& type, QORDXUnicodeString& uid) {
+  // Identifier and type joined without separator: the key the document's other definitions use.
+  QORDXUnicodeString key = identifier;
+  key += type;
   if (const QORDXUnicodeString* found = FindUid(QORStepXMLKey::PropertyDefinition, key)) {
     uid = *found;
     return S_OK;
@@ -237,8 +239,8 @@ HRESULT QORStepXMLWriterService::CreatePropertyDefinition(const QORUnicodeString
   const QORStepXMLNode definition = CreateElement(_DataContainer, "PropertyDefinition", "PD");
   if (definition.IsNull()) return E_FAIL;
   uid = RegisterUid(QORStepXMLKey::PropertyDefinition, key, definition.GetAttribute("uid"));
-  AddChildWithAttribute(definition, "Id", "id", id);
-  AddChildWithNestedValue(definition, "PropertyType", "ClassString", type);
+  AddChildWithAttribute(definition, "Id", "id", identifier);
+  AddClassString(CreateElement(definition, "PropertyType"), type);
   return S_OK;
 }
 

@@ -70,6 +70,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "/p3 does not refer to, so a reader of /p3 finds no geometry."},
     {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole",
      "/p1 identifiers from /p2 on come without role or organisation: they are not written."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", "PMI /p1 is not written: /p2. The other PMI is written."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle",
+     "Shape aspect /p1 is among its own components: the component that closes the cycle is left out."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

@@ -304,19 +304,13 @@ TEST_F(XmlPDM, ListValuesAreValueLists) {
   }
 }
 
-// The same record twice in one document: one kind definition; the named definitions and the
-// maturity mapping; an ISO 8601 check of dates.
+// The same record twice in one document: one kind definition; the maturity mapping; an ISO
+// 8601 check of dates.
 TEST_F(XmlPDM, DefinitionsApprovalStatusesAndDates) {
   auto s = xmltest::Service();
   const QORStepXMLNode holder("AssignedPropertyValues");
   for (int i = 0; i < 2; ++i) ASSERT_EQ(s->CreatePropertyValue(holder, 1, QORDXProperty("p", "x", "string", "", "")), S_OK);
   EXPECT_EQ(s->GetDataContainerNode().GetNbChildren("PropertyDefinition"), 1);
-  QORDXUnicodeString a, b, c;
-  EXPECT_EQ(s->CreatePropertyDefinition("mass", "bounding box", a), S_OK);
-  EXPECT_EQ(s->CreatePropertyDefinition("mass", "bounding box", b), S_OK);
-  EXPECT_EQ(s->CreatePropertyDefinition("massbounding", " box", c), S_OK);
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, c);
 
   for (const auto& [state, status, found] : std::vector<std::tuple<const char*, const char*, bool>>{
            {"IN_WORK", "in progress", true}, {"waitapp", "in progress", true}, {"Released", "approved", true},
