@@ -8,6 +8,7 @@
 #include <set>
 
 #include "QORBrylToStep.h"
+#include "QORExchangeDesign.h"
 #include "QORExchangeDesignFile.h"
 #include "QORExchangeErr.h"
 #include "QORExchangeMemory.h"
@@ -154,6 +155,15 @@ File Checked(const std::string& path, int level) {
     if (const std::string* uid = e.Attr("uid")) f.byUid[*uid] = &e;
   });
   return f;
+}
+
+std::vector<const Element*> Documents(const File& f) { return f.DataContainer().ChildrenNamed("Document"); }
+
+std::string IdOf(const Element& e) {
+  const Element* id = e.Child("Id");
+  if (!id) return {};
+  if (const Element* i = id->Child("Identifier")) return i->AttrOr("id");
+  return id->AttrOr("id");
 }
 
 // The uid of the part view of the part with that identifier.
@@ -354,6 +364,27 @@ TEST_F(XmlPDM, IdentifierListsOfUnequalLengthsAreReadAsFarAsAllReach) {
 // ---------------------------------------------------------------------------------------------
 // Whole exports
 
+// A design of geometry without products: its own representation is its document, whose file is
+// the geometry file the save wrote.
+TEST_F(XmlPDM, ARepresentationOfTheRootIsItsDocument) {
+  QORExchangeDesignBuilder b("supplemental");
+  b.Header().identifier = "SUP-1";
+  b.Header().formationIdentifier = "A";
+  b.Header().name = "Supplemental geometry";
+  b.AddRepresentation("BoundaryRepresentation", "loose");
+  ASSERT_EQ(Export(b.Build(), Path("s.stpx")), S_OK);
+  const File f = Checked(Path("s.stpx"), 0);
+  const std::vector<const Element*> documents = Documents(f);
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(IdOf(*documents[0]), "SUP-1");
+  EXPECT_EQ(documents[0]->Child("Name")->Child("CharacterString")->text, "Supplemental geometry");
+  const std::vector<const Element*> files = f.DataContainer().ChildrenNamed("File");
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0]->Child("Locations")->Child("ExternalItem")->Child("Id")->AttrOr("id");
+  EXPECT_EQ(name, "loose_Rep.stp");
+  EXPECT_TRUE(fs::exists(dir_ / name));
+}
+
 // The shipped properties design under levels 1 and 3, with and without PDM data and the
 // without-unit mode, in one process: each file writes its own level's forms; every user
 // property with its type, value and unit, in the design's order; the measures as the Part 21
@@ -469,15 +500,6 @@ class PDMDesign : public xmltest::XmlTest {
 
   QORDXDesign design_;
 };
-
-std::vector<const Element*> Documents(const File& f) { return f.DataContainer().ChildrenNamed("Document"); }
-
-std::string IdOf(const Element& e) {
-  const Element* id = e.Child("Id");
-  if (!id) return {};
-  if (const Element* i = id->Child("Identifier")) return i->AttrOr("id");
-  return id->AttrOr("id");
-}
 
 TEST_F(PDMDesign, LifeCycleDataUnderLevelsAndPDMOption) {
   QORExchangeErr* sink = QORExchangeErr::CreateInstance();
