@@ -48,6 +48,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
     {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", 2},
     {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole", 2},
     {"Report", "QORReport.Msg.MemoryLow", 0},
     {"StepPDM", "StepPDM.ErrorEff", 1},
 };
