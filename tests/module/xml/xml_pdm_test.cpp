@@ -601,6 +601,30 @@ TEST_F(PDMDesign, SwitchesOfMaturitiesLifeCycleAndGeolocation) {
     EXPECT_EQ(f.DataContainer().ChildrenNamed("File").size(), 2u);
   }
   {
+    SCOPED_TRACE("QORStepXMLExportPDMData");
+    const testenv::ScopedEnv env("QORStepXMLExportPDMData", true);
+    const File f = ExportChecked(1, {});
+    EXPECT_EQ(f.DataContainer().ChildrenNamed("Person").size(), 2u);
+  }
+  // The specification given by reference: its document without properties, dates, owner or
+  // files, unless "QORStepXMLExportDocumentAsReference_withFile" asks for its files.
+  ProductOf(design_, "housing").ExtraDocuments().front()->LifeCycle().AddAttribute("ExportMode", "reference");
+  for (const bool withFile : {false, true}) {
+    SCOPED_TRACE(withFile ? "reference with file" : "reference");
+    const testenv::ScopedEnv env("QORStepXMLExportDocumentAsReference_withFile", withFile);
+    const File f = ExportChecked(3, {{"Vorn_STP_PDM", "True"}});
+    for (const Element* d : Documents(f)) {
+      if (IdOf(*d) != "SPEC-HSG") continue;
+      const Element* version = d->Child("Versions")->Child("DocumentVersion");
+      EXPECT_EQ(version->Child("DateTimeAssignment"), nullptr);
+      EXPECT_EQ(version->Child("OrganizationOrPersonInOrganizationAssignment"), nullptr);
+      const Element* definition = version->Child("Views")->Child("DocumentDefinition");
+      EXPECT_NE(definition->Child("ClassifiedAs"), nullptr);
+      EXPECT_EQ(definition->Child("Files") != nullptr, withFile);
+    }
+    EXPECT_EQ(f.DataContainer().ChildrenNamed("Person").size(), 1u);
+  }
+  {
     SCOPED_TRACE("geolocation and the occurrences' PDM data");
     const testenv::ScopedEnv env("QORSTEPPDM_PDMAllObj", true);
     const File f = ExportChecked(3, {{"Vorn_STP_PDM", "True"}, {"Exchange_Geo_Location_Properties", "True"}});
