@@ -263,8 +263,25 @@ HRESULT QORStepXMLOutputDocument::CreateRepReference(const QORIExchangeInputDocu
 
 HRESULT QORStepXMLOutputDocument::CreateRepReference(const QORIExchangeInputDocument_var& document,
                                                      const QORIExchangeProduct_var& product,
-                                                     const QORUnicodeString& name, QORBaseUnknown_var&) {
-  return CreateRepReferenceImpl(document, QORUnicodeString(), name, product);
+                                                     const QORUnicodeString& name, QORBaseUnknown_var& out) {
+  if (const HRESULT hr = CreateRepReferenceImpl(document, QORUnicodeString(), name, product); FAILED(hr) || product)
+    return hr;
+  // A representation of the root itself: its document, in the shared writer, or in a writer of
+  // its own when there is no root product.
+  QORStepXMLWritersMap::Writer_var writer(_RootProductCount != 0 ? GetNonNestedWriter() : nullptr);
+  if (_RootProductCount == 0) {
+    writer = QORMake<QORStepXMLWriterPS>();
+    writer->Init();
+    _Writers.Put("FirstRootRep", writer);
+  }
+  if (!writer) return E_FAIL;
+  QORIExchangeInputDocument_var input = document;
+  QORStepXMLNode version;
+  const HRESULT hr = writer->WriteDocumentReference(input, version);
+  if (hr == E_FAIL && !writer->GetPDMWriter()) return E_FAIL;
+  out = QORStepXMLAbstractNode::Wrap(version);
+  if (hr == S_OK) ++_RootProductCount;
+  return S_OK;
 }
 
 QORStepXMLNode QORStepXMLOutputDocument::GetStepXMLNodeFromExchangeProduct(const QORIExchangeProduct_var& product) const {
@@ -310,7 +327,7 @@ HRESULT QORStepXMLOutputDocument::WriteRepresentation(const QORIExchangeInputDoc
   if (const HRESULT hr = SaveRepresentation(_WorkingDirectory.Path(), input, fileName, path); FAILED(hr)) return hr;
   const QORStepXMLNode view = GetStepXMLNodeFromExchangeProduct(product);
   if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(view, writer) == S_OK)
-    writer->AssignDocument(view, path, "geometry");
+    writer->AssignGeometryFile(view, input.Get(), path);
   return S_OK;
 }
 

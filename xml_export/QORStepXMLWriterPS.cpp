@@ -7,6 +7,7 @@
 #include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORExchangeErr.h"
+#include "QORIExchangeLifeCycle.h"
 #include "QORStepOptions.h"
 #include "QORStepTools.h"
 #include "QORStepXMLAbstractNode.h"
@@ -51,6 +52,17 @@ QORUnicodeString ValueInRole(const LifeCycleLists& lists, const char* role, cons
   return {};
 }
 
+// The product's documents: those it lists, else its one document.
+QORListVal<QORIExchangeInputDocument_var> DocumentsOf(const QORIExchangeProduct_var& product) {
+  QORListVal<QORIExchangeInputDocument_var> documents;
+  if (const QORIExchangeProductDocuments_var list{product}) {
+    list->GetProductDocuments(documents);
+  } else if (QORIExchangeInputDocument_var document; product->GetDocument(document) == S_OK && document) {
+    documents.Append(document);
+  }
+  return documents;
+}
+
 bool HasDocument(const QORIExchangeProduct_var& product) {
   QORIExchangeInputDocument_var document;
   return product->GetDocument(document) == S_OK && document;
@@ -90,6 +102,9 @@ HRESULT QORStepXMLWriterPS::Init() {
   _Service = QORMake<QORStepXMLWriterService>();
   const HRESULT hr = _Service->InitDocument();
   if (SUCCEEDED(hr)) {
+    _PDMInfo = nullptr;
+    if (!QORDXEnvironmentVariable::HasBeenSet("QORStepXMLExport_NoLifecycle"))
+      _PDMInfo = QORMake<QORStepXMLWriterPDMInfo>(_Service.Get());
     _DataContainer = _Service->GetDataContainerNode();
     _Root = _Service->GetRootNode();
   }
@@ -125,9 +140,14 @@ HRESULT QORStepXMLWriterPS::WritePart(const QORIExchangeProduct_var& product, co
 
   // The export mode the host's life-cycle data gives the product.
   QORUnicodeString mode;
-  LifeCycleLists lifeCycle;
-  const bool hasLifeCycle = LifeCycleOf(product.Get(), lifeCycle);
-  if (hasLifeCycle) mode = ValueInRole(lifeCycle, "ExportMode");
+  const QORIExchangeProductLifeCycle_var productLifeCycle(product);
+  const bool hasLifeCycle = static_cast<bool>(productLifeCycle);
+  if (QORListValQORUnicodeString keys, values; hasLifeCycle && SUCCEEDED(productLifeCycle->GetLifeCycleAttributes(keys, values)))
+    for (int i = 1; i <= keys.Size() && i <= values.Size(); ++i)
+      if (keys[i].Compare("ExportMode")) {
+        mode = values[i];
+        break;
+      }
   const bool reference = mode.Compare("reference");
   QORUnicodeString exportClass, classSystem;
   if (reference) {
@@ -141,9 +161,12 @@ HRESULT QORStepXMLWriterPS::WritePart(const QORIExchangeProduct_var& product, co
     if (const auto uid = _Service->CreateClassification(_DataContainer, "ClassifiedAs", exportClass, {}, {}, classSystem))
       _Service->AddChildWithAttribute(classifiedAs, "Classification", "uidRef", *uid);
   }
-  // A part given by reference has no content of its own here; its documents would go to the
-  // PDM writer, which this export does not have.
-  if (!reference) status = WritePartContent(product, part, version, view, productName);
+  // A part given by reference has no content of its own here: its documents go to the PDM writer.
+  if (!reference) {
+    status = WritePartContent(product, part, version, view, productName);
+  } else if (_PDMInfo) {
+    for (const QORIExchangeInputDocument_var& document : DocumentsOf(product)) _PDMInfo->AssignDocument(document, view);
+  }
 
   partView = view;
   if (QORDXEnvironmentVariable::HasBeenSet("QORDXSTEPXML_AssemblyPMI") && SchemaLevel() >= 3) {
@@ -160,7 +183,13 @@ HRESULT QORStepXMLWriterPS::CreatePartElements(const QORIExchangeProduct_var& pr
                                                bool specifiedReference) {
   if (!_Service) return E_FAIL;
   QORStepXMLWriterService& s = *_Service;
-  const ProductTexts texts = TextsOf(product);
+  ProductTexts texts = TextsOf(product);
+  // The PLM system's name and revision of the product, when it gives them.
+  if (const QORIExchangeProductLifeCycle_var data{product}) {
+    if (QORUnicodeString name; SUCCEEDED(data->GetLifeCycleName(name)) && !name.IsEmpty()) texts.name = name;
+    if (QORUnicodeString revision; SUCCEEDED(data->GetLifeCycleRevision(revision)) && !revision.IsEmpty())
+      texts.version = revision;
+  }
   const QORUnicodeString versionText = texts.version.IsEmpty() ? QORUnicodeString("/NULL") : texts.version;
   const bool assembly = InstanceCount(product) > 0;
   const bool hasDocument = HasDocument(product);
@@ -177,6 +206,12 @@ HRESULT QORStepXMLWriterPS::CreatePartElements(const QORIExchangeProduct_var& pr
     versions = part.GetChild("Versions");
   } else {
     part = s.CreateElement(_DataContainer, "Part", "Pa");
+    if (const QORIExchangePLMProperties_var plm(product); plm && _PDMInfo) {
+      QORUnicodeString type;
+      QORListValQORUnicodeString markers;
+      if (SUCCEEDED(plm->GetCustomizedType(type, markers)) && !type.IsEmpty())
+        _PDMInfo->AddCustomizedTypeClassification(part, type);
+    }
     const QORStepXMLNode id = s.CreateElement(part, "Id");
     if (hasLifeCycle) {
       if (!_PDM) {
@@ -204,11 +239,16 @@ HRESULT QORStepXMLWriterPS::CreatePartElements(const QORIExchangeProduct_var& pr
   if (!_PDM || !hasLifeCycle) {
     s.CreateIdentifier(versionId, part, versionText);
   } else {
-    // The host gives no version identifiers of their own: the version text is identified in the
-    // role of the part's chosen identifier, in the context of that identifier.
+    // Without a version identifier in an identification role, the version text is identified in
+    // the role of the part's chosen identifier, in the context of that identifier.
     QORListValQORUnicodeString values, roles, organizations;
-    const int n = lifeCycle.values.Size();
-    if (n > 0 && lifeCycle.roles.Size() > 0 && lifeCycle.organizations.Size() > 0) {
+    const QORIExchangeProductLifeCycle_var versionLifeCycle(product);
+    versionLifeCycle->GetVersionIdentifiers(values, roles, organizations);
+    const bool identified = std::any_of(roles.begin(), roles.end(), [](const QORUnicodeString& r) {
+      return r.Compare(kIdentificationRole) || r.Compare(kExchangeIdentificationRole);
+    });
+    const int n = std::min({lifeCycle.values.Size(), lifeCycle.roles.Size(), lifeCycle.organizations.Size()});
+    if (n > 0 && !identified) {
       int chosen = 1;
       for (int i = 1; i <= n; ++i) {
         if (lifeCycle.roles[i].Compare(kIdentificationRole)) chosen = i;
@@ -251,12 +291,18 @@ HRESULT QORStepXMLWriterPS::WritePartContent(const QORIExchangeProduct_var& prod
   if (!_Service || !product) return E_FAIL;
   if (const ProductTexts texts = TextsOf(product); !texts.description.IsEmpty())
     _Service->CreateDescription(partVersion, texts.description);
+  if (_PDMInfo) _PDMInfo->CreateLifeCycle(product.Get(), partVersion);
   // The setting alone decides: the STEP options object exists only once a Part 21 save of the
   // process made it, which an export of XML alone may not have run before its first product.
   const bool assemblyProperties = QORStepOptions::AssemblyPropertiesRequested();
   if (assemblyProperties) WriteCentroidProperty(product, partView);
   if (QORStepTools::IsProductBoundingBoxExported() && !_PDM) WriteHeaderBoundingBox(product, partView, productName);
+  // The documents the PDM writer assigns; the geometry files of the others are assigned when the
+  // save has written them.
+  if (_PDMInfo)
+    for (const QORIExchangeInputDocument_var& document : DocumentsOf(product)) _PDMInfo->AssignDocument(document, partView);
   if (assemblyProperties) WriteChildCountProperty(product, partView);
+  _Service->CreatePartProperties(product.Get(), partView, "part properties");
   if (InstanceCount(product) > 0) _Service->AddClassString(_Service->CreateElement(partView, "AssemblyType"), "design assembly");
   return S_OK;
 }

@@ -20,6 +20,7 @@
 #include "QORStepBoundingBox.h"
 #include "QORIExchangeConfiguration.h"
 #include "QORStepXMLNode.h"
+#include "QORStepXMLWriterPDMInfo.h"
 #include "QORStepXMLWriterService.h"
 
 // The links and frames of the two ends of a kinematic pair (a null link: the end has none).
@@ -47,6 +48,8 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   const QORIExchangeProduct_var& GetProduct() const { return _Product; }
   // The document's service, null before Init.
   QORStepXMLWriterService* GetService() const { return _Service.Get(); }
+  // The document's PDM and life-cycle writer; null with "QORStepXMLExport_NoLifecycle".
+  QORStepXMLWriterPDMInfo* GetPDMWriter() const { return _PDMInfo.Get(); }
 
   // ---- Writing a product
   // The product's part, version and view, the view's export-mode classification and the part
@@ -81,6 +84,13 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // role "geometry" a Part 21 geometry file, "assembly" or "dictionary" an XML document of the
   // data set. E_FAIL without document or for any other role.
   HRESULT AssignDocument(const QORStepXMLNode& holder, const QORUnicodeString& path, const QORUnicodeString& role);
+  // The geometry file `path` the save wrote for the representation of `input`: the digital file
+  // of the input's document when the PDM writer wrote one, else a new geometry assignment of
+  // `holder`.
+  HRESULT AssignGeometryFile(const QORStepXMLNode& holder, QORBaseUnknown* input, const QORUnicodeString& path);
+  // The input document as a document of this document's PDM data (`element` its version).
+  // E_FAIL without PDM writer.
+  HRESULT WriteDocumentReference(QORIExchangeInputDocument_var& document, QORStepXMLNode& element);
   // Appends to `paths` the path (location joined with name) of every "File" of the data
   // container not in it yet, in the document's order. E_UNEXPECTED for an empty data container.
   HRESULT CollectReferencedFiles(std::vector<QORUnicodeString>& paths) const;
@@ -256,6 +266,7 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   std::unordered_map<QORUnicodeString, QORStepXMLNode> _PartViewsByProductName;
   QORIExchangeProduct_var _Product;
   QORVar<QORStepXMLWriterService> _Service;
+  QORVar<QORStepXMLWriterPDMInfo> _PDMInfo;
   bool _ToSave = false;
   QORUnicodeString _FileName;
   QORStepXMLNode _DataContainer;

@@ -2,6 +2,7 @@
 // what the save needs of them.
 #include <algorithm>
 
+#include "QORDXFileServices.h"
 #include "QORDXFileSystem.h"
 #include "QORStepXMLWriterPS.h"
 
@@ -67,4 +68,30 @@ void QORStepXMLWriterPS::RelocateDigitalFiles(const std::unordered_map<QORUnicod
     if (const QORStepXMLNode identifier = file.GetChild("Id").GetChild("Identifier"); !identifier.IsNull())
       identifier.SetAttribute("id", it->second);
   }
+}
+
+HRESULT QORStepXMLWriterPS::AssignGeometryFile(const QORStepXMLNode& holder, QORBaseUnknown* input,
+                                               const QORUnicodeString& path) {
+  const QORStepXMLNode file = _PDMInfo ? _PDMInfo->GetGeometryFile(input) : QORStepXMLNode();
+  if (file.IsNull()) return AssignDocument(holder, path, "geometry");
+  // The document's file is the one the save wrote, where it wrote it.
+  QORUnicodeString directory, base, extension;
+  QORUnicodeString name = path, location = ".";
+  if (SUCCEEDED(QORDXFileServices::SplitPath(path, directory, base, extension)) && !directory.IsEmpty()) {
+    name = base + extension;
+    location = directory;
+  }
+  const QORStepXMLNode item = LocationOf(file);
+  item.GetChild("Id").SetAttribute("id", name);
+  item.GetChild("Source").GetChild("IdentifierString").SetText(location);
+  if (const QORStepXMLNode identifier = file.GetChild("Id").GetChild("Identifier"); !identifier.IsNull())
+    identifier.SetAttribute("id", name);
+  return S_OK;
+}
+
+HRESULT QORStepXMLWriterPS::WriteDocumentReference(QORIExchangeInputDocument_var& document, QORStepXMLNode& element) {
+  HRESULT hr = E_FAIL;
+  if (_PDMInfo) hr = _PDMInfo->ExportDocument(document, element);
+  document = nullptr;
+  return hr;
 }

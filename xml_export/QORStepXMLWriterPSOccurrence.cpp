@@ -1,6 +1,7 @@
 // The occurrence of a child part view in a parent part view, with its placement.
 #include <cmath>
 
+#include "QORDXEnvironmentVariable.h"
 #include "QORExchangeErr.h"
 #include "QORStepXMLRealToString.h"
 #include "QORStepXMLWriterPS.h"
@@ -70,12 +71,21 @@ HRESULT QORStepXMLWriterPS::WriteOccurrence(const QORStepXMLNode& parentView, co
 
   const QORStepXMLNode usage = s.CreateElement(parentView, "ViewOccurrenceRelationship", "NAOU");
   usage.SetAttribute("xsi:type", "n0:NextAssemblyOccurrenceUsage");
+  const bool allObjects = _PDM && QORDXEnvironmentVariable::HasBeenSet("QORSTEPPDM_PDMAllObj");
+  if (const QORIExchangePLMProperties_var plm(instance); allObjects && plm && _PDMInfo) {
+    QORUnicodeString type;
+    QORListValQORUnicodeString markers;
+    if (SUCCEEDED(plm->GetCustomizedType(type, markers)) && !type.IsEmpty())
+      _PDMInfo->AddCustomizedTypeClassification(usage, type);
+  }
   if (!description.IsEmpty()) s.CreateDescription(usage, description);
   if (_PDM) {
     if (const QORIExchangeProductLifeCycle_var lifeCycle(instance); lifeCycle) {
       QORListValQORUnicodeString values, roles, organizations;
       const QORStepXMLNode id("Id");  // appended only when it holds an identifier
       if (SUCCEEDED(lifeCycle->GetLifeCycleIdentifiers(values, roles, organizations)))
+        s.CreateIdentificationByRole(id, values, roles, organizations, false);
+      if (SUCCEEDED(lifeCycle->GetVersionIdentifiers(values, roles, organizations)))
         s.CreateIdentificationByRole(id, values, roles, organizations, false);
       if (id.GetNbChildren("Identifier") > 0) usage.AddChild(id);
     }
@@ -92,6 +102,10 @@ HRESULT QORStepXMLWriterPS::WriteOccurrence(const QORStepXMLNode& parentView, co
   }
   s.AddChildWithAttribute(usage, "Related", "uidRef", occurrenceUid);
   s.AddClassString(s.CreateElement(usage, "RelationType"), "next assembly occurrence");
+  if (allObjects && _PDMInfo) {
+    _PDMInfo->CreateLifeCycle(instance.Get(), usage);
+    s.CreatePartProperties(instance.Get(), usage, "part properties");
+  }
   AssignOccurrenceEffectivities(instance, usage, name);
 
   const QORStepXMLNode transformation =

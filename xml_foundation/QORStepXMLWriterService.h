@@ -12,12 +12,14 @@
 // not synchronised.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "QORBaseUnknown.h"
+#include "QORDXProperty.h"
 #include "QORDXUnicodeString.h"
 #include "QORIExchangeConfiguration.h"
 #include "QORIXMLPPWriter.h"
@@ -36,7 +38,11 @@ enum class QORStepXMLKey : std::uint8_t {
   Occurrence,            // elements: the occurrences, by uid
   OccurrenceIdentifier,  // elements: identifiers of occurrences, by value, role uid and context uid
   FormatProperty,        // by data format name followed by character code
-  PropertyDefinition,    // named property definitions, by identifier followed by property type
+  PropertyDefinition,    // named property definitions, by identifier followed by property type;
+                         // the kind definitions of property values by the kind text
+  Approval,              // by approval status
+  Person,                // by the person's text
+  PersonInOrganization,  // by person and organisation (JoinKey)
   EffectivityContext,    // elements: the product concept of an effectivity's context, by its name
   Effectivity,           // elements: effectivities, by BuildEffectivityKey (null: none written)
   SpecificationCategory, // elements: by category name
@@ -59,6 +65,26 @@ struct QORStepXMLUnitRecord {
 QOR_EXPORT HRESULT GetStepXMLDataFormat(const QORUnicodeString& kind, const QORUnicodeString& version,
                                         QORUnicodeString& dataFormat, QORUnicodeString& characterCode,
                                         QORUnicodeString& extension);
+
+// The records of five parallel lists of the host's property query (name, value, value type,
+// formatted value, group), as many as the names; an entry a shorter list lacks is empty.
+QOR_EXPORT void BuildPropertyList(const QORListValQORUnicodeString& names, const QORListValQORUnicodeString& values,
+                                  const QORListValQORUnicodeString& types,
+                                  const QORListValQORUnicodeString& formattedValues,
+                                  const QORListValQORUnicodeString& groups, std::vector<QORDXProperty>& records);
+
+// The property records of a part, an occurrence or a document by group name (the unnamed group
+// first, then by name) and by kind (0 system property, 1 PDM property, 2 customized PDM
+// property, 3 user defined attribute): each kind keeps its records in the host's order, a record
+// equal to one before it once.
+struct QORStepXMLPropertySet {
+  std::vector<QORDXProperty> records;
+  void Add(const QORDXProperty& record);
+};
+using QORStepXMLPropertyGroups = std::map<QORUnicodeString, std::array<QORStepXMLPropertySet, 4>>;
+
+class QORIExchangeGeoLocation;
+class QORIExchangeProductWithExtension;
 
 // The units of the value types of the host's property records ("length", "mass", "courant",
 // "temprtre" ...), by exact lower-case key; null for any other text.
@@ -259,6 +285,33 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   // once. E_FAIL when it cannot be made.
   HRESULT CreatePropertyDefinition(const QORUnicodeString& identifier, const QORUnicodeString& type,
                                    QORDXUnicodeString& uid);
+  // The properties of a product, an occurrence or a document (`object`) as one
+  // "PropertyValueAssignment" per group under `element`, classified by `context` ("part
+  // properties", "document properties"): user-defined attributes (parts, without PDM data), the
+  // "Project" PLM attribute, PLM properties, named extensions and, with the option
+  // "Exchange_Geo_Location_Properties", the geolocation. S_OK.
+  HRESULT CreatePartProperties(QORBaseUnknown* object, const QORStepXMLNode& element, const QORUnicodeString& context);
+  // One typed "PropertyValue" of the record under `element` (a "ValueList" for a "list_" type).
+  // A value that is not exactly a number of its type is written as its text. E_INVALIDARG for a
+  // null element or a record without name.
+  HRESULT CreatePropertyValue(const QORStepXMLNode& element, int kind, const QORDXProperty& record);
+  // A "PropertyDefinition" reference under `element` to the document's definition of the kind.
+  HRESULT AddPropertyDefinitionReference(const QORStepXMLNode& element, int kind);
+  QORStepXMLNode CreateGeneralPropertyDefinition(const QORStepXMLNode& parent, const QORUnicodeString& id,
+                                                 const QORUnicodeString& type);
+  static HRESULT CollectGeolocationProperties(QORIExchangeGeoLocation* location, QORStepXMLPropertyGroups& groups);
+  static HRESULT CollectExtensionProperties(QORIExchangeProductWithExtension* extensions,
+                                            QORStepXMLPropertyGroups& groups);
+  // A "DateTimeAssignment" of the date in the role under `element`; a date that is not ISO 8601
+  // is reported ("QORStepMsg.Exp.DateTime.NotISO") and not written (E_INVALIDARG).
+  HRESULT CreateDateTimeAssignment(const QORStepXMLNode& element, const QORUnicodeString& date,
+                                   const QORUnicodeString& role);
+  // The approval status of a native maturity state ("IN_WORK" -> "in progress"); E_FAIL, the
+  // text unchanged, for a state the mapping does not know.
+  static HRESULT MapMaturityToApproval(QORUnicodeString& text);
+  // The kinds of geometry (positions in StepXMLGeometryTypes: 3 exact, 4 tessellated) the
+  // geometry file of the document holds; E_FAIL when none.
+  static HRESULT GetRepresentationKinds(QORBaseUnknown* input, std::vector<std::uint8_t>& kinds);
 
   // ---- Coordinate spaces and centres of mass
   // A geometric coordinate space in the data container ("GeometricCoordinateSpace" at XML schema
@@ -337,4 +390,6 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   Registry _FileUids;
   // Repeated occurrence identifiers met in this document.
   std::uint64_t _DuplicateCount = 0;
+  // The XML schema level of this document's property values, read at its first one.
+  int _PropertySchemaLevel = -1;
 };

@@ -1,10 +1,12 @@
 // Reference data, classes and classifications; identifiers, roles, organisations, product
 // concepts and descriptions.
+#include <algorithm>
 #include <vector>
 
 #include "QORDXEnvironmentVariable.h"
 #include "QORStepTools.h"
 #include "QORStepXMLVocabulary.h"
+#include "QORExchangeErr.h"
 #include "QORStepXMLWriterService.h"
 
 namespace {
@@ -232,7 +234,13 @@ HRESULT QORStepXMLWriterService::CreateIdentificationByRole(const QORStepXMLNode
   const bool cloud = QORDXEnvironmentVariable::HasBeenSet("QORDXSTEPPDM_ForCloud");
   const bool nested = QORDXEnvironmentVariable::HasBeenSet("QORDXSTEPPDM_ROUNDTRIP_With_Nested");
   const int mode = QORStepTools::GetAsmForExport();
-  const int n = values.Size();
+  // The host's three lists need not be as long as each other: an identifier without its role or
+  // organisation is reported, not guessed.
+  const int n = std::min({values.Size(), roles.Size(), organizations.Size()});
+  if (values.Size() > n)
+    if (QORExchangeErr* sink = GetExchangeErr())
+      sink->PutMsgPars("QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole",
+                       {QORUnicodeString(std::to_string(values.Size() - n)), values[n + 1]});
   for (int i = 1; i <= n; ++i) {
     const QORUnicodeString& role = roles[i];
     bool written = false;

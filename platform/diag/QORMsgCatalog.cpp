@@ -72,6 +72,8 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "Joint /p1 (type /p2) is of no kinematic pair kind: it is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointEndNotFound",
      "End /p2 of joint /p1 lies on no occurrence of the product structure (/p3): the joint is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole",
+     "/p1 identifiers from /p2 on come without role or organisation: they are not written."},
     {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", "PMI /p1 is not written: /p2. The other PMI is written."},
     {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle",
      "Shape aspect /p1 is among its own components: the component that closes the cycle is left out."},

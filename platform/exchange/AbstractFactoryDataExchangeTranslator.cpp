@@ -67,7 +67,12 @@ class AbstractFactoryDataExchangeTranslator::Walk {
     if (roots.IsEmpty()) {
       if (const QORIExchangeRepresentation_var own = ReportedRepresentation(input)) {
         QORBaseUnknown_var out;
-        if (const HRESULT hr = target_.CreateRepReference(input, QORUnicodeString(), NameOf(own), out); FAILED(hr))
+        // A document that answers the second interface learns that the representation has no
+        // product.
+        const QORIExchangeTranslatorTmp_var withProduct(static_cast<QORBaseUnknown*>(&owner_));
+        if (const HRESULT hr = withProduct ? withProduct->CreateRepReference(input, nullptr, NameOf(own), out)
+                                           : target_.CreateRepReference(input, QORUnicodeString(), NameOf(own), out);
+            FAILED(hr))
           return hr;
       }
     }

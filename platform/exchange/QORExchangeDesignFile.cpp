@@ -172,7 +172,8 @@ class DesignReader : public JsonReader, public RecordSink {
     Keys(object, path,
          {"key", "id", "version", "name", "description", "nomenclature", "source", "number", "file_name",
           "representations", "document", "user_properties", "plm_properties", "plm", "lifecycle", "materials",
-          "instances"});
+          "instances"},
+         {"documents", "extensions", "geolocation", "lifecycle_data", "customized_type", "property_sets"});
     QORExchangeMemProduct& product = builder_.AddProduct({});
     Identification(object, path, product);
     if (!object.contains("number")) numberless_.insert(&product);
@@ -190,6 +191,9 @@ class DesignReader : public JsonReader, public RecordSink {
     Properties(object, path, "user_properties", product, true);
     Properties(object, path, "plm_properties", product, false);
     PLMAndLifeCycle(*this, object, path, product);
+    ReadLifeCycleData(*this, object, path, product);
+    ReadProductPDM(*this, object, path, product);
+    EachObject(object, path, "documents", [&](const Value& entry, const Path& at) { Header(entry, at, product.AddDocument()); });
     // Instances and materials may name products and materials that come later: they are linked
     // at the end.
     if (object.contains("instances") || object.contains("materials"))
@@ -333,7 +337,9 @@ class DesignReader : public JsonReader, public RecordSink {
   }
 
   void Header(const Value& header, const Path& path, QORExchangeMemInputDocument& document) const {
-    Keys(header, path, {"id", "formation_id", "name", "description", "type", "format", "date", "box", "plm"});
+    Keys(header, path, {"id", "formation_id", "name", "description", "type", "format", "date", "box", "plm"},
+         {"person", "organization", "kind", "files", "tessellated", "lifecycle", "lifecycle_data", "customized_type",
+          "property_sets"});
     QORExchangeHeaderData& data = document.Header();
     data.identifier = Text(header, path, "id");
     data.formationIdentifier = Text(header, path, "formation_id");
@@ -345,6 +351,7 @@ class DesignReader : public JsonReader, public RecordSink {
     double box[6];
     if (Numbers(header, path, "box", box, 6)) data.SetBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     if (const Value* plm = Object(header, path, "plm")) PLM(*this, *plm, Member(path, "plm"), document.PLM());
+    ReadHeaderPDM(*this, header, path, document);
   }
 
   void Properties(const Value& object, const Path& path, std::string_view key, QORExchangeMemProduct& product,
@@ -383,7 +390,8 @@ class DesignReader : public JsonReader, public RecordSink {
       product.AddMaterial(*it->second);
     }
     EachObject(object, path, "instances", [&](const Value& entry, const Path& at) {
-      Keys(entry, at, {"id", "name", "product", "rotation", "translation", "plm", "lifecycle", "effectivities"});
+      Keys(entry, at, {"id", "name", "product", "rotation", "translation", "plm", "lifecycle", "effectivities"},
+           {"lifecycle_data", "customized_type", "property_sets"});
       const QORUnicodeString key = Text(entry, at, "product", true);
       QORExchangeMemProduct& child = FindProduct(key.ToUTF8(), Member(at, "product"));
       double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, translation[3] = {0, 0, 0};
@@ -403,6 +411,7 @@ class DesignReader : public JsonReader, public RecordSink {
       EachObject(entry, at, "effectivities", [&](const Value& effectivity, const Path& e) {
         instance->AddEffectivity(ReadEffectivity(*this, effectivity, e));
       });
+      ReadLifeCycleData(*this, entry, at, *instance);
     });
   }
 
@@ -494,6 +503,7 @@ void PutHeader(ojson& out, const char* key, QORIExchangeInputDocument* document)
   if (SUCCEEDED(header->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5])))
     block["box"] = {b[0], b[1], b[2], b[3], b[4], b[5]};
   PutPLM(block, document);
+  PutHeaderPDM(block, document);
   out[key] = block;
 }
 
@@ -695,10 +705,21 @@ class DesignWriter {
         user && SUCCEEDED(user->GetUserProperties(names, values, types, formatted, groups)))
       out["user_properties"] = PropertiesOf(names, values, types, formatted, groups);
     if (const QORIExchangePLMProperties_var plm(object);
-        plm && SUCCEEDED(plm->GetPLMProperties(names, values, types, formatted, groups)))
+        plm && SUCCEEDED(plm->GetPLMProperties(names, values, types, formatted, groups)) && !names.IsEmpty())
       out["plm_properties"] = PropertiesOf(names, values, types, formatted, groups);
     PutPLM(out, object);
     PutLifeCycle(out, object);
+    PutLifeCycleData(out, object);
+    PutProductPDM(out, object);
+    if (!memory.ExtraDocuments().empty()) {
+      ojson documents = ojson::array();
+      for (const QORExchangeMemInputDocument_var& extra : memory.ExtraDocuments()) {
+        ojson holder = ojson::object();
+        PutHeader(holder, "document", extra.Get());
+        documents.push_back(holder["document"]);
+      }
+      out["documents"] = documents;
+    }
 
     if (const QORIExchangeMaterialApplication_var application{object}) {
       int count = 0;
@@ -743,6 +764,7 @@ class DesignWriter {
     PutLifeCycle(out, instance.Get());
     if (ojson effectivities = EffectivitiesOf(instance.Get()); !effectivities.empty())
       out["effectivities"] = std::move(effectivities);
+    PutLifeCycleData(out, instance.Get());
     return out;
   }
 

@@ -218,5 +218,17 @@ void WriteKinematics(std::ostream& out, const QORExchangeMemKinematicsRepresenta
 // The key a design file gives an annotation node: its own, else "@" and its creation number.
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);
 
+// PDM and life-cycle fields (QORExchangeDesignPDM.cpp): their reading into the in-memory objects
+// and their writing back through the interfaces. Products take "documents", "extensions",
+// "geolocation" and the life-cycle keys; instances the life-cycle keys ("lifecycle_data",
+// "customized_type", "property_sets"); headers also "person", "organization", "kind", "files",
+// "tessellated" and "lifecycle".
+void ReadLifeCycleData(const JsonReader& r, const Value& object, const Path& path, QORExchangeMemPLMHolder& holder);
+void ReadProductPDM(const JsonReader& r, const Value& object, const Path& path, QORExchangeMemProduct& product);
+void ReadHeaderPDM(const JsonReader& r, const Value& header, const Path& path, QORExchangeMemInputDocument& document);
+void PutLifeCycleData(ojson& out, QORBaseUnknown* object);
+void PutProductPDM(ojson& out, QORBaseUnknown* product);
+void PutHeaderPDM(ojson& block, QORIExchangeInputDocument* document);
+
 }  // namespace qor_design
 #pragma GCC visibility pop

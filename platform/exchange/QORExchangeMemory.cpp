@@ -30,8 +30,10 @@ const QORMetaClass* Meta(const char* name, const QORMetaClass* base) {
 
 HRESULT QORExchangeMemPLMHolder::AnswerPLM(const IID& iid, void** out) {
   if (iid == QORIExchangePLMObject::kIID && _HasPLM) return Answer<QORIExchangePLMObject>(this, out);
-  if (iid == QORIExchangeProductLifeCycle::kIID && !_LifeCycle.IsEmpty())
+  if (iid == QORIExchangeProductLifeCycle::kIID && (!_LifeCycle.IsEmpty() || _HasLifeCycleData))
     return Answer<QORIExchangeProductLifeCycle>(this, out);
+  if (iid == QORIExchangePLMProperties::kIID && !_CustomizedType.IsEmpty())
+    return Answer<QORIExchangePLMProperties>(this, out);
   return E_NOINTERFACE;
 }
 
@@ -168,6 +170,9 @@ HRESULT QORExchangeMemInputDocument::QueryInterface(const IID& iid, void** out) 
   *out = nullptr;
   if (iid == QORIExchangeInputDocument::kIID) return Answer<QORIExchangeInputDocument>(this, out);
   if (iid == QORIExchangeDocumentHeaderInfo::kIID && _HasHeader) return Answer<QORIExchangeDocumentHeaderInfo>(this, out);
+  if (iid == QORIExchangeDocumentFiles::kIID && !_Header.files.IsEmpty()) return Answer<QORIExchangeDocumentFiles>(this, out);
+  if (iid == QORIExchangeFilteringOptions::kIID && _Header.hasFiltering)
+    return Answer<QORIExchangeFilteringOptions>(this, out);
   if (SUCCEEDED(AnswerPLM(iid, out))) return S_OK;
   return QORBaseUnknown::QueryInterface(iid, out);
 }
@@ -335,6 +340,11 @@ HRESULT QORExchangeMemProduct::QueryInterface(const IID& iid, void** out) {
     return Answer<QORIExchangePLMProperties>(this, out);
   if (iid == QORIExchangeMaterialApplication::kIID && !_Materials.empty())
     return Answer<QORIExchangeMaterialApplication>(this, out);
+  if (iid == QORIExchangeProductDocuments::kIID && !_ExtraDocuments.empty())
+    return Answer<QORIExchangeProductDocuments>(this, out);
+  if (iid == QORIExchangeProductWithExtension::kIID && !_Extensions.empty())
+    return Answer<QORIExchangeProductWithExtension>(this, out);
+  if (iid == QORIExchangeGeoLocation::kIID && _HasGeoLocation) return Answer<QORIExchangeGeoLocation>(this, out);
   if (SUCCEEDED(AnswerPLM(iid, out))) return S_OK;
   return QORBaseUnknown::QueryInterface(iid, out);
 }

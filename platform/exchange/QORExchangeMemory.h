@@ -13,6 +13,7 @@
 
 #include "QORExchangeMemEffectivity.h"
 #include "QORIExchange.h"
+#include "QORIExchangeLifeCycle.h"
 
 // PLM object data (QORIExchangePLMObject).
 struct QORExchangePLMData {
@@ -63,9 +64,34 @@ struct QORExchangeLifeCycleLists {
   bool IsEmpty() const { return values.IsEmpty(); }
 };
 
+// Life-cycle data beside the identifiers (QORIExchangeProductLifeCycle).
+struct QORExchangeLifeCycleData {
+  QORExchangeLifeCycleLists versions;
+  QORUnicodeString name, revision, created, updated, maturity;
+  QORListValQORUnicodeString attributeKeys, attributeValues;
+
+  void AddAttribute(QORUnicodeString key, QORUnicodeString value) {
+    attributeKeys.Append(std::move(key));
+    attributeValues.Append(std::move(value));
+  }
+};
+
+// A user-defined geolocation (QORIExchangeGeoLocation): the coordinate reference system's texts
+// and the location's properties.
+struct QORExchangeGeoLocationData {
+  QORUnicodeString crs[4];  // description, authority, version, code
+  QORListValQORUnicodeString names, values, types;
+};
+
 // Header data of a document (QORIExchangeDocumentHeaderInfo).
 struct QORExchangeHeaderData {
   QORUnicodeString identifier, formationIdentifier, name, description, type, format, date;
+  QORUnicodeString person, organization;
+  int kind = 0;  // 0 primary geometry, 3 specification
+  // The document's files (QORIExchangeDocumentFiles, answered when there is one).
+  QORListValQORUnicodeString files;
+  // The filtering options (QORIExchangeFilteringOptions, answered when given).
+  bool hasFiltering = false, tessellatedRequested = false;
   bool hasBox = false;
   double box[6] = {0, 0, 0, 0, 0, 0};  // minimum x, y, z, maximum x, y, z
 
@@ -78,7 +104,8 @@ struct QORExchangeHeaderData {
 
 // Holds the optional PLM object and lifecycle data that products, instances and documents share.
 class QOR_EXPORT QORExchangeMemPLMHolder : public virtual QORIExchangePLMObject,
-                                           public virtual QORIExchangeProductLifeCycle {
+                                           public virtual QORIExchangeProductLifeCycle,
+                                           public virtual QORIExchangePLMProperties {
  public:
   // Giving PLM or lifecycle data makes the object answer the matching interface.
   QORExchangePLMData& PLM() {
@@ -88,9 +115,22 @@ class QOR_EXPORT QORExchangeMemPLMHolder : public virtual QORIExchangePLMObject,
   void AddLifeCycleIdentifier(QORUnicodeString value, QORUnicodeString role, QORUnicodeString organization = {}) {
     _LifeCycle.Add(std::move(value), std::move(role), std::move(organization));
   }
+  // Giving life-cycle data makes the object answer the lifecycle interface too.
+  QORExchangeLifeCycleData& LifeCycle() {
+    _HasLifeCycleData = true;
+    return _LifeCycleData;
+  }
+  // A customised type makes the object answer QORIExchangePLMProperties.
+  void SetCustomizedType(QORUnicodeString type, QORListValQORUnicodeString setMarkers = {}) {
+    _CustomizedType = std::move(type);
+    _SetMarkers = std::move(setMarkers);
+  }
   bool HasPLM() const { return _HasPLM; }
   const QORExchangePLMData& GetPLMData() const { return _PLM; }
   const QORExchangeLifeCycleLists& GetLifeCycleData() const { return _LifeCycle; }
+  const QORExchangeLifeCycleData* GetLifeCycleExtra() const { return _HasLifeCycleData ? &_LifeCycleData : nullptr; }
+  const QORUnicodeString& CustomizedType() const { return _CustomizedType; }
+  const QORListValQORUnicodeString& SetMarkers() const { return _SetMarkers; }
 
   HRESULT GetPLMAttributes(QORListValQORUnicodeString& keys, QORListValQORUnicodeString& values) override;
   HRESULT GetApproval(QORUnicodeString& status, QORUnicodeString& level, QORUnicodeString& date) override;
@@ -98,6 +138,19 @@ class QOR_EXPORT QORExchangeMemPLMHolder : public virtual QORIExchangePLMObject,
   HRESULT GetOwner(QORListValQORUnicodeString& keys, QORListValQORUnicodeString& values) override;
   HRESULT GetLifeCycleIdentifiers(QORListValQORUnicodeString& values, QORListValQORUnicodeString& roles,
                                   QORListValQORUnicodeString& organizations) override;
+  HRESULT GetVersionIdentifiers(QORListValQORUnicodeString& values, QORListValQORUnicodeString& roles,
+                                QORListValQORUnicodeString& organizations) override;
+  HRESULT GetLifeCycleName(QORUnicodeString& name) override;
+  HRESULT GetLifeCycleRevision(QORUnicodeString& revision) override;
+  HRESULT GetCreationDate(QORUnicodeString& date) override;
+  HRESULT GetUpdateDate(QORUnicodeString& date) override;
+  HRESULT GetMaturity(QORUnicodeString& maturity) override;
+  HRESULT GetLifeCycleAttributes(QORListValQORUnicodeString& keys, QORListValQORUnicodeString& values) override;
+  // QORIExchangePLMProperties of an object that has no PLM properties of its own: none.
+  HRESULT GetPLMProperties(QORListValQORUnicodeString& names, QORListValQORUnicodeString& values,
+                           QORListValQORUnicodeString& types, QORListValQORUnicodeString& formattedValues,
+                           QORListValQORUnicodeString& groups) override;
+  HRESULT GetCustomizedType(QORUnicodeString& type, QORListValQORUnicodeString& setMarkers) override;
 
  protected:
   ~QORExchangeMemPLMHolder() override = default;
@@ -109,6 +162,10 @@ class QOR_EXPORT QORExchangeMemPLMHolder : public virtual QORIExchangePLMObject,
   QORExchangePLMData _PLM;
   QORExchangeLifeCycleLists _LifeCycle;
   bool _HasPLM = false;
+  QORExchangeLifeCycleData _LifeCycleData;
+  bool _HasLifeCycleData = false;
+  QORUnicodeString _CustomizedType;
+  QORListValQORUnicodeString _SetMarkers;
 };
 
 class QOR_EXPORT QORExchangeMemRepresentation : public virtual QORIExchangeRepresentation {
@@ -202,6 +259,8 @@ using QORExchangeMemMaterial_var = QORVar<QORExchangeMemMaterial>;
 // was given.
 class QOR_EXPORT QORExchangeMemInputDocument : public virtual QORIExchangeInputDocument,
                                                public virtual QORIExchangeDocumentHeaderInfo,
+                                               public virtual QORIExchangeDocumentFiles,
+                                               public virtual QORIExchangeFilteringOptions,
                                                public QORExchangeMemPLMHolder {
  public:
   QORExchangeMemInputDocument() = default;
@@ -252,6 +311,11 @@ class QOR_EXPORT QORExchangeMemInputDocument : public virtual QORIExchangeInputD
                             QORUnicodeString& fourth) override;
   HRESULT GetDocumentDate(QORUnicodeString& date) override;
   HRESULT GetBoundingBox(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax, double& zmax) override;
+  HRESULT GetDocumentOwner(QORUnicodeString& person, QORUnicodeString& organization) override;
+  HRESULT GetDocumentKind(int& kind) override;
+  // QORIExchangeDocumentFiles, QORIExchangeFilteringOptions
+  HRESULT GetDocumentFiles(QORListValQORUnicodeString& paths) override;
+  HRESULT IsTessellatedRepresentationRequested(bool& tessellated) override;
 
  protected:
   ~QORExchangeMemInputDocument() override;  // out of line: products are incomplete here
@@ -276,6 +340,9 @@ class QOR_EXPORT QORExchangeMemProduct : public virtual QORIExchangeProduct,
                                          public virtual QORIExchangeUserProperties,
                                          public virtual QORIExchangePLMProperties,
                                          public virtual QORIExchangeMaterialApplication,
+                                         public virtual QORIExchangeProductDocuments,
+                                         public virtual QORIExchangeProductWithExtension,
+                                         public virtual QORIExchangeGeoLocation,
                                          public QORExchangeMemPLMHolder {
  public:
   explicit QORExchangeMemProduct(QORUnicodeString identifier = {}) : _Identifier(std::move(identifier)) {}
@@ -363,6 +430,28 @@ class QOR_EXPORT QORExchangeMemProduct : public virtual QORIExchangeProduct,
   HRESULT GetMaterialCount(int& count) override;
   HRESULT GetMaterial(int index, QORIExchangeMaterialReference_var& material) override;
 
+  // Documents besides the product's own (a specification): with one, the product answers
+  // QORIExchangeProductDocuments with its own document first.
+  QORExchangeMemInputDocument& AddDocument();
+  // A named extension of user properties (QORIExchangeProductWithExtension).
+  QORExchangePropertyLists& AddExtension(QORUnicodeString name);
+  // Giving a geolocation makes the product answer QORIExchangeGeoLocation.
+  QORExchangeGeoLocationData& GeoLocation() {
+    _HasGeoLocation = true;
+    return _GeoLocation;
+  }
+  const std::vector<QORExchangeMemInputDocument_var>& ExtraDocuments() const { return _ExtraDocuments; }
+  const std::vector<std::pair<QORUnicodeString, QORExchangePropertyLists>>& Extensions() const { return _Extensions; }
+  const QORExchangeGeoLocationData* GeoLocationIfAny() const { return _HasGeoLocation ? &_GeoLocation : nullptr; }
+  // QORIExchangeProductDocuments, QORIExchangeProductWithExtension, QORIExchangeGeoLocation
+  HRESULT GetProductDocuments(QORListVal<QORIExchangeInputDocument_var>& documents) override;
+  HRESULT GetExtensionCount(int& count) override;
+  HRESULT GetExtensionName(int index, QORUnicodeString& name) override;
+  HRESULT GetExtension(int index, QORIExchangeUserProperties_var& properties) override;
+  HRESULT GetCoordinateReferenceSystem(QORUnicodeString texts[8]) override;
+  HRESULT GetGeoLocationProperties(QORListValQORUnicodeString& names, QORListValQORUnicodeString& values,
+                                   QORListValQORUnicodeString& types) override;
+
  protected:
   ~QORExchangeMemProduct() override;  // out of line: instances are incomplete here
 
@@ -374,6 +463,10 @@ class QOR_EXPORT QORExchangeMemProduct : public virtual QORIExchangeProduct,
   std::vector<QORExchangeMemProductInstance_var> _Instances;
   std::vector<QORExchangeMemMaterial_var> _Materials;
   QORExchangePropertyLists _UserProperties, _PLMProperties;
+  std::vector<QORExchangeMemInputDocument_var> _ExtraDocuments;
+  std::vector<std::pair<QORUnicodeString, QORExchangePropertyLists>> _Extensions;
+  QORExchangeGeoLocationData _GeoLocation;
+  bool _HasGeoLocation = false;
 };
 
 // A material: a product of its own that also answers QORIExchangeMaterialReference.

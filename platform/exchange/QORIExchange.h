@@ -173,6 +173,10 @@ class QOR_EXPORT QORIExchangeDocumentHeaderInfo : public virtual QORBaseUnknown 
   // The box query: E_FAIL, values unchanged, when the document has no box.
   virtual HRESULT GetBoundingBox(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax,
                                  double& zmax) = 0;
+  // The owner query: the person and the organisation that own the document.
+  virtual HRESULT GetDocumentOwner(QORUnicodeString& person, QORUnicodeString& organization) = 0;
+  // The document kind: 0 primary geometry, 3 specification, any other value neither.
+  virtual HRESULT GetDocumentKind(int& kind) = 0;
 
  protected:
   ~QORIExchangeDocumentHeaderInfo() override = default;
@@ -254,6 +258,9 @@ class QOR_EXPORT QORIExchangePLMProperties : public virtual QORBaseUnknown {
   virtual HRESULT GetPLMProperties(QORListValQORUnicodeString& names, QORListValQORUnicodeString& values,
                                    QORListValQORUnicodeString& types, QORListValQORUnicodeString& formattedValues,
                                    QORListValQORUnicodeString& groups) = 0;
+  // The customised type of the object and the markers of its property sets ("ootb": the
+  // properties are the PLM system's own).
+  virtual HRESULT GetCustomizedType(QORUnicodeString& type, QORListValQORUnicodeString& setMarkers) = 0;
 
  protected:
   ~QORIExchangePLMProperties() override = default;
@@ -292,6 +299,18 @@ class QOR_EXPORT QORIExchangeProductLifeCycle : public virtual QORBaseUnknown {
   // ("InternalMapping", "XPhysicalID", ...) and the organisations that issued them.
   virtual HRESULT GetLifeCycleIdentifiers(QORListValQORUnicodeString& values, QORListValQORUnicodeString& roles,
                                           QORListValQORUnicodeString& organizations) = 0;
+  // The version identifiers, as three parallel lists like the identifiers.
+  virtual HRESULT GetVersionIdentifiers(QORListValQORUnicodeString& values, QORListValQORUnicodeString& roles,
+                                        QORListValQORUnicodeString& organizations) = 0;
+  // The name and the revision (version text) the PLM system knows the object by.
+  virtual HRESULT GetLifeCycleName(QORUnicodeString& name) = 0;
+  virtual HRESULT GetLifeCycleRevision(QORUnicodeString& revision) = 0;
+  // Dates as the PLM system gives them (ISO 8601 expected), and the maturity state ("IN_WORK").
+  virtual HRESULT GetCreationDate(QORUnicodeString& date) = 0;
+  virtual HRESULT GetUpdateDate(QORUnicodeString& date) = 0;
+  virtual HRESULT GetMaturity(QORUnicodeString& maturity) = 0;
+  // Attribute keys and values ("ExportMode": "reference" or "partial_structure").
+  virtual HRESULT GetLifeCycleAttributes(QORListValQORUnicodeString& keys, QORListValQORUnicodeString& values) = 0;
 
  protected:
   ~QORIExchangeProductLifeCycle() override = default;

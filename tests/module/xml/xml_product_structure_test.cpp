@@ -196,9 +196,9 @@ TEST_F(XmlProductStructure, LifeCycleDataSharesPartsAndClassifiesViews) {
   auto& v2 = b.AddProduct("bolt-b", "2", "Bolt");
   for (auto* p : {&v1, &v2}) p->AddLifeCycleIdentifier("BOLT", "identification information", "example.org");
   auto& referenced = b.AddProduct("ref", "A", "Referenced", "not written");
-  referenced.AddLifeCycleIdentifier("reference", "ExportMode");
+  referenced.LifeCycle().AddAttribute("ExportMode", "reference");
   auto& partial = b.AddProduct("partial", "A", "Partial");
-  partial.AddLifeCycleIdentifier("partial_structure", "ExportMode");
+  partial.LifeCycle().AddAttribute("ExportMode", "partial_structure");
   auto& mapped = b.AddProduct("mapped", "A", "Mapped");
   mapped.AddLifeCycleIdentifier("PHY-1", "XPhysicalID", "ACME");
   auto& plain = b.AddProduct("plain", "A", "Plain");

@@ -52,6 +52,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle", 1},
     {"QORStepMsg", "QORStepMsg.Exp.SerialEffectivityWithoutStart", 1},
     {"QORStepMsg", "QORStepMsg.Exp.ConfigurationWithoutModelVersion", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole", 2},
     {"Report", "QORReport.Msg.MemoryLow", 0},
     {"StepPDM", "StepPDM.ErrorEff", 1},
 };
