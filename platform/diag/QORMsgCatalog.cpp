@@ -68,6 +68,8 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.Exp.NoFileReferences",
      "The protocol /p1 cannot refer to other files: in assembly mode /p2 the geometry goes to files of its own that "
      "/p3 does not refer to, so a reader of /p3 finds no geometry."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit",
+     "The unit /p1 of a PMI value names no known unit: the value is written in millimetres."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

@@ -46,6 +46,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten", 1},
     {"QORStepMsg", "QORStepMsg.Exp.ElementsNotWritten", 3},
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit", 1},
     {"Report", "QORReport.Msg.MemoryLow", 0},
     {"StepPDM", "StepPDM.ErrorEff", 1},
 };
