@@ -70,6 +70,8 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "/p3 does not refer to, so a reader of /p3 finds no geometry."},
     {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit",
      "The unit /p1 of a PMI value names no known unit: the value is written in millimetres."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMICycle",
+     "PMI item /p1 is reached again through /p2 while it is being converted: the cycle is broken there."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

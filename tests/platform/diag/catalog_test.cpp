@@ -47,6 +47,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.ElementsNotWritten", 3},
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
     {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.PMICycle", 2},
     {"Report", "QORReport.Msg.MemoryLow", 0},
     {"StepPDM", "StepPDM.ErrorEff", 1},
 };
