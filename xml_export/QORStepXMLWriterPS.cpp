@@ -137,8 +137,12 @@ HRESULT QORStepXMLWriterPS::WritePart(const QORIExchangeProduct_var& product, co
   if (!reference) status = WritePartContent(product, part, version, view, productName);
 
   partView = view;
-  if (QORDXEnvironmentVariable::HasBeenSet("QORDXSTEPXML_AssemblyPMI") && SchemaLevel() >= 3)
+  if (QORDXEnvironmentVariable::HasBeenSet("QORDXSTEPXML_AssemblyPMI") && SchemaLevel() >= 3) {
     _PartViewsByProductName[productName] = view;
+    // The PMI of a part names it by its part-version identifier, the key of its writer.
+    if (QORUnicodeString partVersion; SUCCEEDED(QORStepXMLWriterService::GetPartVersionId(view, partVersion)))
+      _PartViewsByProductName[partVersion] = view;
+  }
   return status;
 }
 

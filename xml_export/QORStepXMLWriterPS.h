@@ -9,10 +9,12 @@
 // organisation), its name the part's name (the identifier when it has none), its version text
 // the version's identifier ("/NULL" when empty), its description the version's description;
 // an instance's identifier is its occurrence's identifier, its name the usage's description.
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "QORIExchange.h"
+#include "QORIExchangeAnnotationSet.h"
 #include "QORIExchangePMIDimensions.h"
 #include "QORStepXMLNode.h"
 #include "QORStepXMLWriterService.h"
@@ -92,6 +94,50 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The element of the product instance recorded under the key in the assembly data mapping.
   HRESULT GetInstanceNode(const QORUnicodeString& instanceKey, QORStepXMLNode& node) const;
   HRESULT AddNumericValue(const QORStepXMLNode& parent, double value, const QORUnicodeString& name);
+  // A "PropertyValueAssignment" under `holder`, classified `classification` (element key
+  // `kind`), of one numerical value per entry, in key order: named by the key, holding its value
+  // text, counted in the unit "each" and defined by the document's "quality property" definition
+  // of property type `kind`. E_FAIL without document.
+  HRESULT WriteQualityProperties(const QORStepXMLNode& holder, const QORUnicodeString& classification,
+                                 const QORUnicodeString& kind, std::map<QORUnicodeString, QORUnicodeString> values);
+
+  // ---- Semantic PMI: shape elements, datums and datum systems (QORStepXMLWriterPSPMI.cpp)
+  // Shape elements, datums, targets and systems go under the part view of the handle's part key;
+  // without one nothing is made, the handle gets no key, the log says why, and the result is
+  // E_FAIL. A shape element's "Description" comes before its "Name", as the schema orders them.
+  // "xsi:type" "n0:" and the type; E_FAIL for an empty type.
+  HRESULT CreateShapeElement(const QORUnicodeString& name, const QORUnicodeString& type,
+                             const QORUnicodeString& description, PMIElementHandle* handle);
+  // As CreateShapeElement, without "xsi:type" for an empty type name.
+  HRESULT CreateShapeElementFromIdentification(const ShapeAspectIdentification& identification,
+                                               PMIElementHandle* handle);
+  // The list `listName` of references under `parent`, one per entry; a geometry entry becomes a
+  // shape element of its own under `parent`, before the list. E_FAIL at the first null entry or
+  // empty key, what came before it written.
+  HRESULT AddComponents(const QORUnicodeString& listName, const QORStepXMLNode& parent,
+                        const QORListValQORExchangePMIComponentEntry& entries);
+  // One `element` holding a reference `reference` per component entry. E_FAIL at the first null
+  // entry, geometry entry or empty key.
+  HRESULT AddReferenceList(const QORUnicodeString& element, const QORUnicodeString& reference,
+                           const QORStepXMLNode& parent, const QORListValQORExchangePMIComponentEntry& entries);
+  // "RepresentedGeometry" referring to the "ExternalRefBaseObject" of the item's entity in its
+  // file, written once per file and entity.
+  HRESULT AddGeometryReference(const QORStepXMLNode& shapeElement, const GeometricItemForPMI& item,
+                               const QORUnicodeString& name = "RepresentedGeometry");
+  HRESULT AddReference(const QORUnicodeString& name, const QORUnicodeString& key, const QORStepXMLNode& parent);
+  HRESULT AddElementWithChild(const QORStepXMLNode& parent, QORStepXMLNode& element, const QORUnicodeString& name,
+                              const QORUnicodeString& child, const QORUnicodeString& value, bool reference,
+                              bool uid);
+  HRESULT AddNestedChild(const QORStepXMLNode& parent, const QORUnicodeString& name, const QORUnicodeString& child,
+                         const QORUnicodeString& value, bool reference, bool uid);
+  HRESULT AddDatumReferenceCompartment(const QORStepXMLNode& system, const QORUnicodeString& datumKey,
+                                       PMIElementHandle* handle);
+  HRESULT AddDatumReferenceElement(const QORStepXMLNode& compartment, const QORUnicodeString& datumKey,
+                                   PMIElementHandle* handle);
+  HRESULT AddModifier(const QORStepXMLNode& element, const QORUnicodeString& name, const QORUnicodeString& text);
+  HRESULT AddDatumTargetReference(const QORStepXMLNode& datum, const QORUnicodeString& targetKey);
+  // The part view of a part key; null when none.
+  QORStepXMLNode PartViewOf(const QORUnicodeString& partKey) const;
 
   // ---- Semantic PMI: dimensions, geometric tolerances and their values
   // (QORStepXMLWriterPSDimensions.cpp). Values are written in fixed notation with the decimals
@@ -161,4 +207,6 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The reference part view of each other writer's part.
   std::unordered_map<const QORStepXMLWriterPS*, QORStepXMLNode> _ReferencedPartViews;
   bool _PDM = false;
+  // The "ExternalRefBaseObject" of each geometry file and entity.
+  std::unordered_map<QORUnicodeString, QORUnicodeString> _ExternalReferenceUids;
 };

@@ -182,11 +182,11 @@ HRESULT QORStepXMLWriterPS::AddProjectedZoneDefinition(const QORStepXMLNode& zon
 
 HRESULT QORStepXMLWriterPS::CreateToleranceZone(const QORUnicodeString& partKey, QORStepXMLNode& zone,
                                                 const QORUnicodeString& form, const QORUnicodeString& toleranceKey) {
-  const auto view = _PartViewsByProductName.find(partKey);
+  const QORStepXMLNode view = PartViewOf(partKey);
   // A zone outside any part view would be in no file while the tolerance refers to it.
-  if (view == _PartViewsByProductName.end() || !_Service) return E_FAIL;
+  if (view.IsNull() || !_Service) return E_FAIL;
   QORStepXMLWriterService& s = *_Service;
-  s.CreateChild("ShapeElement", view->second, zone, true);
+  s.CreateChild("ShapeElement", view, zone, true);
   zone.SetAttribute("xsi:type", "n0:ToleranceZone");
   s.MakeUniqueUid(zone, "");
   s.AddChildWithValue(zone, "FormType", form);

@@ -34,6 +34,7 @@ enum class QORStepXMLKey : std::uint8_t {
   Occurrence,            // elements: the occurrences, by uid
   OccurrenceIdentifier,  // elements: identifiers of occurrences, by value, role uid and context uid
   FormatProperty,        // by data format name followed by character code
+  PropertyDefinition,    // named property definitions, by identifier followed by property type
   Count
 };
 
@@ -240,6 +241,12 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   // stay). E_FAIL for an empty name.
   HRESULT CreateUnit(const QORUnicodeString& kind, const QORUnicodeString& name, const QORUnicodeString& prefix,
                      const QORUnicodeString& quantity, QORDXUnicodeString& uid);
+
+  // ---- Properties
+  // The uid of the document's "PropertyDefinition" of that identifier and property type, made
+  // once. E_FAIL when it cannot be made.
+  HRESULT CreatePropertyDefinition(const QORUnicodeString& identifier, const QORUnicodeString& type,
+                                   QORDXUnicodeString& uid);
 
  protected:
   ~QORStepXMLWriterService() override;

@@ -15,6 +15,8 @@
 #include "QORSTEPOutputDoc.h"
 #include "QORStepOutputDocTmp.h"
 #include "QORStepXMLOutputDocument.h"
+#include "QORExchangeAnnotationSetEngineTmp.h"
+#include "QORStepXMLAnnotationSetWriter.h"
 #include "QORStepCreateTopology.h"
 #include "IFCCreateGeometry.h"
 #include "IFCCreateTopology.h"
@@ -44,6 +46,13 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] { return QORDictionary::RegisterCreator("STEPTopologyWriter", &CreateQORStepCreateTopology); },
     [] { return QORDictionary::RegisterCreator("IfcTopologyWriter", &CreateIFCCreateTopology); },
     [] { return QORDictionary::RegisterCreator("StepExpServices", &QOREStepExportServices::CreateComponent); },
+    [] {
+      return QORDictionary::RegisterCreator("TempAnnoSetConversionEngine",
+                                            &QORExchangeAnnotationSetEngineTmp::CreateComponent);
+    },
+    [] {
+      return QORDictionary::RegisterCreator("STEPXMLAnnotationSetWriter", &QORStepXMLAnnotationSetWriter::CreateComponent);
+    },
     // Classes and the interfaces they answer through forwarding objects.
     [] {
       return QORRegisterTie<QORIExchangeProgressTask, QORBrylToStep>(&CreateTIEQORIExchangeProgressTaskQORBrylToStep);
@@ -71,6 +80,16 @@ constexpr QORRegistrationFunction kRegistrations[] = {
     [] {
       return QORRegisterTie<QORIExchangeTranslatorTmp, QORStepXMLOutputDocument>(
           &CreateTIEQORIExchangeTranslatorTmpQORStepXMLOutputDocument, &QORStepXMLOutputDocument::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeAnnotationSetGenericEngine, QORExchangeAnnotationSetEngineTmp>(
+          &CreateTIEQORIExchangeAnnotationSetGenericEngineQORExchangeAnnotationSetEngineTmp,
+          &QORExchangeAnnotationSetEngineTmp::CreateComponent);
+    },
+    [] {
+      return QORRegisterTie<QORIExchangeAnnotationSetWriter, QORStepXMLAnnotationSetWriter>(
+          &CreateTIEQORIExchangeAnnotationSetWriterQORStepXMLAnnotationSetWriter,
+          &QORStepXMLAnnotationSetWriter::CreateComponent);
     },
     [] {
       return QORRegisterTie<QORISDAIWriteGeometry, STEPCreateGeometry>(

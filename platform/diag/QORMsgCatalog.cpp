@@ -68,6 +68,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
     {"QORStepMsg", "QORStepMsg.Exp.NoFileReferences",
      "The protocol /p1 cannot refer to other files: in assembly mode /p2 the geometry goes to files of its own that "
      "/p3 does not refer to, so a reader of /p3 finds no geometry."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", "PMI /p1 is not written: /p2. The other PMI is written."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle",
+     "Shape aspect /p1 is among its own components: the component that closes the cycle is left out."},
     {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit",
      "The unit /p1 of a PMI value names no known unit: the value is written in millimetres."},
     {"QORStepMsg", "QORStepMsg.Exp.PMICycle",

@@ -12,8 +12,37 @@ void HandOut(const std::vector<T>& from, QORListVal<QORBaseUnknown_var>& to) {
   to.Clear();
   for (const T& item : from) to.Append(QORBaseUnknown_var(item.Get()));
 }
+// The common interface of an item, else its base's answer.
+template <class T>
+HRESULT AnswerPMI(T* self, const IID& iid, void** out) {
+  if (out && iid == QORIExchangePMI::kIID) return Answer<QORIExchangePMI>(self, out);
+  return self->QORBaseUnknown::QueryInterface(iid, out);
+}
 
 }  // namespace
+
+// ---- Common
+
+HRESULT QORExchangeMemPMICommon::GetName(QORUnicodeString& out) {
+  out = name;
+  return S_OK;
+}
+HRESULT QORExchangeMemPMICommon::GetDescription(QORUnicodeString& out) {
+  out = description;
+  return S_OK;
+}
+HRESULT QORExchangeMemPMICommon::GetIdentifier(QORUnicodeString& out) {
+  out = identifier;
+  return S_OK;
+}
+HRESULT QORExchangeMemPMICommon::GetPartRecord(QORExchangePMIPartRecord& out) {
+  out = part;
+  return S_OK;
+}
+HRESULT QORExchangeMemPMICommon::GetAppliedShapeAspects(QORExchangePMIList& aspects) {
+  HandOut(appliesTo, aspects);
+  return S_OK;
+}
 
 // ---- Values
 
@@ -43,7 +72,7 @@ const QORMetaClass* QORExchangeMemPMIDimensionalSize::GetMetaObject() const { re
 HRESULT QORExchangeMemPMIDimensionalSize::QueryInterface(const IID& iid, void** out) {
   if (out && iid == QORIExchangePMIDimensionalSize::kIID) return Answer<QORIExchangePMIDimensionalSize>(this, out);
   if (out && iid == QORIExchangePMIDimension::kIID) return Answer<QORIExchangePMIDimension>(this, out);
-  return QORBaseUnknown::QueryInterface(iid, out);
+  return AnswerPMI(this, iid, out);
 }
 
 HRESULT QORExchangeMemPMIDimensionalSize::GetTypeName(QORUnicodeString& out) {
@@ -100,7 +129,7 @@ const QORMetaClass* QORExchangeMemPMIDimensionalLocation::GetMetaObject() const 
 HRESULT QORExchangeMemPMIDimensionalLocation::QueryInterface(const IID& iid, void** out) {
   if (out && iid == QORIExchangePMIDimensionalLocation::kIID)
     return Answer<QORIExchangePMIDimensionalLocation>(this, out);
-  return QORBaseUnknown::QueryInterface(iid, out);
+  return AnswerPMI(this, iid, out);
 }
 
 HRESULT QORExchangeMemPMIDimensionalLocation::IsAngular(bool& out) {
@@ -221,7 +250,7 @@ const QORMetaClass* QORExchangeMemPMIGeometricalTolerance::GetMetaObject() const
 HRESULT QORExchangeMemPMIGeometricalTolerance::QueryInterface(const IID& iid, void** out) {
   if (out && iid == QORIExchangePMIGeometricalTolerance::kIID)
     return Answer<QORIExchangePMIGeometricalTolerance>(this, out);
-  return QORBaseUnknown::QueryInterface(iid, out);
+  return AnswerPMI(this, iid, out);
 }
 
 HRESULT QORExchangeMemPMIGeometricalTolerance::GetText(QORUnicodeString& out) {
@@ -237,9 +266,9 @@ HRESULT QORExchangeMemPMIGeometricalTolerance::GetElements(QORListVal<QORBaseUnk
   return S_OK;
 }
 HRESULT QORExchangeMemPMIGeometricalTolerance::GetAppliedTo(QORBaseUnknown_var& aspect, QORBaseUnknown_var& item,
-                                                            QORListValQORUnicodeString& record) {
+                                                            QORExchangePMIPartRecord& record) {
   aspect = appliedAspect;
   item = appliedItem;
-  record = partRecord;
+  record = part;
   return S_OK;
 }

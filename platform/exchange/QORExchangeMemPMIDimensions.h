@@ -8,10 +8,29 @@
 //   size->tolerances.push_back({{-0.1, "mm", 1}, {0.1, "mm", 1}});
 //
 // Shape aspects, datum systems and the tolerances one refers to are the annotation set's
-// handles; these records hold a reference of each.
+// handles; these records hold a reference of each. Sizes, locations and tolerances are items of
+// an annotation-set representation (QORExchangeMemAnnotationSetRepresentation::AddItem) and
+// answer QORIExchangePMI.
 #include <vector>
 
 #include "QORIExchangePMIDimensions.h"
+
+// What every dimension and tolerance answers as a PMI item.
+class QOR_EXPORT QORExchangeMemPMICommon : public virtual QORIExchangePMI {
+ public:
+  QORUnicodeString name, description, identifier;
+  QORExchangePMIPartRecord part;
+  std::vector<QORBaseUnknown_var> appliesTo;  // shape aspects
+
+  HRESULT GetName(QORUnicodeString& out) override;
+  HRESULT GetDescription(QORUnicodeString& out) override;
+  HRESULT GetIdentifier(QORUnicodeString& out) override;
+  HRESULT GetPartRecord(QORExchangePMIPartRecord& out) override;
+  HRESULT GetAppliedShapeAspects(QORExchangePMIList& aspects) override;
+
+ protected:
+  ~QORExchangeMemPMICommon() override = default;
+};
 
 // The values of a size or of a location's element.
 class QOR_EXPORT QORExchangeMemPMIValues : public virtual QORIExchangePMIDimension {
@@ -28,7 +47,8 @@ class QOR_EXPORT QORExchangeMemPMIValues : public virtual QORIExchangePMIDimensi
   ~QORExchangeMemPMIValues() override = default;
 };
 
-class QOR_EXPORT QORExchangeMemPMIDimensionalSize : public QORExchangeMemPMIValues,
+class QOR_EXPORT QORExchangeMemPMIDimensionalSize : public QORExchangeMemPMICommon,
+                                                    public QORExchangeMemPMIValues,
                                                     public virtual QORIExchangePMIDimensionalSize {
  public:
   static const QORMetaClass* MetaObject();
@@ -67,7 +87,8 @@ class QOR_EXPORT QORExchangeMemPMILocationElement : public QORExchangeMemPMIValu
   ~QORExchangeMemPMILocationElement() override = default;
 };
 
-class QOR_EXPORT QORExchangeMemPMIDimensionalLocation : public virtual QORIExchangePMIDimensionalLocation {
+class QOR_EXPORT QORExchangeMemPMIDimensionalLocation : public QORExchangeMemPMICommon,
+                                                        public virtual QORIExchangePMIDimensionalLocation {
  public:
   static const QORMetaClass* MetaObject();
   const QORMetaClass* GetMetaObject() const override;
@@ -147,7 +168,8 @@ class QOR_EXPORT QORExchangeMemPMIToleranceElement : public virtual QORIExchange
   ~QORExchangeMemPMIToleranceElement() override = default;
 };
 
-class QOR_EXPORT QORExchangeMemPMIGeometricalTolerance : public virtual QORIExchangePMIGeometricalTolerance {
+class QOR_EXPORT QORExchangeMemPMIGeometricalTolerance : public QORExchangeMemPMICommon,
+                                                         public virtual QORIExchangePMIGeometricalTolerance {
  public:
   static const QORMetaClass* MetaObject();
   const QORMetaClass* GetMetaObject() const override;
@@ -155,14 +177,14 @@ class QOR_EXPORT QORExchangeMemPMIGeometricalTolerance : public virtual QORIExch
 
   QORUnicodeString text, type;
   std::vector<QORVar<QORExchangeMemPMIToleranceElement>> elements;
+  // What it applies to: a shape aspect, else a PMI item, else its part.
   QORBaseUnknown_var appliedAspect, appliedItem;
-  QORListValQORUnicodeString partRecord;
 
   HRESULT GetText(QORUnicodeString& out) override;
   HRESULT GetTypeName(QORUnicodeString& out) override;
   HRESULT GetElements(QORListVal<QORBaseUnknown_var>& out) override;
   HRESULT GetAppliedTo(QORBaseUnknown_var& aspect, QORBaseUnknown_var& item,
-                       QORListValQORUnicodeString& record) override;
+                       QORExchangePMIPartRecord& record) override;
 
  protected:
   ~QORExchangeMemPMIGeometricalTolerance() override = default;

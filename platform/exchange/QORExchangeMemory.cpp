@@ -126,6 +126,31 @@ HRESULT QORExchangeMemAnnotationSetRepresentation::GetGeometryLinks(QORListValQO
   return S_OK;
 }
 
+HRESULT QORExchangeMemAnnotationSetRepresentation::GetAnnotationSets(QORListVal<QORBaseUnknown_var>& sets) {
+  sets.Clear();
+  if (_Derived.IsEmpty() && _Items.IsEmpty()) return S_OK;
+  if (!_Set) _Set = QORMake<QORBaseUnknown>();
+  sets.Append(_Set);
+  return S_OK;
+}
+
+HRESULT QORExchangeMemAnnotationSetRepresentation::GetDerivedShapeAspects(QORListVal<QORBaseUnknown_var>& aspects) {
+  aspects = _Derived;
+  return S_OK;
+}
+
+HRESULT QORExchangeMemAnnotationSetRepresentation::GetItems(const IID& iid, QORListVal<QORBaseUnknown_var>& items) {
+  items.Clear();
+  for (const QORBaseUnknown_var& item : _Items) {
+    void* answer = nullptr;
+    if (item && SUCCEEDED(item->QueryInterface(iid, &answer)) && answer) {
+      static_cast<QORBaseUnknown*>(answer)->Release();
+      items.Append(item);
+    }
+  }
+  return S_OK;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input documents
 

@@ -168,12 +168,25 @@ class QOR_EXPORT QORExchangeMemAnnotationSetRepresentation : public QORExchangeM
   void AddGeometryLink(QORExchangeGeometryLink link) { _Links.Append(std::move(link)); }
   HRESULT GetGeometryLinks(QORListValQORExchangeGeometryLink& links) override;
 
+  // Semantic PMI (QORExchangeMemPMI.h): the representation keeps every shape aspect and item it is
+  // given, which refer to each other by address; it lists the derived aspects and the items in the
+  // order given, and one annotation set while it holds any.
+  void AddDerivedShapeAspect(const QORBaseUnknown_var& aspect) { _Derived.Append(aspect); }
+  void AddItem(const QORBaseUnknown_var& item) { _Items.Append(item); }
+  void Keep(const QORBaseUnknown_var& object) { _Kept.Append(object); }
+  HRESULT GetAnnotationSets(QORListVal<QORBaseUnknown_var>& sets) override;
+  HRESULT GetDerivedShapeAspects(QORListVal<QORBaseUnknown_var>& aspects) override;
+  HRESULT GetItems(const IID& iid, QORListVal<QORBaseUnknown_var>& items) override;
+
  protected:
   ~QORExchangeMemAnnotationSetRepresentation() override = default;
 
  private:
   QORListValQORExchangeGeometryLink _Links;
+  QORListVal<QORBaseUnknown_var> _Derived, _Items, _Kept;
+  QORBaseUnknown_var _Set;
 };
+using QORExchangeMemAnnotationSetRepresentation_var = QORVar<QORExchangeMemAnnotationSetRepresentation>;
 
 class QORExchangeMemProduct;
 class QORExchangeMemMaterial;

@@ -143,6 +143,11 @@ class QOR_EXPORT QORIExchangeAnnotationSetRepresentation : public virtual QORIEx
 
   // The record query (the interface's first operation).
   virtual HRESULT GetGeometryLinks(QORListValQORExchangeGeometryLink& links) = 0;
+  // Its semantic PMI (QORIExchangeAnnotationSet.h): the annotation sets it holds, the shape
+  // aspects derived in it, and its PMI items that answer the interface `iid`, each in its order.
+  virtual HRESULT GetAnnotationSets(QORListVal<QORBaseUnknown_var>& sets) = 0;
+  virtual HRESULT GetDerivedShapeAspects(QORListVal<QORBaseUnknown_var>& aspects) = 0;
+  virtual HRESULT GetItems(const IID& iid, QORListVal<QORBaseUnknown_var>& items) = 0;
 
  protected:
   ~QORIExchangeAnnotationSetRepresentation() override = default;

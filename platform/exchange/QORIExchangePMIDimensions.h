@@ -10,16 +10,9 @@
 #include <array>
 #include <vector>
 
-#include "QORIExchange.h"
-#include "QORListValQORUnicodeString.h"
+#include "QORIExchangeAnnotationSet.h"
 
-// A value as the host gives it: the number, its unit text ("mm", "inch", "degree", "radian"
-// ...; empty: millimetre) and the decimals it is shown with.
-struct QORExchangePMIMeasure {
-  double value = 0.0;
-  QORUnicodeString unit;
-  int decimals = 0;
-};
+// A measure's unit text is "mm", "inch", "degree", "radian" ... (empty: millimetre).
 
 // One value of a dimension: a text (not written), the measure, its format texts (value-format
 // qualifiers such as "NR2 1.2"), the names of the dimension's flags that are true
@@ -51,7 +44,7 @@ class QOR_EXPORT QORIExchangePMIDimension : public virtual QORBaseUnknown {
 using QORIExchangePMIDimension_var = QORVar<QORIExchangePMIDimension>;
 
 class QOR_EXPORT QORIExchangePMIDimensionalSize : public virtual QORBaseUnknown {
-  QOR_EXCHANGE_INTERFACE(QORIExchangePMIDimensionalSize, "{6C3E2A61-58B1-4C7B-9E1C-2F1A94C0D302}")
+  QOR_EXCHANGE_INTERFACE(QORIExchangePMIDimensionalSize, "{6F1A3C5E-7B92-4D04-A6E8-9C1B3D5F7AB6}")
   // "DiameterSize", "RadialSize", "ThicknessSize" ... (the schema's type names).
   virtual HRESULT GetTypeName(QORUnicodeString& type) = 0;
   virtual HRESULT IsAngular(bool& angular) = 0;
@@ -61,7 +54,7 @@ class QOR_EXPORT QORIExchangePMIDimensionalSize : public virtual QORBaseUnknown 
 using QORIExchangePMIDimensionalSize_var = QORVar<QORIExchangePMIDimensionalSize>;
 
 class QOR_EXPORT QORIExchangePMIDimensionalLocation : public virtual QORBaseUnknown {
-  QOR_EXCHANGE_INTERFACE(QORIExchangePMIDimensionalLocation, "{6C3E2A61-58B1-4C7B-9E1C-2F1A94C0D303}")
+  QOR_EXCHANGE_INTERFACE(QORIExchangePMIDimensionalLocation, "{8A3C5E7B-9D14-4F26-B8AA-1E3D5F7B9CC7}")
   virtual HRESULT IsAngular(bool& angular) = 0;
   virtual HRESULT GetAngleSelection(QORUnicodeString& selection) = 0;
   // Elements answering QORIExchangePMIDimensionalLocationElement and QORIExchangePMIDimension.
@@ -81,7 +74,7 @@ class QOR_EXPORT QORIExchangePMIDimensionalLocationElement : public virtual QORB
 using QORIExchangePMIDimensionalLocationElement_var = QORVar<QORIExchangePMIDimensionalLocationElement>;
 
 class QOR_EXPORT QORIExchangePMIGeometricalTolerance : public virtual QORBaseUnknown {
-  QOR_EXCHANGE_INTERFACE(QORIExchangePMIGeometricalTolerance, "{6C3E2A61-58B1-4C7B-9E1C-2F1A94C0D305}")
+  QOR_EXCHANGE_INTERFACE(QORIExchangePMIGeometricalTolerance, "{1C5E7A9B-3F26-4A48-9DCC-3A5F7B9D1ED8}")
   virtual HRESULT GetText(QORUnicodeString& text) = 0;
   // "FlatnessTolerance", "PositionTolerance" ...
   virtual HRESULT GetTypeName(QORUnicodeString& type) = 0;
@@ -91,7 +84,7 @@ class QOR_EXPORT QORIExchangePMIGeometricalTolerance : public virtual QORBaseUnk
   // What it applies to: a shape aspect, else another PMI item (both may be null), and the
   // part record of its part (the first text is the part key).
   virtual HRESULT GetAppliedTo(QORBaseUnknown_var& aspect, QORBaseUnknown_var& item,
-                               QORListValQORUnicodeString& partRecord) = 0;
+                               QORExchangePMIPartRecord& partRecord) = 0;
 };
 using QORIExchangePMIGeometricalTolerance_var = QORVar<QORIExchangePMIGeometricalTolerance>;
 
@@ -132,3 +125,8 @@ class QOR_EXPORT QORIExchangePMIGeometricalToleranceElem : public virtual QORBas
   virtual HRESULT GetZones(QORListVal<QORBaseUnknown_var>& zones) = 0;
 };
 using QORIExchangePMIGeometricalToleranceElem_var = QORVar<QORIExchangePMIGeometricalToleranceElem>;
+
+// The representation lists the items of each kind by these identifiers.
+static_assert(QORIExchangePMIDimensionalSize::kIID == kIID_QORIExchangePMIDimensionalSize);
+static_assert(QORIExchangePMIDimensionalLocation::kIID == kIID_QORIExchangePMIDimensionalLocation);
+static_assert(QORIExchangePMIGeometricalTolerance::kIID == kIID_QORIExchangePMIGeometricalTolerance);

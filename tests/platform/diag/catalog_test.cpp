@@ -46,6 +46,8 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.SemanticPMINotWritten", 1},
     {"QORStepMsg", "QORStepMsg.Exp.ElementsNotWritten", 3},
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", 2},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle", 1},
     {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit", 1},
     {"QORStepMsg", "QORStepMsg.Exp.PMICycle", 2},
     {"Report", "QORReport.Msg.MemoryLow", 0},
