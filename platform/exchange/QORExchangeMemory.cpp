@@ -144,7 +144,9 @@ HRESULT QORExchangeMemAnnotationSetRepresentation::GetItems(const IID& iid, QORL
   for (const QORBaseUnknown_var& item : _Items) {
     void* answer = nullptr;
     if (item && SUCCEEDED(item->QueryInterface(iid, &answer)) && answer) {
-      static_cast<QORBaseUnknown*>(answer)->Release();
+      // The answer points at the interface, not necessarily at the object's QORBaseUnknown: the
+      // reference it added is the object's, given back through the item.
+      item->Release();
       items.Append(item);
     }
   }
