@@ -354,6 +354,9 @@ TEST_F(XmlPmiConverters, TolerancesWithSegmentsZonesAndCycles) {
   Add(self, "Self", "plate");
 
   Run();
+  // The stand-ins hold what they refer to: the cycles of the data go with the test.
+  first->appliedItem = nullptr;
+  self->elements[1]->segment = nullptr;
   const auto files = Saved();
   const xmlcheck::Document& doc = files.at("plate");
   EXPECT_EQ(Named(doc, "GeometricTolerance").size(), 8u);
