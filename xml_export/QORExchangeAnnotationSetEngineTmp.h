@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "QORIExchangeAnnotationSet.h"
+#include "QORIExchangePMIDimensions.h"
 #include "QORStepXMLNode.h"
 
 class QOR_EXPORT QORExchangeAnnotationSetEngineTmp : public virtual QORIExchangeAnnotationSetGenericEngine {
@@ -87,8 +88,19 @@ class QOR_EXPORT QORExchangeAnnotationSetEngineTmp : public virtual QORIExchange
   bool CollectComponents(const QORExchangePMIList& aspects, const QORUnicodeString& owner,
                          QORListValQORExchangePMIComponentEntry& entries);
   // Records the aspect's key and the element written for it.
-  void RecordShapeElement(const QORUnicodeString& identifier, const QORUnicodeString& key,
-                          const QORStepXMLNode& element);
+  void RecordShapeElement(const QORUnicodeString& identifier, const QORUnicodeString& key, const QORStepXMLNode& element);
+  // The parts of the dimension and tolerance converters (QORExchangeAnnotationSetEngineTmpTolerances.cpp).
+  HRESULT ConvertDimensionValue(const QORIExchangePMIDimension_var& dimension, PMIElementHandle& handle);
+  HRESULT ConvertToleranceElement(const QORIExchangePMIGeometricalTolerance_var& tolerance,
+                                  const QORUnicodeString& name, const QORExchangePMIPartRecord& part,
+                                  PMIElementHandle& handle);
+  // What the tolerance applies to: its key, kind ("shape aspect", "pmi", "part") and part key.
+  HRESULT ResolveAppliedTo(const QORIExchangePMIGeometricalTolerance_var& tolerance, const QORUnicodeString& name,
+                           QORUnicodeString& key, QORUnicodeString& kind, QORUnicodeString& partKey);
+  HRESULT ConvertCompositeSegments(const QORExchangePMIList& elements, const QORUnicodeString& name,
+                                   PMIElementHandle& handle);
+  // True, after the report, when the item `from` refers to is being converted.
+  bool IsPMICycle(const QORUnicodeString& from, const QORBaseUnknown_var& to);
 
   QORBaseUnknown_var _Source;
   QORIExchangeAnnotationSetWriter_var _Writer;

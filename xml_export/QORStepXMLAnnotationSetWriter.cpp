@@ -1,23 +1,11 @@
 // The AP242 XML annotation-set writer: its context, the choice of writer, and the operations of
 // shape elements, datum targets, datums and datum systems.
 #include "QORStepXMLAnnotationSetWriter.h"
+#include "QORStepXMLPMIHandles.h"
 
 #include "QORStepXMLPMIReport.h"
 #include "QORTie.h"
 
-namespace {
-
-QORStepXMLNode* SlotOf(const PMIElementHandle* handle) {
-  return handle ? static_cast<QORStepXMLNode*>(handle->element) : nullptr;
-}
-
-// The element a handle carries; null when none.
-QORStepXMLNode ElementOf(const PMIElementHandle* handle) {
-  const QORStepXMLNode* slot = SlotOf(handle);
-  return slot ? *slot : QORStepXMLNode();
-}
-
-}  // namespace
 
 const QORMetaClass* QORStepXMLAnnotationSetWriter::MetaObject() {
   static QORMetaSlot slot;

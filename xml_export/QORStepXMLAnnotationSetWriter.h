@@ -7,7 +7,8 @@
 // Shape elements, datum targets, datums, datum systems and tolerance zones go to the writer of
 // the item's part (the map's entry for the part key; with a single entry, that one); a part that
 // has no writer of its own among several gets nothing, and the log says so. Dimensions,
-// geometric tolerances and what is written under them go to the first writer of the map.
+// geometric tolerances and what is written under them go there too, so that in the per-part
+// modes they lie in the file of the shape elements they refer to.
 //
 // The operations this writer does not override are the adapter's: they write nothing.
 #include "QORIExchangeAnnotationSet.h"
@@ -101,6 +102,11 @@ class QOR_EXPORT QORStepXMLAnnotationSetWriter : public QOREExchangeAnnotationSe
   ~QORStepXMLAnnotationSetWriter() override = default;
 
  private:
+  // A dimension or tolerance `element` of the type in its part's writer, with a member holding
+  // `text` when `member` is given (QORStepXMLAnnotationSetWriterTolerances.cpp).
+  HRESULT CreateAnnotation(const QORUnicodeString& element, const QORUnicodeString& type, const QORUnicodeString& name,
+                           PMIElementHandle* handle, const QORUnicodeString& member, const QORUnicodeString& text);
+
   const QORStepXMLWritersMap* _Writers = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "QORIExchangeAnnotationSet.h"
 #include "QORStepBoundingBox.h"
 #include "QORIExchangeConfiguration.h"
+#include "QORIExchangePMIDimensions.h"
 #include "QORStepXMLNode.h"
 #include "QORStepXMLWriterPDMInfo.h"
 #include "QORStepXMLWriterService.h"
@@ -245,6 +246,50 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   HRESULT WriteProductKinematicsValidationProperties(const QORUnicodeString& instanceKey,
                                                      const QORKinematicsValidationValues& values);
 
+  // ---- Semantic PMI: dimensions, geometric tolerances and their values
+  // (QORStepXMLWriterPSDimensions.cpp). Values are written in fixed notation with the decimals
+  // of their measure, in general notation where that text would not fit.
+  //
+  // A "GeometricDimension" (`elementName`) of type "n0:" + `typeName` with the members the
+  // schema requires (its identifier `name`, not auxiliary, not theoretically exact, the default
+  // tolerance principle, the neutral geometry type of diameters and radii), or a
+  // "GeometricTolerance" with its "Name" and `textElementName` holding `text`, appended to the
+  // data container; `element` and `key` receive it and its uid. E_FAIL without document or type.
+  HRESULT CreateAnnotationElement(const QORUnicodeString& elementName, const QORUnicodeString& typeName,
+                                  const QORUnicodeString& name, const QORUnicodeString& text, QORStepXMLNode& element,
+                                  QORUnicodeString& key, const QORUnicodeString& textElementName);
+  // `name` under `parent` holding the measure, "n0:NumericalValue" when `typed`. E_FAIL for a
+  // null parent.
+  HRESULT AddMeasureValue(const QORStepXMLNode& parent, const QORExchangePMIMeasure& measure,
+                          const QORUnicodeString& name, bool typed);
+  // The dimension's "DimensionValue" (`value`): a numerical value when `plain`, else empty until
+  // SetValueWithTolerances or SetLimitsAndFits gives it its form. E_FAIL for a null dimension.
+  HRESULT AddDimensionValue(const QORStepXMLNode& dimension, QORStepXMLNode& value,
+                            const QORExchangePMIMeasure& measure, bool plain);
+  // A new "ValueFormatTypeQualifier" of the text in the data container, referred to from the
+  // value's "Qualifiers". E_FAIL for a null value.
+  HRESULT AddValueFormatQualifier(const QORStepXMLNode& value, const QORUnicodeString& format);
+  // The flag set true: a member the element has already is changed, another one appended.
+  HRESULT AddTrueFlag(const QORStepXMLNode& element, const QORUnicodeString& flag);
+  HRESULT SetValueWithTolerances(const QORStepXMLNode& value, const QORExchangePMIMeasure& measure,
+                                 const QORExchangePMIMeasure& lower, const QORExchangePMIMeasure& upper);
+  // Deviation, fitting type and grade from the fits texts `deviation`, `grade` and `fitting`.
+  HRESULT SetLimitsAndFits(const QORStepXMLNode& value, const QORExchangePMIMeasure& measure,
+                           const QORUnicodeString& deviation, const QORUnicodeString& grade,
+                           const QORUnicodeString& fitting);
+  // A projected zone definition ending on the aspect of `aspectKey`. E_FAIL for a null zone or
+  // an empty key.
+  HRESULT AddProjectedZoneDefinition(const QORStepXMLNode& zone, const QORUnicodeString& aspectKey,
+                                     const QORExchangePMIMeasure& length);
+  // A "ToleranceZone" shape element of the tolerance in the part view of `partKey` (`zone`).
+  // E_FAIL, and nothing written, when this writer holds no part view for the key.
+  HRESULT CreateToleranceZone(const QORUnicodeString& partKey, QORStepXMLNode& zone, const QORUnicodeString& form,
+                              const QORUnicodeString& toleranceKey);
+  // "Unit" referring to the document's unit of the text (letter case ignored): degree, radian,
+  // inch, or millimetre for an empty text, "mm" or "millimetre"; any other text is reported and
+  // taken as millimetre. E_FAIL for a null element.
+  HRESULT AddUnitReference(const QORStepXMLNode& element, const QORUnicodeString& unit);
+
  protected:
   ~QORStepXMLWriterPS() override;
 
@@ -253,6 +298,10 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // one written once per document; a failure is reported with the occurrence's name.
   void AssignOccurrenceEffectivities(const QORIExchangeProductInstance_var& instance, const QORStepXMLNode& usage,
                                      const QORUnicodeString& occurrenceName);
+  // The parts of the PMI values (QORStepXMLWriterPSDimensions.cpp).
+  HRESULT WriteNumericalValue(const QORStepXMLNode& value, const QORExchangePMIMeasure& measure);
+  void SetValueForm(const QORStepXMLNode& value, const char* type, const QORExchangePMIMeasure& measure);
+
   // Writes the rotation and translation texts of a placement; false when it cannot be read.
   // The box of the product's document header (undefined without one), recorded for the view.
   void WriteHeaderBoundingBox(const QORIExchangeProduct_var& product, const QORStepXMLNode& partView,

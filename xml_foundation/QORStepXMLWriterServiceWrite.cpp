@@ -100,10 +100,37 @@ constexpr std::string_view kRepresentation[] = {
     "PropertyValueAssignment", "SecurityClassificationAssignment", "SuppliedObjectRelationship",
     "TimeIntervalAssignment"};
 
-// The common members of the property values, and the members of the kinematic pairs.
+// The members of every dimension, then those of the concrete types (each type's own ones keep
+// their order in this list).
+constexpr std::string_view kGeometricDimension[] = {
+    "Auxiliary", "ClassifiedAs", "DimensionValue", "GeometricDimensionContext", "Id", "Modifiers", "Notes",
+    "TheoreticalExact", "TolerancePrinciple", "UnitLength", "ApprovalAssignment", "DateAndPersonAssignment",
+    "ModelPropertyAssignment", "OrganizationOrPersonInOrganizationAssignment", "PropertyDefinitionAssignment",
+    "PropertyValueAssignment", "RequirementAssignment", "Description", "Directed", "Origin", "Target",
+    "IsAppliedTo", "AngleSelection", "Full", "GeometryType", "RadiusType", "DiameterQualifier", "Orientation",
+    "UsedPath"};
+constexpr std::string_view kGeometricTolerance[] = {
+    "AppliedTo", "AreaUnitType", "AuxiliaryClassification", "ClassifiedAs", "FiltrationSpecification",
+    "FirstUnitSize", "GeometricToleranceContext", "Id", "Modifiers", "Name", "QualifyingNote", "SecondUnitSize",
+    "ToleranceValue", "UnequallyDisposedToleranceZoneDisplacement", "ApprovalAssignment", "DateAndPersonAssignment",
+    "EffectivityAssignment", "GeometricToleranceRelationship", "ModelPropertyAssignment",
+    "OrganizationOrPersonInOrganizationAssignment", "PropertyDefinitionAssignment", "PropertyValueAssignment",
+    "RequirementAssignment", "Angle", "DatumSystem"};
+
+// A tolerance zone: the members of every shape element, then its own.
+constexpr std::string_view kToleranceZone[] = {
+    "ClassifiedAs", "Description", "Id", "MaterialIdentification", "Name", "ProductDefinitional",
+    "RepresentedGeometry", "ShapeDependentProperty", "ShapeElement", "SurfaceCondition", "ThicknessSizeDimension",
+    "DocumentAssignment", "InformationUsageRightAssignment", "ModelPropertyAssignment",
+    "PropertyDefinitionAssignment", "PropertyValueAssignment", "RequirementAssignment", "ShapeElementRelationship",
+    "FormType", "ToleranceZoneDefinition", "ZoneFor"};
+
+// The common members of the property values (their qualifiers are "Qualifications" in the
+// business object model, "Qualifiers" in the domain model), and the members of the kinematic
+// pairs.
 #define QOR_XML_VALUE_MEMBERS                                                                                    \
-  "ClassifiedAs", "Definition", "DeterminationMethod", "Name", "Qualifications", "ActivityAssignment",          \
-      "ApprovalAssignment", "DateAndPersonAssignment", "DateTimeAssignment", "DocumentAssignment",              \
+  "ClassifiedAs", "Definition", "DeterminationMethod", "Name", "Qualifications", "Qualifiers",                 \
+      "ActivityAssignment", "ApprovalAssignment", "DateAndPersonAssignment", "DateTimeAssignment", "DocumentAssignment",              \
       "EffectivityAssignment", "EventAssignment", "FrozenAssignment", "InformationUsageRightAssignment",        \
       "OrganizationOrPersonInOrganizationAssignment", "ProjectAssignment", "PropertyValueRelationship",         \
       "TimeIntervalAssignment"
@@ -111,6 +138,10 @@ constexpr std::string_view kValue[] = {QOR_XML_VALUE_MEMBERS, "ValueComponent"};
 constexpr std::string_view kNumericalValue[] = {QOR_XML_VALUE_MEMBERS, "SignificantDigits", "Unit", "ValueComponent",
                                                 "ValueContext"};
 constexpr std::string_view kValueList[] = {QOR_XML_VALUE_MEMBERS, "Values"};
+constexpr std::string_view kValueWithTolerances[] = {QOR_XML_VALUE_MEMBERS, "SignificantDigits", "Unit",
+                                                     "LowerLimit", "TolerancedValue", "UpperLimit"};
+constexpr std::string_view kLimitsAndFits[] = {QOR_XML_VALUE_MEMBERS, "SignificantDigits", "Unit", "Deviation",
+                                               "FittingType", "Grade", "LimitedValue"};
 #undef QOR_XML_VALUE_MEMBERS
 constexpr std::string_view kKinematicPair[] = {
     "ExternalItem", "Name", "Actuation", "Link1", "Link2", "PairFrame1", "PairFrame2", "Bevel", "GearRatio",
@@ -151,6 +182,8 @@ const OrderTable& TagOrders() {
       {"RepresentationContext", kRepresentationContext},
       {"RepresentationRelationship", kRepresentationRelationship},
       {"Representation", kRepresentation},
+      {"GeometricDimension", kGeometricDimension},
+      {"GeometricTolerance", kGeometricTolerance},
   };
   return table;
 }
@@ -169,6 +202,9 @@ const OrderTable& TypeOrders() {
       {"n0:HighOrderKinematicPair", kKinematicPair},
       {"n0:SingleOccurrence", kOccurrence},
       {"n0:SpecifiedOccurrence", kOccurrence},
+      {"n0:ValueWithTolerances", kValueWithTolerances},
+      {"n0:LimitsAndFits", kLimitsAndFits},
+      {"n0:ToleranceZone", kToleranceZone},
   };
   return table;
 }

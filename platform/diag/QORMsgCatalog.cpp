@@ -81,6 +81,10 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "A serial effectivity in /p1 has no start number: it is not written."},
     {"QORStepMsg", "QORStepMsg.Exp.ConfigurationWithoutModelVersion",
      "Configuration relationship of /p1 comes before any model version: it is not written."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit",
+     "The unit /p1 of a PMI value names no known unit: the value is written in millimetres."},
+    {"QORStepMsg", "QORStepMsg.Exp.PMICycle",
+     "PMI item /p1 is reached again through /p2 while it is being converted: the cycle is broken there."},
     {"Report", "QORReport.Msg.MemoryLow", "Available memory is low: the export goes on, but may fail."},
     {"StepPDM", "StepPDM.ErrorEff", "The effectivity of occurrence /p1 could not be written."},
 };

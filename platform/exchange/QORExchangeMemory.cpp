@@ -146,8 +146,8 @@ HRESULT QORExchangeMemAnnotationSetRepresentation::GetItems(const IID& iid, QORL
   for (const QORBaseUnknown_var& item : _Items) {
     void* answer = nullptr;
     if (item && SUCCEEDED(item->QueryInterface(iid, &answer)) && answer) {
-      // The answer is the interface of that identifier, of a type not known here; the reference
-      // it took is the object's.
+      // The answer points at the interface, not necessarily at the object's QORBaseUnknown: the
+      // reference it added is the object's, given back through the item.
       item->Release();
       items.Append(item);
     }

@@ -53,6 +53,8 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.SerialEffectivityWithoutStart", 1},
     {"QORStepMsg", "QORStepMsg.Exp.ConfigurationWithoutModelVersion", 1},
     {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole", 2},
+    {"QORStepMsg", "QORStepMsg.Exp.PMIUnknownUnit", 1},
+    {"QORStepMsg", "QORStepMsg.Exp.PMICycle", 2},
     {"Report", "QORReport.Msg.MemoryLow", 0},
     {"StepPDM", "StepPDM.ErrorEff", 1},
 };
