@@ -1,8 +1,10 @@
 // The platform's XML writer over libxml2's text writer, on an output buffer whose bytes go to a
 // temporary file beside the target (put in place at the end of document) or to a memory buffer.
+#include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "QORDXFileSystem.h"
@@ -77,6 +79,10 @@ class Writer final : public virtual QORIXMLPPWriter {
  public:
   // Null when the output cannot be opened.
   static QORIXMLPPWriter_var Make(const QORIXMLPPOutputSource& source) {
+    // libxml2 sets up its globals lazily on first use; writers made on several threads at once
+    // (the slices of a large data container) would race for them, so set them up once first.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     auto sink = std::make_unique<Sink>();
     if (QORXMLPPMemoryBuffer* buffer = source.GetBuffer()) {
       sink->memory = buffer;
