@@ -19,22 +19,10 @@ QORUnicodeString IdOf(const QORStepXMLNode& element) {
 HRESULT QORStepXMLWriterPS::CreateKinematicCoordinateSpace(QORStepXMLNode& space) {
   space = {};
   if (!_Service) return S_OK;
-  QORStepXMLWriterService& s = *_Service;
   // Kinematic values are millimetres and degrees.
-  static const QORStepXMLUnitRecord kUnits[] = {{"SI system", "metre", "milli", "length"},
-                                                {"SI derived unit", "degree", "", "plane angle"}};
-  const bool firstEdition = (QORStepTools::GetXMLSchemasForExport() & 0xFF) == 0;
-  space = s.CreateElement(s.GetDataContainerNode(), firstEdition ? "GeometricCoordinateSpace" : "RepresentationContext");
-  if (!firstEdition) s.SetAttribute(space, "xsi:type", "n0:GeometricCoordinateSpace");
-  s.MakeUniqueUid(space, "GCS");
-  s.AddChildWithValue(space, "DimensionCount", "3");
-  s.AddChildWithAttribute(space, "Id", "id", "/NULL");
-  const QORStepXMLNode units = s.CreateElement(space, "Units");
-  for (const QORStepXMLUnitRecord& unit : kUnits) {
-    QORDXUnicodeString uid;
-    s.CreateUnit(unit.kind, unit.name, unit.prefix, unit.quantity, uid);
-    s.AddChildWithAttribute(units, "Unit", "uidRef", uid);
-  }
+  static const std::vector<QORStepXMLUnitRecord> kUnits = {{"SI system", "metre", "milli", "length"},
+                                                           {"SI derived unit", "degree", "", "plane angle"}};
+  space = _Service->CreateGeometricCoordinateSpace("3", kUnits);
   return S_OK;
 }
 

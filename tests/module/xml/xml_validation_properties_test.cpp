@@ -415,7 +415,9 @@ TEST_F(XmlValidationExport, BoxesAndAssemblyPropertiesUnderEachSchemaLevel) {
         }
 
         const std::vector<PointProperty> centroids = PointProperties(doc, *view, "notional solids centroid");
-        const std::vector<QualityAssignment> quality = QualityAssignments(doc, *view);
+        // The view's other property groups (the design's part properties) are not validation values.
+        std::vector<QualityAssignment> quality = QualityAssignments(doc, *view);
+        std::erase_if(quality, [](const QualityAssignment& a) { return a.classification != "validation properties"; });
         if (product->Instances().empty()) {
           EXPECT_TRUE(centroids.empty());
           EXPECT_TRUE(quality.empty());
