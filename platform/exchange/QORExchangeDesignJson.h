@@ -180,6 +180,19 @@ QORExchangeMemAnnotationSetRepresentation_var ReadAnnotationSetPMI(const JsonRea
 // The PMI fields of the representation's object, each on a line of its own.
 void WriteAnnotationSetPMI(std::ostream& out, const QORExchangeMemAnnotationSetRepresentation& representation,
                            int indent);
+// The dimensions and geometric tolerances of an annotation set: what they read from the rest of
+// the representation's PMI (QORExchangeDesignPMIDimensions.cpp).
+struct PMIDimensionLookup {
+  std::function<QORUnicodeString(const Value&, const Path&)> identifier;  // the object's id, made unique
+  std::function<std::string(const Value&, const Path&, QORExchangePMIPartRecord*)> part;
+  std::function<QORBaseUnknown_var(const std::string&, const Path&)> aspect, item;
+};
+inline constexpr std::string_view kPMIDimensionKeys[] = {"dimensional_sizes", "dimensional_locations",
+                                                         "geometric_tolerances"};
+void ReadPMIDimensions(const JsonReader& r, const Value& entry, const Path& path,
+                       QORExchangeMemAnnotationSetRepresentation& representation, const PMIDimensionLookup& lookup);
+void WritePMIDimensions(std::ostream& out, const QORExchangeMemAnnotationSetRepresentation& representation,
+                        int indent);
 // Fills the part records; throws DesignError for a product key that `find` does not know.
 void LinkPMIParts(const std::vector<PMIPartLink>& parts,
                   const std::function<QORExchangeMemProduct*(const std::string&)>& find);

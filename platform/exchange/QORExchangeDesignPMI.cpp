@@ -44,6 +44,12 @@ class PMIReader {
     Items(entry, path, "datum_targets", QORExchangeMemPMIItem::kDatumTarget);
     Items(entry, path, "datums", QORExchangeMemPMIItem::kDatum);
     Items(entry, path, "datum_systems", QORExchangeMemPMIItem::kDatumSystem);
+    const PMIDimensionLookup lookup{
+        [&](const Value& o, const Path& at) { return Identifier(o, at); },
+        [&](const Value& o, const Path& at, QORExchangePMIPartRecord* part) { return Part(o, at, part, nullptr); },
+        [&](const std::string& id, const Path& at) { return Aspect(id, at).Handle(); },
+        [&](const std::string& id, const Path& at) { return Item(id, at).Handle(); }};
+    ReadPMIDimensions(r_, entry, path, rep_, lookup);
 
     r_.EachObject(entry, path, "shape_aspects", [&](const Value& a, const Path& at) {
       QORExchangeMemPMIShapeAspect& aspect = *aspects_.at(r_.Text(a, at, "id").ToUTF8());
@@ -165,13 +171,16 @@ class PMIReader {
 bool HasAnnotationSetPMI(const Value& entry) {
   for (const char* key : {"shape_aspects", "datum_targets", "datums", "datum_systems"})
     if (entry.contains(key)) return true;
+  for (std::string_view key : kPMIDimensionKeys)
+    if (entry.contains(key)) return true;
   return false;
 }
 
 QORExchangeMemAnnotationSetRepresentation_var ReadAnnotationSetPMI(const JsonReader& r, const Value& entry,
                                                                    const Path& path, const QORUnicodeString& name,
                                                                    std::vector<PMIPartLink>& parts) {
-  r.Keys(entry, path, {"type", "name", "shape_aspects", "datum_targets", "datums", "datum_systems"});
+  r.Keys(entry, path, {"type", "name", "shape_aspects", "datum_targets", "datums", "datum_systems"},
+         {kPMIDimensionKeys[0], kPMIDimensionKeys[1], kPMIDimensionKeys[2]});
   const auto rep =
       QORExchangeMemAnnotationSetRepresentation_var::Adopt(new QORExchangeMemAnnotationSetRepresentation(name));
   PMIReader(r, *rep, parts).Read(entry, path);
@@ -193,7 +202,7 @@ void LinkPMIParts(const std::vector<PMIPartLink>& parts,
     part.name = product->Name();
     part.key = part.version.IsEmpty() ? part.identifier : part.identifier + "-" + part.version;
     // The part's geometry file is named after its exact (else tessellated) representation.
-    if (product->HasDocument())
+    if (link.file && product->HasDocument())
       for (const char* type : {kQORBoundaryRepresentation, kQORTessellatedRepresentation}) {
         QORIExchangeRepresentation_var representation;
         QORUnicodeString repName;
@@ -287,6 +296,7 @@ void WriteAnnotationSetPMI(std::ostream& out, const QORExchangeMemAnnotationSetR
   if (!aspects.empty()) out << ",\n" << pad << "\"shape_aspects\": " << aspects.dump();
   for (int k = 0; k < 3; ++k)
     if (!arrays[k].empty()) out << ",\n" << pad << "\"" << keys[k] << "\": " << arrays[k].dump();
+  WritePMIDimensions(out, rep, indent);
 }
 
 }  // namespace qor_design

@@ -11,6 +11,7 @@
 // handles; these records hold a reference of each. Sizes, locations and tolerances are items of
 // an annotation-set representation (QORExchangeMemAnnotationSetRepresentation::AddItem) and
 // answer QORIExchangePMI.
+#include <string>
 #include <vector>
 
 #include "QORIExchangePMIDimensions.h"
@@ -21,6 +22,7 @@ class QOR_EXPORT QORExchangeMemPMICommon : public virtual QORIExchangePMI {
   QORUnicodeString name, description, identifier;
   QORExchangePMIPartRecord part;
   std::vector<QORBaseUnknown_var> appliesTo;  // shape aspects
+  std::string partProduct;                    // the design's key of its part's product
 
   HRESULT GetName(QORUnicodeString& out) override;
   HRESULT GetDescription(QORUnicodeString& out) override;

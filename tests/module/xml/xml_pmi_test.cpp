@@ -347,3 +347,186 @@ TEST_F(XmlPmi, AnItemWithoutDocumentOrPartViewIsNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dimension or tolerance element of a file whose "Id" or "Name" is `name`; every one so
+// named in the file counted into `count`.
+const xmlcheck::Element* Annotation(const XmlFile& f, const char* element, const std::string& name,
+                                    std::size_t* count) {
+  const xmlcheck::Element* found = nullptr;
+  for (const xmlcheck::Element* e : f.doc.root.Child("DataContainer")->ChildrenNamed(element)) {
+    const xmlcheck::Element* id = e->Child("Id");
+    if ((id && id->AttrOr("id") == name) || NameOf(*e) == name) {
+      found = e;
+      ++*count;
+    }
+  }
+  return found;
+}
+
+// The shipped assembly with dimensions and tolerances, in assembly modes 0 and 3 at level 3 with
+// assembly PMI: every file valid; each dimension and tolerance once in the data set, in the file
+// of its part; each reference resolving there to the shape element of the face the design names
+// (through its geometry reference into the part's geometry file) or to the item it names; values
+// with the design's number, decimals and unit, the qualifiers of plain values present; the pair
+// of tolerances applied to each other reported once and the export complete.
+TEST_F(XmlPmi, DimensionsAndTolerancesGoToTheFileOfTheirPart) {
+  const testenv::ScopedEnv pmi("QORDXSTEPXML_AssemblyPMI", true);
+  Set("xml_schema", kLevel3);
+  const QORDXDesign design = Load(readback::ReadAll(kDesigns / "assembly-dimensions.json"));
+  ASSERT_TRUE(design);
+  for (const char* mode : {"0", "3"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    sink_->Clear();
+    Set("assembly_mode", mode);
+    const fs::path out = dir_ / ("out" + std::string(mode));
+    fs::create_directories(out);
+    ASSERT_EQ(Export(design, (out / "x.stpx").string()), S_OK) << Messages();
+    const std::string log = Messages();
+    const std::string cycle = "is reached again through";
+    ASSERT_NE(log.find(cycle), std::string::npos) << log;
+    EXPECT_EQ(log.find(cycle, log.find(cycle) + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("not written"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unit"), std::string::npos) << log;
+    const std::map<std::string, XmlFile> files = ReadXml(out, 3);
+    const bool perPart = std::string(mode) == "3";
+    const std::string plateFile = perPart ? "plate-A.stpx" : "x.stpx";
+    const std::string bracketFile = perPart ? "bracket-B.stpx" : "x.stpx";
+    ASSERT_TRUE(files.contains(plateFile));
+    ASSERT_TRUE(files.contains(bracketFile));
+
+    // Each element once in the data set, found in its part's file.
+    const auto once = [&](const char* element, const char* name, const std::string& file) {
+      std::size_t count = 0;
+      const xmlcheck::Element* found = nullptr;
+      for (const auto& [fileName, f] : files) {
+        const xmlcheck::Element* e = Annotation(f, element, name, &count);
+        if (fileName == file) found = e;
+      }
+      EXPECT_EQ(count, 1u) << name;
+      EXPECT_NE(found, nullptr) << name << " in " << file;
+      return found;
+    };
+    // The face of the shape element a reference resolves to, in that part's geometry file.
+    const auto faceOf = [&](const std::string& file, const std::string& geometry, const xmlcheck::Element* e,
+                            const char* reference) -> std::string {
+      const xmlcheck::Element* r = e ? e->Child(reference) : nullptr;
+      if (!r) return "(no reference)";
+      const XmlFile& f = files.at(file);
+      const auto it = f.uids.find(r->AttrOr("uidRef"));
+      if (it == f.uids.end() || it->second->name != "ShapeElement") return "(no shape element)";
+      const xmlcheck::Element* g = it->second->Child("RepresentedGeometry");
+      return g ? FaceNamed(f, *g, out, geometry) : "(no geometry)";
+    };
+    const auto value = [](const xmlcheck::Element* e, const char* child) -> std::string {
+      const xmlcheck::Element* v = e ? e->Child("DimensionValue") : nullptr;
+      const xmlcheck::Element* c = v ? v->Child(child) : nullptr;
+      return c ? c->text : "(none)";
+    };
+    const auto unitOf = [&](const std::string& file, const xmlcheck::Element* e) -> std::string {
+      const xmlcheck::Element* v = e ? e->Child("DimensionValue") : nullptr;
+      const xmlcheck::Element* u = v ? v->Child("Unit") : nullptr;
+      const auto it = u ? files.at(file).uids.find(u->AttrOr("uidRef")) : files.at(file).uids.end();
+      if (it == files.at(file).uids.end()) return "(none)";
+      return it->second->Child("Name")->Child("ClassString")->text;
+    };
+
+    // The plate's dimensions.
+    const xmlcheck::Element* bore = once("GeometricDimension", "Bore", plateFile);
+    EXPECT_EQ(faceOf(plateFile, "plate_Rep.stp", bore, "IsAppliedTo"), "back");
+    ASSERT_NE(bore, nullptr);
+    EXPECT_EQ(bore->Child("DimensionValue")->AttrOr("xsi:type"), "n0:ValueWithTolerances");
+    EXPECT_EQ(value(bore, "TolerancedValue"), "12.50");
+    EXPECT_EQ(value(bore, "LowerLimit"), "-0.1");
+    EXPECT_EQ(value(bore, "UpperLimit"), "0.2");
+    EXPECT_EQ(unitOf(plateFile, bore), "metre");
+    const xmlcheck::Element* gap = once("GeometricDimension", "Gap", plateFile);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->AttrOr("xsi:type"), "n0:LinearDistance");
+    EXPECT_EQ(gap->Child("Directed")->text, "true");
+    EXPECT_EQ(faceOf(plateFile, "plate_Rep.stp", gap, "Origin"), "left");
+    EXPECT_EQ(faceOf(plateFile, "plate_Rep.stp", gap, "Target"), "right");
+    EXPECT_EQ(value(gap, "ValueComponent"), "40.0");
+    ASSERT_NE(gap->Child("DimensionValue")->Child("Qualifiers"), nullptr);
+    EXPECT_EQ(gap->Child("DimensionValue")->Child("Qualifiers")->ChildrenNamed("ValueFormatTypeQualifier").size(), 1u);
+    // Plain values of both parts, each on its face with its number, decimals and unit.
+    const struct {
+      const char* name;
+      bool plate;
+      const char* face;
+      const char* value;
+      const char* unit;
+      bool qualifiers;
+    } plain[] = {{"Cone", true, "top", "45.0", "degree", false},
+                 {"Wall", true, "left", "0.250", "inch", true},
+                 {"Taper", false, "left", "0.7854", "radian", false}};
+    for (const auto& c : plain) {
+      SCOPED_TRACE(c.name);
+      const std::string& file = c.plate ? plateFile : bracketFile;
+      const xmlcheck::Element* d = once("GeometricDimension", c.name, file);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(faceOf(file, c.plate ? "plate_Rep.stp" : "bracket_Rep.stp", d, "IsAppliedTo"), c.face);
+      EXPECT_EQ(value(d, "ValueComponent"), c.value);
+      EXPECT_EQ(unitOf(file, d), c.unit);
+      EXPECT_EQ(d->Child("DimensionValue")->Child("Qualifiers") != nullptr, c.qualifiers);
+    }
+    EXPECT_EQ(once("GeometricDimension", "Cone", plateFile)->AttrOr("xsi:type"), "n0:AngularSize");
+
+    // The bracket's dimensions.
+    const xmlcheck::Element* fit = once("GeometricDimension", "Fit", bracketFile);
+    EXPECT_EQ(faceOf(bracketFile, "bracket_Rep.stp", fit, "IsAppliedTo"), "back");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->Child("DimensionValue")->AttrOr("xsi:type"), "n0:LimitsAndFits");
+    EXPECT_EQ(value(fit, "LimitedValue"), "20");
+    EXPECT_EQ(value(fit, "Deviation"), "h");
+    EXPECT_EQ(value(fit, "Grade"), "7");
+
+    // The bracket's tolerances.
+    const XmlFile& b = files.at(bracketFile);
+    const auto uidOf = [](const xmlcheck::Element* x) { return x ? x->AttrOr("uid") : std::string("?"); };
+    const auto tolerance = [&](const char* name) { return once("GeometricTolerance", name, bracketFile); };
+    const xmlcheck::Element* flatness = tolerance("Flatness");
+    EXPECT_EQ(faceOf(bracketFile, "bracket_Rep.stp", flatness, "AppliedTo"), "top");
+    ASSERT_NE(flatness, nullptr);
+    EXPECT_EQ(flatness->Child("ToleranceValue")->Child("ValueComponent")->text, "0.05");
+    const xmlcheck::Element* position = tolerance("Position");
+    EXPECT_EQ(faceOf(bracketFile, "bracket_Rep.stp", position, "AppliedTo"), "right");
+    ASSERT_NE(position, nullptr);
+    const Elements shapes = ShapeElementsOf(*PartViewOf(b, "bracket"));
+    EXPECT_EQ(Ref(position, "DatumSystem"), uidOf(Only(shapes, "n0:DatumSystem", "A|B(M)|C")));
+    EXPECT_EQ(position->Child("Modifiers")->Child("GeometricToleranceModifierEnum")->text,
+              "maximum_material_requirement");
+    const xmlcheck::Element* zone = nullptr;
+    for (const auto& [key, shape] : shapes)
+      if (key.first == "n0:ToleranceZone") zone = shape;
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(Ref(zone->Child("ZoneFor"), "GeometricTolerance"), uidOf(position));
+    const xmlcheck::Element* definition = zone->Child("ToleranceZoneDefinition");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->AttrOr("xsi:type"), "n0:ProjectedZoneDefinition");
+    EXPECT_EQ(faceOf(bracketFile, "bracket_Rep.stp", definition, "ProjectionEnd"), "top");
+    EXPECT_EQ(definition->Child("ProjectionLength")->Child("ValueComponent")->text, "15.0");
+    const xmlcheck::Element* composite = tolerance("Composite");
+    const xmlcheck::Element* segment = tolerance("Segment");
+    EXPECT_EQ(faceOf(bracketFile, "bracket_Rep.stp", composite, "AppliedTo"), "back");
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->ChildrenNamed("GeometricToleranceRelationship").size(), 1u);
+    const xmlcheck::Element* relation = composite->Child("GeometricToleranceRelationship");
+    EXPECT_EQ(Ref(relation, "Related"), uidOf(segment));
+    EXPECT_EQ(relation->Child("RelationType")->Child("ClassString")->text, "composite");
+    const xmlcheck::Element* first = tolerance("First");
+    const xmlcheck::Element* second = tolerance("Second");
+    EXPECT_EQ(Ref(first, "AppliedTo"), uidOf(second));
+    EXPECT_EQ(Ref(second, "AppliedTo"), uidOf(first));
+    // Nothing of the bracket in the plate's file, and back.
+    if (perPart) {
+      std::size_t none = 0;
+      Annotation(files.at(plateFile), "GeometricTolerance", "Flatness", &none);
+      Annotation(files.at(bracketFile), "GeometricDimension", "Bore", &none);
+      EXPECT_EQ(none, 0u);
+    }
+  }
+}
+
+}  // namespace

@@ -289,6 +289,46 @@ TEST(DesignFile, MalformedDesignsNameTheLineAndTheField) {
        "\"part\": \"p\" } ],\n  \"datum_systems\": [ { \"id\": \"S\", \"part\": \"p\", \"compartments\": [\n"
        "    { \"label\": \"A\", \"datum\": \"T\" } ] } ] } ] }",
        "line 4: representations[0].datum_systems[0].compartments[0].datum: 'T' is no datum"},
+      // Dimensions and geometric tolerances.
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"dimensional_sizes\": [\n"
+       "  { \"id\": \"D\", \"part\": \"p\", \"applies_to\": [\"ghost\"] } ] } ] }",
+       "line 2: representations[0].dimensional_sizes[0].applies_to[0]: no shape aspect is given the id 'ghost'"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"datums\": [ { \"id\": \"D\", "
+       "\"part\": \"p\" } ],\n  \"dimensional_sizes\": [ { \"id\": \"D\", \"part\": \"p\" } ] } ] }",
+       "line 2: representations[0].dimensional_sizes[0].id: an aspect or item 'D' is already given"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"dimensional_sizes\": [\n"
+       "  { \"id\": \"D\", \"part\": \"p\", \"values\": [\n    { \"unit\": \"mm\" } ] } ] } ] }",
+       "line 3: representations[0].dimensional_sizes[0].values[0].value: missing (required)"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"dimensional_sizes\": [\n"
+       "  { \"id\": \"D\", \"part\": \"p\", \"values\": [ { \"value\": 1,\n    \"decimals\": -2 } ] } ] } ] }",
+       "line 3: representations[0].dimensional_sizes[0].values[0].decimals: expected a count of decimals, 0 or more"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"dimensional_sizes\": [\n"
+       "  { \"id\": \"D\", \"part\": \"p\", \"tolerances\": [\n    { \"lower\": { \"value\": -1 } } ] } ] } ] }",
+       "line 3: representations[0].dimensional_sizes[0].tolerances[0]: a tolerance gives its lower and its upper "
+       "deviation"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"dimensional_sizes\": [\n"
+       "  { \"id\": \"D\", \"part\": \"p\", \"fits\": [\n    [\"h\", \"7\"] ] } ] } ] }",
+       "line 3: representations[0].dimensional_sizes[0].fits[0]: expected the four texts of limits and fits: "
+       "deviation, grade, fitting type and the fourth"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"dimensional_locations\": [\n"
+       "  { \"id\": \"L\", \"part\": \"p\", \"elements\": [\n    { \"origin\": \"nowhere\" } ] } ] } ] }",
+       "line 3: representations[0].dimensional_locations[0].elements[0].origin: no shape aspect is given the id "
+       "'nowhere'"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"geometric_tolerances\": [\n"
+       "  { \"id\": \"T\", \"part\": \"p\", \"type\": \"PositionTolerance\", \"elements\": [ {},\n"
+       "    { \"segment\": \"U\" } ] } ] } ] }",
+       "line 3: representations[0].geometric_tolerances[0].elements[1].segment: no geometric tolerance is given the "
+       "id 'U'"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"geometric_tolerances\": [\n"
+       "  { \"id\": \"T\", \"part\": \"p\", \"type\": \"FlatnessTolerance\",\n    \"applied_item\": \"X\" } ] } ] }",
+       "line 3: representations[0].geometric_tolerances[0].applied_item: no PMI item is given the id 'X'"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"geometric_tolerances\": [\n"
+       "  { \"id\": \"T\", \"part\": \"p\" } ] } ] }",
+       "line 2: representations[0].geometric_tolerances[0].type: missing (required)"},
+      {"{ \"representations\": [ { \"type\": \"AnnotationSetRepresentation\", \"geometric_tolerances\": [\n"
+       "  { \"id\": \"T\", \"part\": \"p\", \"type\": \"PositionTolerance\", \"elements\": [ { \"zones\": [\n"
+       "    { \"form\": \"within_a_cylinder\", \"length\": 3 } ] } ] } ] } ] }",
+       "line 3: representations[0].geometric_tolerances[0].elements[0].zones[0].length: unknown field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
