@@ -14,6 +14,7 @@
 #include "QORReport.h"
 #include "QORStepOptions.h"
 #include "QORStepXMLWriterConfig.h"
+#include "QORStepXMLWriterPDMInfo.h"
 #include "checks/XsdCheck.h"
 #include "module/FileReadBack.h"
 #include "module/ScopedEnv.h"
@@ -268,6 +269,32 @@ TEST_F(XmlEffectivity, ConditionTreesAndTheirSpecifications) {
     for (const Element* a : context->ChildrenNamed("SpecificationAssignment"))
       EXPECT_EQ(index.at(a->Child("AssignedSpecification")->AttrOr("uidRef"))->name, "Specification");
     EXPECT_EQ(xmlcheck::CheckReferences(xmlcheck::Document{false, "", "", dc}), std::vector<std::string>{});
+  }
+}
+
+// The PDM writer assigns an effectivity only with PDM data, writes it once however many elements
+// it governs, and writes nothing for one that is no effectivity.
+TEST_F(XmlEffectivity, ThePDMWriterAssignsEachEffectivityWrittenOnce) {
+  auto s = xmltest::Service();
+  auto pdm = QORMake<QORStepXMLWriterPDMInfo>(s.Get());
+  const QORStepXMLNode a = s->CreateElement(s->GetDataContainerNode(), "A"), b = s->CreateElement(s->GetDataContainerNode(), "B");
+  const QORIExchangeEffectivityElement_var dated = Eff(kQOREffDated, "M", "2024-01-01T00:00:00Z");
+  EXPECT_EQ(QORMake<QORStepXMLWriterPDMInfo>()->AssignEffectivity(a, dated), E_FAIL);
+  EXPECT_EQ(pdm->AssignEffectivity(a, dated), E_FAIL);  // no PDM data asked for
+  EXPECT_TRUE(All(Container(*s), "Effectivity").empty());
+  const testenv::ScopedEnv on("QORStepXMLExportPDMData", true);
+  EXPECT_EQ(pdm->AssignEffectivity(QORStepXMLNode(), dated), E_INVALIDARG);
+  EXPECT_EQ(pdm->AssignEffectivity(a, nullptr), E_INVALIDARG);
+  EXPECT_EQ(pdm->AssignEffectivity(a, dated), S_OK);
+  EXPECT_EQ(pdm->AssignEffectivity(b, Eff(kQOREffDated, "M", "2024-01-01T00:00:00Z")), S_OK);
+  EXPECT_EQ(pdm->AssignEffectivity(b, Eff(kQOREffNone, "M")), S_FALSE);
+  const Element dc = Container(*s);
+  const auto effectivities = All(dc, "Effectivity");
+  ASSERT_EQ(effectivities.size(), 1u);
+  for (const char* name : {"A", "B"}) {
+    const auto assignments = dc.Child(name)->ChildrenNamed("EffectivityAssignment");
+    ASSERT_EQ(assignments.size(), 1u) << name;
+    EXPECT_EQ(assignments[0]->Child("AssignedEffectivity")->AttrOr("uidRef"), effectivities[0]->AttrOr("uid"));
   }
 }
 
