@@ -480,6 +480,10 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
   std::string error;
   const QORDXDesign design = LoadDesignFile((kDesigns / "configuration.json").string(), error);
   ASSERT_TRUE(design) << error;
+  // The configuration objects' PDM data is written back with the design.
+  const std::string text = WriteDesignText(design);
+  for (const char* kept : {"FROZEN", "2023-11-02T09:00:00Z", "2024-02-15T10:30:00Z", "DESIGNLAB", "amartin"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
   Set("stpa_with_stpx", "1");
   for (int level : {1, 2, 3})
     for (bool on : {false, true})
