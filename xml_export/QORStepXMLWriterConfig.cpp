@@ -3,6 +3,7 @@
 #include "QORStepXMLWriterConfig.h"
 
 #include "QORDXFileServices.h"
+#include "QORDXEnvironmentVariable.h"
 #include "QORDXFileSystem.h"
 #include "QORExchangeErr.h"
 #include "QORStepOptions.h"
@@ -12,6 +13,33 @@
 namespace {
 
 constexpr const char* kIdentificationRole = "identification information";
+
+// Read once, when the library is loaded: a later change does not bring approvals back or take
+// them away in the middle of a session.
+const bool kNoMaturity = QORDXEnvironmentVariable::HasBeenSet("QORSTEPPDM_NOMATURITY");
+
+// Whether the owner and creator of configuration objects are asked for: the conversion option
+// alone decides (the PDM environment variable is for the product structure).
+bool OwnersRequested() {
+  const QORStepOptionsFromVorn* options = QORStepOptionsFromVorn::GetInstance();
+  return options && options->GetBooleanOption("Vorn_STP_PDM");
+}
+
+QORUnicodeString ReadText(HRESULT (QORIExchangeProductLifeCycle::*query)(QORUnicodeString&),
+                          QORIExchangeProductLifeCycle* lifeCycle) {
+  QORUnicodeString text;
+  if (!lifeCycle || FAILED((lifeCycle->*query)(text))) text.Clear();
+  return text;
+}
+
+// The values of keys "Organization" and "Person" (ignoring case; a later key wins).
+void OrganizationAndPerson(const QORListValQORUnicodeString& keys, const QORListValQORUnicodeString& values,
+                           QORUnicodeString& organization, QORUnicodeString& person) {
+  for (int i = 1; i <= keys.Size() && i <= values.Size(); ++i) {
+    if (keys[i].Compare("Organization")) organization = values[i];
+    if (keys[i].Compare("Person")) person = values[i];
+  }
+}
 
 // Registry keys of the document's objects: a model, a class and a variant of one identifier
 // stay three objects, and a variant is its class's.
@@ -33,6 +61,7 @@ const QORMetaClass* QORStepXMLWriterConfig::MetaObject() {
 const QORMetaClass* QORStepXMLWriterConfig::GetMetaObject() const { return MetaObject(); }
 
 HRESULT QORStepXMLWriterConfig::Initialize() {
+  _PDMInfo = nullptr;
   _Service = nullptr;
   _FileName.Clear();
   _SavedFileName.Clear();
@@ -41,6 +70,8 @@ HRESULT QORStepXMLWriterConfig::Initialize() {
   _Unsaved = true;
   const HRESULT hr = _Service->InitDocument();
   if (FAILED(hr)) return hr;
+  if (!QORDXEnvironmentVariable::HasBeenSet("QORStepXMLExport_NoLifecycle"))
+    _PDMInfo = QORMake<QORStepXMLWriterPDMInfo>(_Service.Get());
   _DataContainer = _Service->GetDataContainerNode();
   _Root = _Service->GetRootNode();
   return hr;
@@ -54,6 +85,50 @@ void QORStepXMLWriterConfig::WriteIdentity(const QORStepXMLNode& element, const 
   if (name) _Service->AddChildWithNestedValue(element, "Name", "CharacterString", *name);
 }
 
+void QORStepXMLWriterConfig::WriteDates(QORBaseUnknown* object, const QORStepXMLNode& element) {
+  const QORIExchangeProductLifeCycle_var lifeCycle(object);
+  if (!lifeCycle) return;
+  if (const QORUnicodeString date = ReadText(&QORIExchangeProductLifeCycle::GetCreationDate, lifeCycle.Get());
+      !date.IsEmpty())
+    _Service->CreateDateTimeAssignment(element, date, "creation");
+  if (const QORUnicodeString date = ReadText(&QORIExchangeProductLifeCycle::GetUpdateDate, lifeCycle.Get());
+      !date.IsEmpty())
+    _Service->CreateDateTimeAssignment(element, date, "update");
+}
+
+void QORStepXMLWriterConfig::WriteApproval(QORBaseUnknown* object, const QORStepXMLNode& element) {
+  if (kNoMaturity || !_PDMInfo) return;
+  const QORIExchangeProductLifeCycle_var lifeCycle(object);
+  if (const QORUnicodeString maturity = ReadText(&QORIExchangeProductLifeCycle::GetMaturity, lifeCycle.Get());
+      !maturity.IsEmpty())
+    _PDMInfo->CreateApproval(element, maturity);
+}
+
+void QORStepXMLWriterConfig::WriteOwnerAndCreator(QORBaseUnknown* object, const QORStepXMLNode& element, bool pdm) {
+  if (const QORIExchangePLMObject_var plm(object); pdm && plm) AddOwnerAndCreator(plm.Get(), element);
+}
+
+void QORStepXMLWriterConfig::WriteLifeCycle(QORBaseUnknown* object, const QORStepXMLNode& element) {
+  WriteApproval(object, element);
+  WriteDates(object, element);
+  WriteOwnerAndCreator(object, element, OwnersRequested());
+}
+
+HRESULT QORStepXMLWriterConfig::AddOwnerAndCreator(QORIExchangePLMObject* object, const QORStepXMLNode& target) {
+  if (!_Service) return E_FAIL;
+  if (!object) return S_OK;
+  QORListValQORUnicodeString keys, values;
+  QORUnicodeString organization, owner, creator;
+  if (SUCCEEDED(object->GetPLMAttributes(keys, values))) OrganizationAndPerson(keys, values, organization, owner);
+  if (_PDMInfo && !organization.IsEmpty() && !owner.IsEmpty())
+    _PDMInfo->CreatePersonInOrganization(target, organization, owner, "owner");
+  keys.Clear(), values.Clear();
+  if (SUCCEEDED(object->GetOwner(keys, values))) OrganizationAndPerson(keys, values, organization, creator);
+  if (_PDMInfo && !organization.IsEmpty() && !creator.IsEmpty())
+    _PDMInfo->CreatePersonInOrganization(target, organization, creator, "creator");
+  return S_OK;
+}
+
 HRESULT QORStepXMLWriterConfig::CreateModel(const QORIExchangeConfigModel_var& model, QORStepXMLNode& element) {
   if (!_Service || !model) return E_FAIL;
   if (!QORStepOptionsFromVorn::GetInstance()) return E_FAIL;
@@ -63,8 +138,11 @@ HRESULT QORStepXMLWriterConfig::CreateModel(const QORIExchangeConfigModel_var& m
   element.SetAttribute("xsi:type", "n0:ProductClass");
   _Service->RegisterUid(QORStepXMLKey::ConfigurationObject, ModelKey(identifier), _Service->MakeUniqueUid(element, "PC"));
   WriteIdentity(element, identifier, description, &name);
+  WriteOwnerAndCreator(model.Get(), element, OwnersRequested());
+  WriteDates(model.Get(), element);
   _Service->AddClassOrClassString(_Service->CreateElement(element, "LevelType"), "ProductConcept", "Model", {},
                                   "Configuration Dictionary Level Type");
+  WriteApproval(model.Get(), element);
   return S_OK;
 }
 
@@ -78,9 +156,12 @@ HRESULT QORStepXMLWriterConfig::CreateModelVersion(const QORStepXMLNode& modelEl
   element.SetAttribute("xsi:type", "n0:ProductClass");
   _Service->RegisterUid(QORStepXMLKey::ConfigurationObject, ModelKey(identifier), _Service->MakeUniqueUid(element, "PC"));
   WriteIdentity(element, identifier, description, &name);
+  WriteOwnerAndCreator(version.Get(), element, OwnersRequested());
+  WriteDates(version.Get(), element);
   _Service->AddClassOrClassString(_Service->CreateElement(element, "LevelType"), "ProductConcept", "ModelVersion", {},
                                   "Configuration Dictionary Level Type");
   _Service->CreateIdentifier(_Service->CreateElement(element, "VersionId"), modelElement, versionIdentifier);
+  WriteApproval(version.Get(), element);
   CreateProductClassRelationship(modelElement, element, "hierarchy");
   if (!_LatestModelVersion.IsNull()) CreateProductClassRelationship(_LatestModelVersion, element, "version sequence");
   _LatestModelVersion = element;
@@ -109,6 +190,7 @@ HRESULT QORStepXMLWriterConfig::CreateVariantClass(const QORIExchangeConfigVaria
   _Service->RegisterNode(QORStepXMLKey::ConfigurationObject, CategoryKey(key), element);
   WriteIdentity(element, identifier, description, nullptr);
   _Service->AddChildWithValue(element, "ImplicitExclusiveCondition", exclusive ? "true" : "false");
+  WriteLifeCycle(variantClass.Get(), element);
   return S_OK;
 }
 
@@ -122,12 +204,22 @@ HRESULT QORStepXMLWriterConfig::CreateVariant(const QORIExchangeConfigVariant_va
   const QORDXUnicodeString* categoryUid = _Service->FindUid(QORStepXMLKey::ConfigurationObject, CategoryKey(categoryKey));
   const QORStepXMLNode* category = _Service->FindNode(QORStepXMLKey::ConfigurationObject, CategoryKey(categoryKey));
   const bool inCategory = QORStepXMLWriterService::SpecificationsInCategories() && category;
-  element = _Service->CreateElement(inCategory ? *category : _DataContainer, "Specification");
+  if (inCategory) {
+    // The category's specifications come before its assignments.
+    const std::vector<QORStepXMLNode>& children = category->Children();
+    std::size_t at = 0;
+    while (at < children.size() && !children[at].GetName().EndsWith("Assignment")) ++at;
+    element = QORStepXMLNode("Specification");
+    category->InsertChild(at, element);
+  } else {
+    element = _Service->CreateElement(_DataContainer, "Specification");
+  }
   _Service->RegisterUid(QORStepXMLKey::ConfigurationObject, VariantKey(categoryKey, identifier),
                         _Service->MakeUniqueUid(element, "SP"));
   if (categoryUid && !inCategory) _Service->AddChildWithAttribute(element, "Category", "uidRef", *categoryUid);
   WriteIdentity(element, identifier, description, &name);
   _Service->AddChildWithValue(element, "Package", "false");
+  WriteLifeCycle(variant.Get(), element);
   return S_OK;
 }
 

@@ -3,10 +3,13 @@
 // their versions as product classes (each version related to its model by "hierarchy" and to
 // the version before it by "version sequence"), variant classes as specification categories,
 // variants as specifications, and the assignments of classes and variants to the latest model
-// version. It owns the document's writer service and is saved beside the product-structure
+// version. Each object carries its creation and update dates and the approval of its maturity
+// and, with "Vorn_STP_PDM", its owner and creator. It owns the document's writer service and its
+// PDM writer (none with "QORStepXMLExport_NoLifecycle") and is saved beside the product-structure
 // files.
 #include "QORIExchangeConfiguration.h"
 #include "QORStepXMLNode.h"
+#include "QORStepXMLWriterPDMInfo.h"
 #include "QORStepXMLWriterService.h"
 
 class QOR_EXPORT QORStepXMLWriterConfig : public QORBaseUnknown {
@@ -51,6 +54,10 @@ class QOR_EXPORT QORStepXMLWriterConfig : public QORBaseUnknown {
 
   HRESULT CreateProductClassRelationship(const QORStepXMLNode& relating, const QORStepXMLNode& related,
                                          const QORUnicodeString& relationType);
+  // The owner ("Person" of the PLM attributes in their "Organization") and the creator ("Person"
+  // of the creator attributes, in their organisation or else the owner's) of `object` under
+  // `target`.
+  HRESULT AddOwnerAndCreator(QORIExchangePLMObject* object, const QORStepXMLNode& target);
 
  protected:
   ~QORStepXMLWriterConfig() override = default;
@@ -62,7 +69,16 @@ class QOR_EXPORT QORStepXMLWriterConfig : public QORBaseUnknown {
   // Description, identification and name of a configuration object under its element.
   void WriteIdentity(const QORStepXMLNode& element, const QORUnicodeString& identifier,
                      const QORUnicodeString& description, const QORUnicodeString* name);
+  // The creation and update dates of an object with life-cycle data under its element.
+  void WriteDates(QORBaseUnknown* object, const QORStepXMLNode& element);
+  // The approval of the object's maturity under its element.
+  void WriteApproval(QORBaseUnknown* object, const QORStepXMLNode& element);
+  // Owner and creator, when PDM data of configuration objects is asked for (`pdm`).
+  void WriteOwnerAndCreator(QORBaseUnknown* object, const QORStepXMLNode& element, bool pdm);
+  // Approval, dates, owner and creator of a variant class or a variant.
+  void WriteLifeCycle(QORBaseUnknown* object, const QORStepXMLNode& element);
 
+  QORVar<QORStepXMLWriterPDMInfo> _PDMInfo;
   bool _Unsaved = false;
   QORVar<QORStepXMLWriterService> _Service;
   QORUnicodeString _FileName, _SavedFileName;

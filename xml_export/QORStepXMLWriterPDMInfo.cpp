@@ -450,6 +450,18 @@ HRESULT QORStepXMLWriterPDMInfo::CreateLifeCycleFrom(QORIExchangeProductLifeCycl
   return S_OK;
 }
 
+HRESULT QORStepXMLWriterPDMInfo::AssignEffectivity(const QORStepXMLNode& target,
+                                                   const QORIExchangeEffectivityElement_var& effectivity) {
+  if (!_Service) return E_FAIL;
+  if (target.IsNull() || !effectivity) return E_INVALIDARG;
+  if (!QORStepXMLIsPDMDataRequested()) return E_FAIL;
+  const QORStepXMLNode* written = _Service->FindOrCreateEffectivity(effectivity);
+  if (!written) return E_FAIL;
+  if (written->IsNull()) return S_FALSE;
+  _Service->CreateEffectivityAssignment(target, written->GetAttribute("uid"));
+  return S_OK;
+}
+
 HRESULT QORStepXMLWriterPDMInfo::AddCustomizedTypeClassification(const QORStepXMLNode& element,
                                                                  const QORUnicodeString& customizedType) {
   if (!_Service) return E_FAIL;

@@ -42,6 +42,10 @@ class QOR_EXPORT QORStepXMLWriterPDMInfo : public QORBaseUnknown {
   HRESULT CreateLifeCycle(QORBaseUnknown* object, const QORStepXMLNode& target);
   HRESULT CreateLifeCycleFrom(QORIExchangeProductLifeCycle* lifeCycle, QORBaseUnknown* object,
                               const QORStepXMLNode& target);
+  // An "EffectivityAssignment" under `target` of the effectivity, written once per document.
+  // E_INVALIDARG for a null target or effectivity, E_FAIL without PDM data requested or for an
+  // effectivity that cannot be written, S_FALSE for one that writes no element.
+  HRESULT AssignEffectivity(const QORStepXMLNode& target, const QORIExchangeEffectivityElement_var& effectivity);
   // The customised type as the classification of `element` ("customized document type" for a
   // "Document", else "customized part type").
   HRESULT AddCustomizedTypeClassification(const QORStepXMLNode& element, const QORUnicodeString& customizedType);

@@ -1,6 +1,5 @@
 // Configuration data of a product-structure document: the effectivities of occurrences,
 // alternate parts and occurrences, and the configurations of advanced filters.
-#include "QORDXEnvironmentVariable.h"
 #include "QORExchangeErr.h"
 #include "QORMsgCatalog.h"
 #include "QORStepTools.h"
@@ -33,9 +32,9 @@ QORUnicodeString FilterModel(const QORListValQORIExchangeEffectivityElement_var&
 void QORStepXMLWriterPS::AssignOccurrenceEffectivities(const QORIExchangeProductInstance_var& instance,
                                                        const QORStepXMLNode& usage,
                                                        const QORUnicodeString& occurrenceName) {
-  // Without life-cycle writing no effectivity is assigned; below level 2 the schemas' usages
-  // carry none.
-  if (QORDXEnvironmentVariable::HasBeenSet("QORStepXMLExport_NoLifecycle")) return;
+  // Effectivities are PDM objects: without the PDM writer none is assigned; below level 2 the
+  // schemas' usages carry none.
+  if (!_PDMInfo) return;
   if ((QORStepTools::GetXMLSchemasForExport() & 0xFF) < 2) return;
   const QORIExchangeEffectivity_var effectivity(instance);
   if (!effectivity) return;
@@ -43,13 +42,9 @@ void QORStepXMLWriterPS::AssignOccurrenceEffectivities(const QORIExchangeProduct
   effectivity->GetEffectivities(elements);
   for (const QORIExchangeEffectivityElement_var& element : elements) {
     if (!element) continue;
-    const QORStepXMLNode* written = _Service->FindOrCreateEffectivity(element);
-    if (written && !written->IsNull()) {
-      _Service->CreateEffectivityAssignment(usage, written->GetAttribute("uid"));
-    } else if (!written) {
+    if (FAILED(_PDMInfo->AssignEffectivity(usage, element)))
       if (QORExchangeErr* sink = GetExchangeErr())
         sink->PutUnicodeMessage(QORMsgCatalog::BuildMessage("StepPDM", "StepPDM.ErrorEff", {occurrenceName}), 0, 0);
-    }
   }
 }
 

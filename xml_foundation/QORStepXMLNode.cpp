@@ -1,5 +1,7 @@
 #include "QORStepXMLNode.h"
 
+#include <algorithm>
+
 #include <variant>
 
 struct QORStepXMLNode::Body {
@@ -103,6 +105,14 @@ void QORStepXMLNode::AddChild(const QORStepXMLNode& child) const {
   std::vector<QORStepXMLNode>* children = _Body->Children();
   if (!children) children = &_Body->content.emplace<std::vector<QORStepXMLNode>>();
   children->push_back(child);
+}
+
+void QORStepXMLNode::InsertChild(std::size_t index, const QORStepXMLNode& child) const {
+  if (!_Body || !child._Body) return;
+  child._Body->parent = _Body;
+  std::vector<QORStepXMLNode>* children = _Body->Children();
+  if (!children) children = &_Body->content.emplace<std::vector<QORStepXMLNode>>();
+  children->insert(children->begin() + static_cast<std::ptrdiff_t>(std::min(index, children->size())), child);
 }
 
 const std::vector<QORStepXMLNode>& QORStepXMLNode::Children() const {

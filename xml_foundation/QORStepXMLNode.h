@@ -64,6 +64,8 @@ class QOR_EXPORT QORStepXMLNode {
   // Appends `child` (a null child changes nothing, a text is kept then); the child names this
   // element as its parent, also when another element holds it already.
   void AddChild(const QORStepXMLNode& child) const;
+  // `child` before the child at `index` (appended past the end).
+  void InsertChild(std::size_t index, const QORStepXMLNode& child) const;
   bool HasChildren() const;
   int GetNbChildren() const;
   int GetNbChildren(const QORDXUnicodeString& name) const;

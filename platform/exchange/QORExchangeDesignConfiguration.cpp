@@ -95,12 +95,20 @@ ojson EffectivityList(const QORListValQORIExchangeEffectivityElement_var& elemen
   return list;
 }
 
+// The PLM block and life-cycle data of a configuration object.
+void PutPDM(ojson& out, QORBaseUnknown* object) {
+  PutPLMBlock(out, object);
+  PutLifeCycleData(out, object);
+}
+
 QORExchangeMemConfigObject_var Object(QORExchangeMemConfigObject::Kind kind, const JsonReader& r, const Value& entry,
                                       const Path& path) {
   const QORExchangeMemConfigObject_var object = QORMake<QORExchangeMemConfigObject>(kind);
   object->identifier = r.Text(entry, path, "id", true);
   object->description = r.Text(entry, path, "description");
   object->name = r.Text(entry, path, "name");
+  ReadPLMBlock(r, entry, path, *object);
+  ReadLifeCycleData(r, entry, path, *object);
   return object;
 }
 
@@ -139,6 +147,7 @@ ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::functi
         entry["id"] = identifier.ToUTF8();
         Put(entry, "description", description);
         if (exclusive) entry["exclusive"] = true;
+        PutPDM(entry, variantClass.Get());
         keyOfClass[QORBaseUnknown_var(variantClass.Get()).Get()] = key.ToUTF8();
         QORListVal<QORIExchangeConfigVariant_var> variants;
         variantClass->GetVariants(variants);
@@ -150,6 +159,7 @@ ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::functi
           v["id"] = id.ToUTF8();
           Put(v, "name", name);
           Put(v, "description", text);
+          PutPDM(v, variant.Get());
           variantOf[QORBaseUnknown_var(variant.Get()).Get()] = {key.ToUTF8(), id.ToUTF8()};
           variantList.push_back(v);
         }
@@ -167,6 +177,7 @@ ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::functi
         entry["id"] = identifier.ToUTF8();
         Put(entry, "name", name);
         Put(entry, "description", description);
+        PutPDM(entry, model.Get());
         QORListVal<QORIExchangeConfigModelVersion_var> versions;
         model->GetVersions(versions);
         ojson versionList = ojson::array();
@@ -178,6 +189,7 @@ ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::functi
           Put(v, "version", versionId);
           Put(v, "name", label);
           Put(v, "description", text);
+          PutPDM(v, version.Get());
           versionList.push_back(v);
         }
         if (!versionList.empty()) entry["versions"] = versionList;
@@ -300,12 +312,12 @@ void ReadConfigurationData(const JsonReader& r, const Value& root, const Path& t
     // Classes first: the models' relationships name them.
     std::unordered_map<std::string, QORExchangeMemConfigObject_var> classes;
     r.EachObject(*configuration, path, "variant_classes", [&](const Value& entry, const Path& at) {
-      r.Keys(entry, at, {"key", "id", "description", "exclusive", "variants"});
+      r.Keys(entry, at, {"key", "id", "description", "exclusive", "variants", "plm", "lifecycle_data"});
       const QORExchangeMemConfigObject_var variantClass = Object(Kind::VariantClass, r, entry, at);
       variantClass->key = r.Text(entry, at, "key");
       variantClass->implicitExclusive = r.Bool(entry, at, "exclusive", false);
       r.EachObject(entry, at, "variants", [&](const Value& v, const Path& vat) {
-        r.Keys(v, vat, {"id", "name", "description"});
+        r.Keys(v, vat, {"id", "name", "description", "plm", "lifecycle_data"});
         variantClass->children.push_back(QORBaseUnknown_var(Object(Kind::Variant, r, v, vat).Get()));
       });
       QORUnicodeString key;
@@ -321,10 +333,11 @@ void ReadConfigurationData(const JsonReader& r, const Value& root, const Path& t
       return *it->second;
     };
     r.EachObject(*configuration, path, "models", [&](const Value& entry, const Path& at) {
-      r.Keys(entry, at, {"id", "name", "description", "versions", "class_relationships", "variant_relationships"});
+      r.Keys(entry, at, {"id", "name", "description", "versions", "class_relationships", "variant_relationships", "plm",
+                         "lifecycle_data"});
       const QORExchangeMemConfigObject_var model = Object(Kind::Model, r, entry, at);
       r.EachObject(entry, at, "versions", [&](const Value& v, const Path& vat) {
-        r.Keys(v, vat, {"id", "version", "name", "description"});
+        r.Keys(v, vat, {"id", "version", "name", "description", "plm", "lifecycle_data"});
         const QORExchangeMemConfigObject_var version = Object(Kind::ModelVersion, r, v, vat);
         version->versionIdentifier = r.Text(v, vat, "version");
         model->children.push_back(QORBaseUnknown_var(version.Get()));

@@ -326,6 +326,8 @@ class DesignReader : public JsonReader, public RecordSink {
     Pairs(r, block, path, "owner", plm.ownerKeys, plm.ownerValues);
   }
 
+  friend void qor_design::ReadPLMBlock(const JsonReader&, const Value&, const Path&, QORExchangeMemPLMHolder&);
+
   static void PLMAndLifeCycle(const JsonReader& r, const Value& object, const Path& path,
                               QORExchangeMemPLMHolder& holder) {
     if (const Value* plm = r.Object(object, path, "plm")) PLM(r, *plm, Member(path, "plm"), holder.PLM());
@@ -795,6 +797,13 @@ QORDXDesign ReadDesign(std::string_view text, std::string& error, std::function<
 }
 
 }  // namespace
+
+void qor_design::ReadPLMBlock(const JsonReader& r, const Value& object, const Path& path,
+                              QORExchangeMemPLMHolder& holder) {
+  if (const Value* plm = r.Object(object, path, "plm")) DesignReader::PLM(r, *plm, Member(path, "plm"), holder.PLM());
+}
+
+void qor_design::PutPLMBlock(ojson& out, QORBaseUnknown* object) { PutPLM(out, object); }
 
 QORDXDesign ReadDesignText(std::string_view text, std::string& error) { return ReadDesign(text, error, {}); }
 

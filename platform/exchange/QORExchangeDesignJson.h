@@ -240,6 +240,9 @@ void ReadLifeCycleData(const JsonReader& r, const Value& object, const Path& pat
 void ReadProductPDM(const JsonReader& r, const Value& object, const Path& path, QORExchangeMemProduct& product);
 void ReadHeaderPDM(const JsonReader& r, const Value& header, const Path& path, QORExchangeMemInputDocument& document);
 void PutLifeCycleData(ojson& out, QORBaseUnknown* object);
+// The "plm" block of a holder and its writing back (QORExchangeDesignFile.cpp).
+void ReadPLMBlock(const JsonReader& r, const Value& object, const Path& path, QORExchangeMemPLMHolder& holder);
+void PutPLMBlock(ojson& out, QORBaseUnknown* object);
 void PutProductPDM(ojson& out, QORBaseUnknown* product);
 void PutHeaderPDM(ojson& block, QORIExchangeInputDocument* document);
 

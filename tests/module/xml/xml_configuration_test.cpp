@@ -14,6 +14,7 @@
 #include "QORReport.h"
 #include "QORStepOptions.h"
 #include "QORStepXMLWriterConfig.h"
+#include "QORStepXMLWriterPDMInfo.h"
 #include "checks/XsdCheck.h"
 #include "module/FileReadBack.h"
 #include "module/ScopedEnv.h"
@@ -99,6 +100,23 @@ std::multiset<std::pair<std::string, std::string>> SpecificationsByCategory(cons
   for (const Element* specification : All(root, "Specification"))
     if (const Element* category = specification->Child("Category"))
       found.insert({IdOf(*index.at(category->AttrOr("uidRef"))), IdOf(*specification)});
+  return found;
+}
+
+// What a reader finds of an object's life cycle: its dates, its approval's status and the person
+// and organisation of each role ("owner=amartin@BIKEWORKS").
+std::set<std::string> LifeCycleOf(const Element& e, const std::map<std::string, const Element*>& index) {
+  std::set<std::string> found;
+  const auto at = [&](const Element* ref) { return index.at(ref->AttrOr("uidRef")); };
+  for (const Element* d : e.ChildrenNamed("DateTimeAssignment"))
+    found.insert(ClassString(d->Child("Role")) + "=" + d->Child("AssignedDate")->text);
+  for (const Element* a : e.ChildrenNamed("ApprovalAssignment"))
+    found.insert("approval=" + ClassString(at(a->Child("AssignedApproval"))->Child("Status")));
+  for (const Element* a : e.ChildrenNamed("OrganizationOrPersonInOrganizationAssignment")) {
+    const Element* link = at(a->Child("AssignedPersonOrOrganization"));
+    found.insert(ClassString(a->Child("Role")) + "=" + at(link->Child("AssociatedPerson"))->Child("LastName")->text + "@" +
+                 IdOf(*at(link->Child("AssociatedOrganization"))));
+  }
   return found;
 }
 
@@ -254,6 +272,32 @@ TEST_F(XmlEffectivity, ConditionTreesAndTheirSpecifications) {
   }
 }
 
+// The PDM writer assigns an effectivity only with PDM data, writes it once however many elements
+// it governs, and writes nothing for one that is no effectivity.
+TEST_F(XmlEffectivity, ThePDMWriterAssignsEachEffectivityWrittenOnce) {
+  auto s = xmltest::Service();
+  auto pdm = QORMake<QORStepXMLWriterPDMInfo>(s.Get());
+  const QORStepXMLNode a = s->CreateElement(s->GetDataContainerNode(), "A"), b = s->CreateElement(s->GetDataContainerNode(), "B");
+  const QORIExchangeEffectivityElement_var dated = Eff(kQOREffDated, "M", "2024-01-01T00:00:00Z");
+  EXPECT_EQ(QORMake<QORStepXMLWriterPDMInfo>()->AssignEffectivity(a, dated), E_FAIL);
+  EXPECT_EQ(pdm->AssignEffectivity(a, dated), E_FAIL);  // no PDM data asked for
+  EXPECT_TRUE(All(Container(*s), "Effectivity").empty());
+  const testenv::ScopedEnv on("QORStepXMLExportPDMData", true);
+  EXPECT_EQ(pdm->AssignEffectivity(QORStepXMLNode(), dated), E_INVALIDARG);
+  EXPECT_EQ(pdm->AssignEffectivity(a, nullptr), E_INVALIDARG);
+  EXPECT_EQ(pdm->AssignEffectivity(a, dated), S_OK);
+  EXPECT_EQ(pdm->AssignEffectivity(b, Eff(kQOREffDated, "M", "2024-01-01T00:00:00Z")), S_OK);
+  EXPECT_EQ(pdm->AssignEffectivity(b, Eff(kQOREffNone, "M")), S_FALSE);
+  const Element dc = Container(*s);
+  const auto effectivities = All(dc, "Effectivity");
+  ASSERT_EQ(effectivities.size(), 1u);
+  for (const char* name : {"A", "B"}) {
+    const auto assignments = dc.Child(name)->ChildrenNamed("EffectivityAssignment");
+    ASSERT_EQ(assignments.size(), 1u) << name;
+    EXPECT_EQ(assignments[0]->Child("AssignedEffectivity")->AttrOr("uidRef"), effectivities[0]->AttrOr("uid"));
+  }
+}
+
 // The configuration document: three versions of a model in sequence, classes and variants with
 // their assignments to the latest version, a relationship before any version reported and left
 // out, the save once per content.
@@ -325,6 +369,34 @@ TEST_F(XmlConfigDocument, ModelsVersionsVariantsAndTheirAssignments) {
   QORStepOptionsFromVorn::DeleteInstance();
 }
 
+// The maturity switch counts as it was when the program started; without life-cycle writing no
+// approval, owner or creator is written, the dates are.
+TEST_F(XmlConfigDocument, ApprovalsFollowTheSwitchesOfTheirTime) {
+  QORStepOptionsFromVorn::GetInstance()->SetVornConversionOptionForStep("Vorn_STP_PDM", "True");
+  const auto model = QORMake<QORExchangeMemConfigObject>(QORExchangeMemConfigObject::Kind::Model);
+  model->identifier = "BIKE";
+  model->LifeCycle().maturity = "RELEASED";
+  model->LifeCycle().updated = "2024-01-10T08:00:00Z";
+  model->PLM().AddAttribute("Organization", "BIKEWORKS");
+  model->PLM().AddAttribute("Person", "amartin");
+  for (const bool noLifecycle : {false, true}) {
+    SCOPED_TRACE(noLifecycle ? "without life-cycle writing" : "with a later QORSTEPPDM_NOMATURITY");
+    const testenv::ScopedEnv maturity("QORSTEPPDM_NOMATURITY", true);
+    const testenv::ScopedEnv lifecycle("QORStepXMLExport_NoLifecycle", noLifecycle);
+    auto w = QORMake<QORStepXMLWriterConfig>();
+    ASSERT_EQ(w->Initialize(), S_OK);
+    QORStepXMLNode element;
+    ASSERT_EQ(w->CreateModel(QORIExchangeConfigModel_var(model.Get()), element), S_OK);
+    const Element written = Container(*w->GetService());
+    const Element* productConcept = written.Child("ProductConcept");
+    ASSERT_NE(productConcept, nullptr);
+    const std::set<std::string> dated = {"update=2024-01-10T08:00:00Z"},
+                                full = {"update=2024-01-10T08:00:00Z", "approval=approved", "owner=amartin@BIKEWORKS"};
+    EXPECT_EQ(LifeCycleOf(*productConcept, ByUid(written)), noLifecycle ? dated : full);
+  }
+  QORStepOptionsFromVorn::DeleteInstance();
+}
+
 // Compressed in the folder it is saved into, and nowhere else.
 TEST_F(XmlConfigDocument, ACompressedSaveStaysInItsFolder) {
   fs::create_directories(dir_ / "tmp");
@@ -343,10 +415,16 @@ TEST_F(XmlConfigDocument, ACompressedSaveStaysInItsFolder) {
 
 // --- Whole exports of the shipped configuration design ----------------------------------------
 
-HRESULT Export(const QORDXDesign& design, const std::string& path) {
+// `pdm`: with the host's PDM option "Vorn_STP_PDM".
+HRESULT Export(const QORDXDesign& design, const std::string& path, bool pdm = false) {
   QORBaseUnknown_var input(design.Get()), none;
   auto task = QORMake<QORBrylToStep>();
   task->Initialize(input, none, {}, path.c_str());
+  if (pdm) {
+    QORListValQORUnicodeString keys, values;
+    keys.Append("Vorn_STP_PDM"), values.Append("True");
+    task->AddConversionOptions(keys, values);
+  }
   const HRESULT hr = task->PerformDXTask();
   QORStepOptionsFromVorn::DeleteInstance();
   return hr;
@@ -372,6 +450,9 @@ class XmlConfigExport : public XmlEffectivity {
     fs::create_directories(dir_ / "tmp");
     fs::create_directories(dir_ / "cwd");
     ::setenv("QORTemp", (dir_ / "tmp").c_str(), 1);
+    // Effectivities are PDM data; the variable asks for it without the option, which alone
+    // decides on owners and creators of configuration objects.
+    ::setenv("QORStepXMLExportPDMData", "1", 1);
     cwd_ = fs::current_path();
     fs::current_path(dir_ / "cwd");
     report_ = QORReport::CreateInstance();
@@ -380,6 +461,7 @@ class XmlConfigExport : public XmlEffectivity {
     QORReport::DeleteInstance();
     fs::current_path(cwd_);
     ::unsetenv("QORTemp");
+    ::unsetenv("QORStepXMLExportPDMData");
     XmlEffectivity::TearDown();
   }
   fs::path cwd_;
@@ -391,12 +473,17 @@ class XmlConfigExport : public XmlEffectivity {
 // references resolved, the root and the configuration file apart; the version sequence, each
 // "Red" under its category, each effectivity once with an assignment per governed occurrence
 // (none at level 1), the end of a dated range before its start, the condition tree of the
-// design, the alternates reported, the filter's configuration with its effectivity; nothing
-// left in the current folder or "QORTemp".
+// design, the alternates reported, the filter's configuration with its effectivity, the dates
+// and approvals of the configuration objects (owners and creators with the switches, which bring
+// "Vorn_STP_PDM"); nothing left in the current folder or "QORTemp".
 TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
   std::string error;
   const QORDXDesign design = LoadDesignFile((kDesigns / "configuration.json").string(), error);
   ASSERT_TRUE(design) << error;
+  // The configuration objects' PDM data is written back with the design.
+  const std::string text = WriteDesignText(design);
+  for (const char* kept : {"FROZEN", "2023-11-02T09:00:00Z", "2024-02-15T10:30:00Z", "DESIGNLAB", "amartin"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
   Set("stpa_with_stpx", "1");
   for (int level : {1, 2, 3})
     for (bool on : {false, true})
@@ -409,7 +496,7 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
         report_->Clear();
         const fs::path out = dir_ / "out";
         fs::create_directories(out);
-        ASSERT_EQ(Export(design, (out / target).string()), S_OK);
+        ASSERT_EQ(Export(design, (out / target).string(), on), S_OK);
         std::map<std::string, std::string> files;
         if (target == "x.stpa") {
           EXPECT_EQ(Names(out), std::set<std::string>{"x.stpa"});
@@ -443,6 +530,38 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
         EXPECT_EQ(sequence, (std::vector<std::string>{"BIKE-V2", "BIKE-V3"}));
         EXPECT_EQ(SpecificationsByCategory(config), (std::multiset<std::pair<std::string, std::string>>{
                                 {"FrameColour", "Blue"}, {"FrameColour", "Red"}, {"SeatColour", "Black"}, {"SeatColour", "Red"}}));
+
+        // Dates and approvals of models, versions, classes and variants; owners and creators
+        // with the option only (the creator in the owner's organisation when it names none).
+        std::map<std::string, std::set<std::string>> lifeCycles;
+        for (const auto& [uid, e] : cindex)
+          if (e->name == "ProductConcept" || e->name == "SpecificationCategory")
+            lifeCycles[IdOf(*e)] = LifeCycleOf(*e, cindex);
+        for (const Element* category : All(config, "SpecificationCategory"))
+          for (const Element* specification : category->ChildrenNamed("Specification"))
+            lifeCycles[IdOf(*category) + "/" + IdOf(*specification)] = LifeCycleOf(*specification, cindex);
+        for (const Element* specification : All(config, "Specification"))
+          if (const Element* category = specification->Child("Category"))
+            lifeCycles[IdOf(*cindex.at(category->AttrOr("uidRef"))) + "/" + IdOf(*specification)] =
+                LifeCycleOf(*specification, cindex);
+        using Texts = std::set<std::string>;
+        Texts model = {"creation=2023-10-01T08:00:00Z", "update=2024-01-10T08:00:00Z", "approval=approved"},
+            red = {"update=2024-02-15T10:30:00Z", "approval=in progress"};
+        if (on) {
+          model.insert({"owner=amartin@BIKEWORKS", "creator=lchen@DESIGNLAB"});
+          red.insert({"owner=amartin@BIKEWORKS", "creator=lchen@BIKEWORKS"});
+        }
+        EXPECT_EQ(lifeCycles, (std::map<std::string, Texts>{
+                                  {"BIKE", model},
+                                  {"BIKE-V1", {"creation=2023-12-01T08:00:00Z", "approval=in progress"}},
+                                  {"BIKE-V2", {}},
+                                  {"BIKE-V3", {}},
+                                  {"FrameColour", {"creation=2023-11-02T09:00:00Z", "approval=approved"}},
+                                  {"SeatColour", {}},
+                                  {"FrameColour/Red", red},
+                                  {"FrameColour/Blue", {}},
+                                  {"SeatColour/Red", {}},
+                                  {"SeatColour/Black", {}}}));
 
         // The product structure: each effectivity once, with what it governs.
         const Element& root = docs["x.stpx"].root;
