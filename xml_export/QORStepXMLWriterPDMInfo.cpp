@@ -454,7 +454,8 @@ HRESULT QORStepXMLWriterPDMInfo::AssignEffectivity(const QORStepXMLNode& target,
                                                    const QORIExchangeEffectivityElement_var& effectivity) {
   if (!_Service) return E_FAIL;
   if (target.IsNull() || !effectivity) return E_INVALIDARG;
-  if (!QORStepXMLIsPDMDataRequested()) return E_FAIL;
+  // Effectivities are configuration data, not PDM details: they are written whether or not PDM
+  // data is asked for, or an export without it would lose them.
   const QORStepXMLNode* written = _Service->FindOrCreateEffectivity(effectivity);
   if (!written) return E_FAIL;
   if (written->IsNull()) return S_FALSE;

@@ -272,17 +272,14 @@ TEST_F(XmlEffectivity, ConditionTreesAndTheirSpecifications) {
   }
 }
 
-// The PDM writer assigns an effectivity only with PDM data, writes it once however many elements
-// it governs, and writes nothing for one that is no effectivity.
+// The PDM writer assigns an effectivity also without PDM data, writes it once however many
+// elements it governs, and writes nothing for one that is no effectivity.
 TEST_F(XmlEffectivity, ThePDMWriterAssignsEachEffectivityWrittenOnce) {
   auto s = xmltest::Service();
   auto pdm = QORMake<QORStepXMLWriterPDMInfo>(s.Get());
   const QORStepXMLNode a = s->CreateElement(s->GetDataContainerNode(), "A"), b = s->CreateElement(s->GetDataContainerNode(), "B");
   const QORIExchangeEffectivityElement_var dated = Eff(kQOREffDated, "M", "2024-01-01T00:00:00Z");
   EXPECT_EQ(QORMake<QORStepXMLWriterPDMInfo>()->AssignEffectivity(a, dated), E_FAIL);
-  EXPECT_EQ(pdm->AssignEffectivity(a, dated), E_FAIL);  // no PDM data asked for
-  EXPECT_TRUE(All(Container(*s), "Effectivity").empty());
-  const testenv::ScopedEnv on("QORStepXMLExportPDMData", true);
   EXPECT_EQ(pdm->AssignEffectivity(QORStepXMLNode(), dated), E_INVALIDARG);
   EXPECT_EQ(pdm->AssignEffectivity(a, nullptr), E_INVALIDARG);
   EXPECT_EQ(pdm->AssignEffectivity(a, dated), S_OK);
@@ -450,9 +447,6 @@ class XmlConfigExport : public XmlEffectivity {
     fs::create_directories(dir_ / "tmp");
     fs::create_directories(dir_ / "cwd");
     ::setenv("QORTemp", (dir_ / "tmp").c_str(), 1);
-    // Effectivities are PDM data; the variable asks for it without the option, which alone
-    // decides on owners and creators of configuration objects.
-    ::setenv("QORStepXMLExportPDMData", "1", 1);
     cwd_ = fs::current_path();
     fs::current_path(dir_ / "cwd");
     report_ = QORReport::CreateInstance();
@@ -461,7 +455,6 @@ class XmlConfigExport : public XmlEffectivity {
     QORReport::DeleteInstance();
     fs::current_path(cwd_);
     ::unsetenv("QORTemp");
-    ::unsetenv("QORStepXMLExportPDMData");
     XmlEffectivity::TearDown();
   }
   fs::path cwd_;
