@@ -199,13 +199,13 @@ HRESULT QORStepXMLWriterConfig::CreateVariant(const QORIExchangeConfigVariant_va
   if (!_Service || !variant) return E_FAIL;
   QORUnicodeString identifier, description, name;
   variant->GetVariantInformation(identifier, description, name);
-  // The domain model holds a specification in its category; the business object model in the
+  // The domain model holds a variant choice in its category; the business object model in the
   // data container, naming its category.
   const QORDXUnicodeString* categoryUid = _Service->FindUid(QORStepXMLKey::ConfigurationObject, CategoryKey(categoryKey));
   const QORStepXMLNode* category = _Service->FindNode(QORStepXMLKey::ConfigurationObject, CategoryKey(categoryKey));
   const bool inCategory = QORStepXMLWriterService::SpecificationsInCategories() && category;
   if (inCategory) {
-    // The category's specifications come before its assignments.
+    // The category's variant choices come before its assignments.
     const std::vector<QORStepXMLNode>& children = category->Children();
     std::size_t at = 0;
     while (at < children.size() && !children[at].GetName().EndsWith("Assignment")) ++at;
@@ -249,16 +249,16 @@ HRESULT QORStepXMLWriterConfig::CreateVariantClassRelationship(
   return S_OK;
 }
 
-HRESULT QORStepXMLWriterConfig::CreateVariantRelationship(const QORStepXMLNode&, const QORStepXMLNode& specification,
+HRESULT QORStepXMLWriterConfig::CreateVariantRelationship(const QORStepXMLNode&, const QORStepXMLNode& choice,
                                                           const QORIExchangeConfigVariantRelationship_var& relationship,
                                                           QORStepXMLNode& element) {
   if (!_Service) return E_FAIL;
   element = QORStepXMLNode();
   if (!relationship) return S_OK;
-  if (!HasModelVersion(specification)) return S_FALSE;
+  if (!HasModelVersion(choice)) return S_FALSE;
   element = _Service->CreateElement(_LatestModelVersion, "SpecificationAssignment", "SPA");
-  if (!specification.IsNull())
-    _Service->AddChildWithAttribute(element, "AssignedSpecification", "uidRef", specification.GetAttribute("uid"));
+  if (!choice.IsNull())
+    _Service->AddChildWithAttribute(element, "AssignedSpecification", "uidRef", choice.GetAttribute("uid"));
   _Service->AddClassString(_Service->CreateElement(element, "AssociationType"), "availability");
   return S_OK;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The writer of the configuration-management document of an export: configuration models and
 // their versions as product classes (each version related to its model by "hierarchy" and to
-// the version before it by "version sequence"), variant classes as specification categories,
-// variants as specifications, and the assignments of classes and variants to the latest model
+// the version before it by "version sequence"), variant classes as variant categories,
+// variants as variant choices, and the assignments of classes and variants to the latest model
 // version. Each object carries its creation and update dates and the approval of its maturity
 // and, with "Vorn_STP_PDM", its owner and creator. It owns the document's writer service and its
 // PDM writer (none with "QORStepXMLExport_NoLifecycle") and is saved beside the product-structure
@@ -39,7 +39,7 @@ class QOR_EXPORT QORStepXMLWriterConfig : public QORBaseUnknown {
   HRESULT CreateVariantClassRelationship(const QORStepXMLNode& first, const QORStepXMLNode& category,
                                          const QORIExchangeConfigVariantClassRelationship_var& relationship,
                                          QORStepXMLNode& element);
-  HRESULT CreateVariantRelationship(const QORStepXMLNode& first, const QORStepXMLNode& specification,
+  HRESULT CreateVariantRelationship(const QORStepXMLNode& first, const QORStepXMLNode& choice,
                                     const QORIExchangeConfigVariantRelationship_var& relationship,
                                     QORStepXMLNode& element);
   // Writes the document as `directory`/file name (the first name given, made a valid file name);

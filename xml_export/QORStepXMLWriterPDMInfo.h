@@ -36,7 +36,7 @@ class QOR_EXPORT QORStepXMLWriterPDMInfo : public QORBaseUnknown {
   // E_FAIL for a document without header or when no definition results.
   HRESULT ExportDocument(const QORIExchangeInputDocument_var& document, QORStepXMLNode& version);
   // A "DocumentAssignment" under `target` of the document's version (exported when needed), in
-  // the role of its kind ("mandatory" primary geometry, "description" specification).
+  // the role of its kind ("mandatory" primary geometry, "description" supporting document).
   HRESULT AssignDocument(const QORIExchangeInputDocument_var& document, const QORStepXMLNode& target);
   // The approval, dates and owner of an object with life-cycle data, under `target`.
   HRESULT CreateLifeCycle(QORBaseUnknown* object, const QORStepXMLNode& target);

@@ -47,7 +47,7 @@ enum class QORStepXMLKey : std::uint8_t {
   Effectivity,           // elements: effectivities, by BuildEffectivityKey (null: none written)
   SpecificationCategory, // elements: by category name
   Specification,         // elements: by category name and variant name
-  SpecificationAssignment,  // elements: by product concept uid and category or specification uid
+  SpecificationAssignment,  // elements: by product concept uid and category or variant choice uid
   ConfigurationObject,   // uids of the configuration document's objects, by kind and identifier
   Count
 };
@@ -328,15 +328,15 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
                                     QORStepXMLNode& coordinates);
   QORStepXMLNode CreateCentreOfMassForPart(const QORStepXMLNode& parent, const QORUnicodeString& identifier,
                                            const QORUnicodeString& role, const QORUnicodeString& coordinatesText);
-  // ---- Effectivities and specifications
-  // The specifications a condition tree names, by category uid (each uid once, in the order met).
+  // ---- Effectivities and variant choices
+  // The variant choices a condition tree names, by category uid (each uid once, in the order met).
   using SpecificationSet = std::vector<std::pair<QORDXUnicodeString, std::vector<QORDXUnicodeString>>>;
   // Appends the text that two effectivities share exactly when they are the same (context, kind
   // and content, children included). E_INVALIDARG for a null element.
   static HRESULT BuildEffectivityKey(const QORIExchangeEffectivityElement_var& element, QORUnicodeString& key);
   // A new "Effectivity" of the data container: dated, serial (not without its start, reported)
-  // or a conditional configuration with its condition tree and the specifications it names,
-  // assigned to the context's product concept. Null for a null element, kind 1, a specification
+  // or a conditional configuration with its condition tree and the variant choices it names,
+  // assigned to the context's product concept. Null for a null element, kind 1, a variant choice
   // condition while "STEPPDM_Configuration" is unset, or a serial effectivity without start.
   QORStepXMLNode CreateEffectivity(const QORIExchangeEffectivityElement_var& element);
   // The document's effectivity of the element's key, written the first time it is asked for:
@@ -348,17 +348,17 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   // An "EffectivityAssignment" of the effectivity under the governed element (none when null).
   void CreateEffectivityAssignment(const QORStepXMLNode& governed, const QORUnicodeString& effectivityUid);
   QORStepXMLNode CreateCondition(const QORStepXMLNode& parent, const QORIExchangeEffectivityElement_var& element,
-                                 SpecificationSet& specifications);
+                                 SpecificationSet& choices);
   // E_FAIL for a null parameters element or effectivity element.
   HRESULT CreateConditionOperands(const QORStepXMLNode& parameters, const QORIExchangeEffectivityElement_var& element,
-                                  SpecificationSet& specifications);
+                                  SpecificationSet& choices);
   // E_FAIL while "STEPPDM_Configuration" is unset or without description, E_INVALIDARG for null
   // arguments or a description that names other than one variant.
   HRESULT CreateSpecificationOperand(const QORStepXMLNode& parameters, const QORIExchangeEffectivityElement_var& element,
-                                     SpecificationSet& specifications);
-  // The category and specification assignments of the set under the product concept, each once.
-  HRESULT CreateSpecificationAssignments(const QORStepXMLNode& productConcept, const SpecificationSet& specifications);
-  // Whether the schema level holds specifications in their category (the domain model), rather
+                                     SpecificationSet& choices);
+  // The category and variant choice assignments of the set under the product concept, each once.
+  HRESULT CreateSpecificationAssignments(const QORStepXMLNode& productConcept, const SpecificationSet& choices);
+  // Whether the schema level holds variant choices in their category (the domain model), rather
   // than in the data container naming their category (the business object model).
   static bool SpecificationsInCategories();
   // Kind 1 variant, 2 option, 3 pack.
@@ -367,7 +367,7 @@ class QOR_EXPORT QORStepXMLWriterService : public QORBaseUnknown {
   QORStepXMLNode CreateSpecificationCategoryAssignment(const QORStepXMLNode& productConcept,
                                                        const QORUnicodeString& categoryUid, bool mandatory);
   QORStepXMLNode CreateSpecificationAssignment(const QORStepXMLNode& productConcept,
-                                               const QORUnicodeString& specificationUid);
+                                               const QORUnicodeString& choiceUid);
 
  protected:
   ~QORStepXMLWriterService() override;

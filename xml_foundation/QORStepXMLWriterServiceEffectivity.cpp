@@ -1,5 +1,5 @@
-// Effectivities and specifications: dated, serial and conditional effectivities with their
-// condition trees, the specification categories and specifications the conditions name, and
+// Effectivities and variant choices: dated, serial and conditional effectivities with their
+// condition trees, the variant categories and variant choices the conditions name, and
 // their assignments to the product conceptUid of the effectivity's context.
 #include <algorithm>
 
@@ -85,11 +85,11 @@ ConditionType ConditionTypeOf(int op) {
 }
 
 void AddToSet(QORStepXMLWriterService::SpecificationSet& set, const QORDXUnicodeString& category,
-              const QORDXUnicodeString& specification) {
+              const QORDXUnicodeString& choice) {
   auto entry = std::find_if(set.begin(), set.end(), [&](const auto& e) { return e.first == category; });
   if (entry == set.end()) entry = set.insert(set.end(), {category, {}});
-  if (std::find(entry->second.begin(), entry->second.end(), specification) == entry->second.end())
-    entry->second.push_back(specification);
+  if (std::find(entry->second.begin(), entry->second.end(), choice) == entry->second.end())
+    entry->second.push_back(choice);
 }
 
 }  // namespace
@@ -181,9 +181,9 @@ QORStepXMLNode QORStepXMLWriterService::CreateEffectivity(const QORIExchangeEffe
   } else if (conditional) {
     effectivity.SetAttribute("xsi:type", "n0:ConditionalConfiguration");
     const QORStepXMLNode assignment = CreateElement(productConcept, "SpecificationConditionAssignment", "SCondA");
-    SpecificationSet specifications;
-    const QORStepXMLNode condition = CreateCondition(assignment, element, specifications);
-    CreateSpecificationAssignments(productConcept, specifications);
+    SpecificationSet choices;
+    const QORStepXMLNode condition = CreateCondition(assignment, element, choices);
+    CreateSpecificationAssignments(productConcept, choices);
     AddClassString(CreateElement(assignment, "ConditionType"), "part usage");
     const QORUnicodeString conditionUid = condition.GetAttribute("uid");
     if (domainModel) {
@@ -224,7 +224,7 @@ void QORStepXMLWriterService::CreateEffectivityAssignment(const QORStepXMLNode& 
 
 QORStepXMLNode QORStepXMLWriterService::CreateCondition(const QORStepXMLNode& parent,
                                                         const QORIExchangeEffectivityElement_var& element,
-                                                        SpecificationSet& specifications) {
+                                                        SpecificationSet& choices) {
   if (parent.IsNull() || !element) return {};
   const int kind = KindOf(element);
   if (!IsConditionKind(kind) && kind != kQOREffSpecification) return {};
@@ -235,15 +235,15 @@ QORStepXMLNode QORStepXMLWriterService::CreateCondition(const QORStepXMLNode& pa
   AddClassString(CreateElement(condition, "ConditionType"), type.word);
   const QORStepXMLNode parameters = CreateElement(condition, "Parameters");
   if (IsConditionKind(kind))
-    CreateConditionOperands(parameters, element, specifications);
+    CreateConditionOperands(parameters, element, choices);
   else
-    CreateSpecificationOperand(parameters, element, specifications);
+    CreateSpecificationOperand(parameters, element, choices);
   return condition;
 }
 
 HRESULT QORStepXMLWriterService::CreateConditionOperands(const QORStepXMLNode& parameters,
                                                          const QORIExchangeEffectivityElement_var& element,
-                                                         SpecificationSet& specifications) {
+                                                         SpecificationSet& choices) {
   if (parameters.IsNull() || !element) return E_FAIL;
   const int op = OperatorOf(element);
   QORListValQORIExchangeEffectivityElement_var children;
@@ -252,13 +252,13 @@ HRESULT QORStepXMLWriterService::CreateConditionOperands(const QORStepXMLNode& p
     if (!child) continue;
     const int kind = KindOf(child);
     if (kind == kQOREffEvolution || kind == kQOREffVariant || kind == kQOREffCoupled) {
-      CreateCondition(parameters, child, specifications);
+      CreateCondition(parameters, child, choices);
     } else if (kind == kQOREffDated || kind == kQOREffSerial) {
       // An operand of its own every time; an effectivity that gives no element is no operand.
       if (const QORStepXMLNode operand = CreateEffectivity(child); !operand.IsNull())
         AddChildWithAttribute(parameters, "Effectivity", "uidRef", operand.GetAttribute("uid"));
     } else if (kind == kQOREffSpecification && SpecificationsOn()) {
-      CreateSpecificationOperand(parameters, child, specifications);
+      CreateSpecificationOperand(parameters, child, choices);
     }
     // "not" and "equals" take one operand.
     if (op == kQOREffOpNone || op == kQOREffNot || op == kQOREffEquals) break;
@@ -268,7 +268,7 @@ HRESULT QORStepXMLWriterService::CreateConditionOperands(const QORStepXMLNode& p
 
 HRESULT QORStepXMLWriterService::CreateSpecificationOperand(const QORStepXMLNode& parameters,
                                                             const QORIExchangeEffectivityElement_var& element,
-                                                            SpecificationSet& specifications) {
+                                                            SpecificationSet& choices) {
   if (!SpecificationsOn()) return E_FAIL;
   if (parameters.IsNull() || !element) return E_INVALIDARG;
   Description d;
@@ -280,34 +280,34 @@ HRESULT QORStepXMLWriterService::CreateSpecificationOperand(const QORStepXMLNode
     category = *found;
   else
     category = RegisterNode(QORStepXMLKey::SpecificationCategory, d.category, CreateSpecificationCategory(d.kind, d.category));
-  // A variant is its category's: "Red" of two categories is two specifications.
-  const QORDXUnicodeString specificationKey = JoinKey({d.category, variant});
-  QORStepXMLNode specification;
-  if (const QORStepXMLNode* found = FindNode(QORStepXMLKey::Specification, specificationKey))
-    specification = *found;
+  // A variant is its category's: "Red" of two categories is two variant choices.
+  const QORDXUnicodeString choiceKey = JoinKey({d.category, variant});
+  QORStepXMLNode choice;
+  if (const QORStepXMLNode* found = FindNode(QORStepXMLKey::Specification, choiceKey))
+    choice = *found;
   else
-    specification = RegisterNode(QORStepXMLKey::Specification, specificationKey,
+    choice = RegisterNode(QORStepXMLKey::Specification, choiceKey,
                                  CreateSpecification(variant, d.kind, category));
-  if (!specification.IsNull()) {
-    AddChildWithAttribute(parameters, "Specification", "uidRef", specification.GetAttribute("uid"));
-    AddToSet(specifications, category.GetAttribute("uid"), specification.GetAttribute("uid"));
+  if (!choice.IsNull()) {
+    AddChildWithAttribute(parameters, "Specification", "uidRef", choice.GetAttribute("uid"));
+    AddToSet(choices, category.GetAttribute("uid"), choice.GetAttribute("uid"));
   }
   return S_OK;
 }
 
 HRESULT QORStepXMLWriterService::CreateSpecificationAssignments(const QORStepXMLNode& productConcept,
-                                                                const SpecificationSet& specifications) {
+                                                                const SpecificationSet& choices) {
   if (productConcept.IsNull()) return E_INVALIDARG;
   const QORDXUnicodeString& conceptUid = productConcept.GetAttribute("uid");
-  for (const auto& [category, members] : specifications) {
+  for (const auto& [category, members] : choices) {
     const QORDXUnicodeString categoryKey = JoinKey({conceptUid, category});
     if (!FindNode(QORStepXMLKey::SpecificationAssignment, categoryKey))
       RegisterNode(QORStepXMLKey::SpecificationAssignment, categoryKey,
                    CreateSpecificationCategoryAssignment(productConcept, category, true));
-    for (const QORDXUnicodeString& specification : members) {
-      const QORDXUnicodeString key = JoinKey({conceptUid, specification});
+    for (const QORDXUnicodeString& choice : members) {
+      const QORDXUnicodeString key = JoinKey({conceptUid, choice});
       if (!FindNode(QORStepXMLKey::SpecificationAssignment, key))
-        RegisterNode(QORStepXMLKey::SpecificationAssignment, key, CreateSpecificationAssignment(productConcept, specification));
+        RegisterNode(QORStepXMLKey::SpecificationAssignment, key, CreateSpecificationAssignment(productConcept, choice));
     }
   }
   return S_OK;
@@ -326,13 +326,13 @@ bool QORStepXMLWriterService::SpecificationsInCategories() { return DomainModelL
 QORStepXMLNode QORStepXMLWriterService::CreateSpecification(const QORUnicodeString& variantName, int kind,
                                                             const QORStepXMLNode& category) {
   const bool inCategory = SpecificationsInCategories();
-  const QORStepXMLNode specification = CreateElement(inCategory ? category : _DataContainer, "Specification", "SP");
-  if (!inCategory) AddChildWithAttribute(specification, "Category", "uidRef", category.GetAttribute("uid"));
-  CreateIdentification(CreateElement(specification, "Id"), variantName, kIdentificationRole, ProducerOrganizationId(),
+  const QORStepXMLNode choice = CreateElement(inCategory ? category : _DataContainer, "Specification", "SP");
+  if (!inCategory) AddChildWithAttribute(choice, "Category", "uidRef", category.GetAttribute("uid"));
+  CreateIdentification(CreateElement(choice, "Id"), variantName, kIdentificationRole, ProducerOrganizationId(),
                        false);
-  AddChildWithNestedValue(specification, "Name", "CharacterString", variantName);
-  AddChildWithValue(specification, "Package", kind == 3 ? "true" : "false");
-  return specification;
+  AddChildWithNestedValue(choice, "Name", "CharacterString", variantName);
+  AddChildWithValue(choice, "Package", kind == 3 ? "true" : "false");
+  return choice;
 }
 
 QORStepXMLNode QORStepXMLWriterService::CreateSpecificationCategoryAssignment(const QORStepXMLNode& productConcept,
@@ -345,9 +345,9 @@ QORStepXMLNode QORStepXMLWriterService::CreateSpecificationCategoryAssignment(co
 }
 
 QORStepXMLNode QORStepXMLWriterService::CreateSpecificationAssignment(const QORStepXMLNode& productConcept,
-                                                                      const QORUnicodeString& specificationUid) {
+                                                                      const QORUnicodeString& choiceUid) {
   const QORStepXMLNode assignment = CreateElement(productConcept, "SpecificationAssignment", "SPA");
-  AddChildWithAttribute(assignment, "AssignedSpecification", "uidRef", specificationUid);
+  AddChildWithAttribute(assignment, "AssignedSpecification", "uidRef", choiceUid);
   AddClassString(CreateElement(assignment, "AssociationType"), "availability");
   return assignment;
 }

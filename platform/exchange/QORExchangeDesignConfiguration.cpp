@@ -17,7 +17,7 @@ struct Named {
 
 constexpr Named kKinds[] = {{"none", kQOREffNone},       {"evolution", kQOREffEvolution}, {"variant", kQOREffVariant},
                             {"coupled", kQOREffCoupled}, {"dated", kQOREffDated},         {"serial", kQOREffSerial},
-                            {"specification", kQOREffSpecification}};
+                            {"variant_choice", kQOREffSpecification}};
 constexpr Named kOperators[] = {{"none", kQOREffOpNone}, {"and", kQOREffAnd},     {"or", kQOREffOr},
                                 {"not", kQOREffNot},     {"equals", kQOREffEquals}};
 constexpr Named kSpecificationKinds[] = {{"variant", 1}, {"option", 2}, {"pack", 3}};
@@ -64,18 +64,18 @@ ojson EffectivityJson(const QORIExchangeEffectivityElement_var& element) {
     element->GetDateRange(start, end);
   Put(out, "start", start);
   Put(out, "end", end);
-  int specificationKind = 1;
+  int choiceKind = 1;
   QORListValQORUnicodeString variants;
   QORUnicodeString category;
-  if (element->GetSpecificationDescription(specificationKind, variants, category) == S_OK) {
+  if (element->GetSpecificationDescription(choiceKind, variants, category) == S_OK) {
     Put(out, "category", category);
     if (!variants.IsEmpty()) {
       ojson names = ojson::array();
       for (const QORUnicodeString& v : variants) names.push_back(v.ToUTF8());
       out["variants"] = names;
     }
-    if (specificationKind != 1)
-      if (const char* name = NameOf(kSpecificationKinds, specificationKind)) out["specification_kind"] = name;
+    if (choiceKind != 1)
+      if (const char* name = NameOf(kSpecificationKinds, choiceKind)) out["choice_kind"] = name;
   }
   QORListValQORIExchangeEffectivityElement_var children;
   element->GetChildren(children);
@@ -281,7 +281,7 @@ ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::functi
 
 QORIExchangeEffectivityElement_var ReadEffectivity(const JsonReader& r, const Value& entry, const Path& path) {
   r.Keys(entry, path, {"kind", "context", "operator", "start", "end", "children", "variants", "category",
-                       "specification_kind"});
+                       "choice_kind"});
   const QORExchangeMemEffectivity_var effectivity = QORMake<QORExchangeMemEffectivity>();
   effectivity->kind = Word(r, entry, path, "kind", kKinds, kQOREffNone);
   effectivity->op = Word(r, entry, path, "operator", kOperators, kQOREffOpNone);
@@ -289,7 +289,7 @@ QORIExchangeEffectivityElement_var ReadEffectivity(const JsonReader& r, const Va
   effectivity->start = r.Text(entry, path, "start");
   effectivity->end = r.Text(entry, path, "end");
   effectivity->category = r.Text(entry, path, "category");
-  effectivity->specificationKind = Word(r, entry, path, "specification_kind", kSpecificationKinds, 1);
+  effectivity->choiceKind = Word(r, entry, path, "choice_kind", kSpecificationKinds, 1);
   const Value* variants = r.Array(entry, path, "variants");
   for (std::size_t i = 0; variants && i < variants->size(); ++i) {
     if (!(*variants)[i].is_string()) r.Fail(Index(path, "variants", i), "expected a variant name");

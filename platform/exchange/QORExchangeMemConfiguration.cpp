@@ -58,7 +58,7 @@ HRESULT QORExchangeMemEffectivity::GetUnitRange(QORUnicodeString& from, QORUnico
 HRESULT QORExchangeMemEffectivity::GetSpecificationDescription(int& value, QORListValQORUnicodeString& names,
                                                                QORUnicodeString& name) {
   if (kind != kQOREffSpecification) return E_FAIL;
-  value = specificationKind;
+  value = choiceKind;
   names = variantNames;
   name = category;
   return S_OK;

@@ -17,7 +17,7 @@ class QOR_EXPORT QORExchangeMemEffectivity : public virtual QORIExchangeEffectiv
   int op = kQOREffOpNone;
   QORUnicodeString context;
   QORUnicodeString start, end;  // the date range (kind 16) or the unit range (kind 32)
-  int specificationKind = 1;
+  int choiceKind = 1;
   QORListValQORUnicodeString variantNames;
   QORUnicodeString category;
   QORListValQORIExchangeEffectivityElement_var children;

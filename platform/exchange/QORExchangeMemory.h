@@ -87,7 +87,7 @@ struct QORExchangeGeoLocationData {
 struct QORExchangeHeaderData {
   QORUnicodeString identifier, formationIdentifier, name, description, type, format, date;
   QORUnicodeString person, organization;
-  int kind = 0;  // 0 primary geometry, 3 specification
+  int kind = 0;  // 0 primary geometry, 3 supporting document
   // The document's files (QORIExchangeDocumentFiles, answered when there is one).
   QORListValQORUnicodeString files;
   // The filtering options (QORIExchangeFilteringOptions, answered when given).
@@ -430,7 +430,7 @@ class QOR_EXPORT QORExchangeMemProduct : public virtual QORIExchangeProduct,
   HRESULT GetMaterialCount(int& count) override;
   HRESULT GetMaterial(int index, QORIExchangeMaterialReference_var& material) override;
 
-  // Documents besides the product's own (a specification): with one, the product answers
+  // Documents besides the product's own (a datasheet, a standard): with one, the product answers
   // QORIExchangeProductDocuments with its own document first.
   QORExchangeMemInputDocument& AddDocument();
   // A named extension of user properties (QORIExchangeProductWithExtension).

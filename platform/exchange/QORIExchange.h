@@ -175,7 +175,7 @@ class QOR_EXPORT QORIExchangeDocumentHeaderInfo : public virtual QORBaseUnknown 
                                  double& zmax) = 0;
   // The owner query: the person and the organisation that own the document.
   virtual HRESULT GetDocumentOwner(QORUnicodeString& person, QORUnicodeString& organization) = 0;
-  // The document kind: 0 primary geometry, 3 specification, any other value neither.
+  // The document kind: 0 primary geometry, 3 supporting document, any other value neither.
   virtual HRESULT GetDocumentKind(int& kind) = 0;
 
  protected:

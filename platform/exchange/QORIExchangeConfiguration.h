@@ -37,7 +37,7 @@ class QOR_EXPORT QORIExchangeEffectivityElement : public virtual QORBaseUnknown 
   virtual HRESULT GetChildren(QORListValQORIExchangeEffectivityElement_var& children) = 0;
   virtual HRESULT GetDateRange(QORUnicodeString& start, QORUnicodeString& end) = 0;
   virtual HRESULT GetUnitRange(QORUnicodeString& start, QORUnicodeString& end) = 0;
-  // A specification condition: its kind (1 variant, 2 option, 3 pack), the variant names it
+  // A condition on a variant choice: its kind (1 variant, 2 option, 3 pack), the variant names it
   // selects and the category (variant class) they belong to.
   virtual HRESULT GetSpecificationDescription(int& kind, QORListValQORUnicodeString& variantNames,
                                               QORUnicodeString& categoryName) = 0;

@@ -14,7 +14,7 @@ class QOR_EXPORT QORIExchangeProductDocuments : public virtual QORBaseUnknown {
 };
 using QORIExchangeProductDocuments_var = QORVar<QORIExchangeProductDocuments>;
 
-// The files a document consists of (a specification of several files), as paths.
+// The files a document consists of (a datasheet of several files), as paths.
 class QOR_EXPORT QORIExchangeDocumentFiles : public virtual QORBaseUnknown {
   QOR_EXCHANGE_INTERFACE(QORIExchangeDocumentFiles, "{8A41D2F0-77C3-4B1E-9D62-1E5C0B7A9F32}")
 

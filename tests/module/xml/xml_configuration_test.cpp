@@ -1,4 +1,4 @@
-// Configuration data in AP242 XML: effectivities and specifications as the writer service builds
+// Configuration data in AP242 XML: effectivities and variant choices as the writer service builds
 // them, the configuration-management document, and whole exports of the shipped configuration
 // design (every file through the schema check and the uid check, read back by the tests' own
 // reader).
@@ -44,7 +44,7 @@ QORIExchangeEffectivityElement_var Spec(const char* context, const char* categor
   e->kind = kQOREffSpecification;
   e->context = context;
   e->category = category;
-  e->specificationKind = kind;
+  e->choiceKind = kind;
   for (const char* v : variants) e->variantNames.Append(QORUnicodeString(v));
   return QORIExchangeEffectivityElement_var(e.Get());
 }
@@ -89,17 +89,17 @@ std::string ClassString(const Element* e) {
   return c ? c->text : std::string();
 }
 
-// Each specification's category and its own identifier: the domain model writes a specification
+// Each variant choice's category and its own identifier: the domain model writes a variant choice
 // in its category, the business object model in the data container with a reference to it.
 std::multiset<std::pair<std::string, std::string>> SpecificationsByCategory(const Element& root) {
   const auto index = ByUid(root);
   std::multiset<std::pair<std::string, std::string>> found;
   for (const Element* category : All(root, "SpecificationCategory"))
-    for (const Element* specification : category->ChildrenNamed("Specification"))
-      found.insert({IdOf(*category), IdOf(*specification)});
-  for (const Element* specification : All(root, "Specification"))
-    if (const Element* category = specification->Child("Category"))
-      found.insert({IdOf(*index.at(category->AttrOr("uidRef"))), IdOf(*specification)});
+    for (const Element* choice : category->ChildrenNamed("Specification"))
+      found.insert({IdOf(*category), IdOf(*choice)});
+  for (const Element* choice : All(root, "Specification"))
+    if (const Element* category = choice->Child("Category"))
+      found.insert({IdOf(*index.at(category->AttrOr("uidRef"))), IdOf(*choice)});
   return found;
 }
 
@@ -207,9 +207,9 @@ TEST_F(XmlEffectivity, EachDistinctEffectivityIsWrittenOnce) {
   EXPECT_EQ(QORStepXMLWriterService::BuildEffectivityKey(nullptr, key), E_INVALIDARG);
 }
 
-// Conditions: their trees and operands; specification conditions only with
+// Conditions: their trees and operands; variant-choice conditions only with
 // "STEPPDM_Configuration", each variant its category's (a "Red" of two categories is two
-// specifications), categories and contexts apart however they are named; the children of a
+// variant choices), categories and contexts apart however they are named; the children of a
 // conditional configuration in the order of the level's schema.
 TEST_F(XmlEffectivity, ConditionTreesAndTheirSpecifications) {
   const auto tree = [] {
@@ -250,7 +250,7 @@ TEST_F(XmlEffectivity, ConditionTreesAndTheirSpecifications) {
     ASSERT_EQ(categories.size(), 3u);  // "Frame", "Seat" and "Red"; the two-variant operand names none
     EXPECT_EQ(SpecificationsByCategory(dc),
               (std::multiset<std::pair<std::string, std::string>>{{"Frame", "Red"}, {"Red", "Blue"}, {"Seat", "Red"}}));
-    // The tree: "and" of four specification operands (the repeated one again) and a "not" of its
+    // The tree: "and" of four variant-choice operands (the repeated one again) and a "not" of its
     // first child only.
     const Element* assigned = index.at(e->Child("Condition")->AttrOr("uidRef"));
     EXPECT_EQ(assigned->name, "AssignedCondition");
@@ -262,7 +262,7 @@ TEST_F(XmlEffectivity, ConditionTreesAndTheirSpecifications) {
     const Element* negation = parameters->Child("Condition");
     EXPECT_EQ(negation->AttrOr("xsi:type"), "n0:NotCondition");
     EXPECT_EQ(negation->Child("Parameters")->ChildNames(), std::vector<std::string>{"Effectivity"});
-    // Under the product concept: the condition's assignment, one per category and specification.
+    // Under the product concept: the condition's assignment, one per category and variant choice.
     EXPECT_EQ(context->ChildrenNamed("SpecificationConditionAssignment").size(), 1u);
     EXPECT_EQ(context->ChildrenNamed("SpecificationCategoryAssignment").size(), 3u);
     EXPECT_EQ(context->ChildrenNamed("SpecificationAssignment").size(), 3u);
@@ -462,7 +462,7 @@ class XmlConfigExport : public XmlEffectivity {
 };
 
 // The configuration design to ".stpx", ".stpxZ" and an ".stpa" data set under levels 1 to 3,
-// with and without specifications, alternates and advanced filters: every file valid with its
+// with and without variant choices, alternates and advanced filters: every file valid with its
 // references resolved, the root and the configuration file apart; the version sequence, each
 // "Red" under its category, each effectivity once with an assignment per governed occurrence
 // (none at level 1), the end of a dated range before its start, the condition tree of the
@@ -483,7 +483,7 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
       for (const std::string target : {"x.stpx", "x.stpxZ", "x.stpa"}) {
         SCOPED_TRACE(std::to_string(level) + (on ? " with" : " without") + " the switches, " + target);
         Set("xml_schema", kLevels[level]);
-        const testenv::ScopedEnv specifications("STEPPDM_Configuration", on);
+        const testenv::ScopedEnv choices("STEPPDM_Configuration", on);
         const testenv::ScopedEnv alternates("STEPPDM_Alternate", on);
         const testenv::ScopedEnv filters("STEPPDM_AdvancedFilter_Definition", on);
         report_->Clear();
@@ -531,12 +531,12 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
           if (e->name == "ProductConcept" || e->name == "SpecificationCategory")
             lifeCycles[IdOf(*e)] = LifeCycleOf(*e, cindex);
         for (const Element* category : All(config, "SpecificationCategory"))
-          for (const Element* specification : category->ChildrenNamed("Specification"))
-            lifeCycles[IdOf(*category) + "/" + IdOf(*specification)] = LifeCycleOf(*specification, cindex);
-        for (const Element* specification : All(config, "Specification"))
-          if (const Element* category = specification->Child("Category"))
-            lifeCycles[IdOf(*cindex.at(category->AttrOr("uidRef"))) + "/" + IdOf(*specification)] =
-                LifeCycleOf(*specification, cindex);
+          for (const Element* choice : category->ChildrenNamed("Specification"))
+            lifeCycles[IdOf(*category) + "/" + IdOf(*choice)] = LifeCycleOf(*choice, cindex);
+        for (const Element* choice : All(config, "Specification"))
+          if (const Element* category = choice->Child("Category"))
+            lifeCycles[IdOf(*cindex.at(category->AttrOr("uidRef"))) + "/" + IdOf(*choice)] =
+                LifeCycleOf(*choice, cindex);
         using Texts = std::set<std::string>;
         Texts model = {"creation=2023-10-01T08:00:00Z", "update=2024-01-10T08:00:00Z", "approval=approved"},
             red = {"update=2024-02-15T10:30:00Z", "approval=in progress"};
@@ -596,7 +596,7 @@ TEST_F(XmlConfigExport, TheConfigurationDesignInEveryFormAndLevel) {
         EXPECT_EQ(found, expected);
         EXPECT_EQ(All(root, "Effectivity").size() > 0, level >= 2);
 
-        // The condition tree: "and" of the two specifications (with the switch) and a "not" of a
+        // The condition tree: "and" of the two variant choices (with the switch) and a "not" of a
         // dated effectivity.
         if (level >= 2) {
           const auto assigned = All(root, "AssignedCondition");

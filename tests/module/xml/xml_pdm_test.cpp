@@ -469,7 +469,7 @@ TEST_F(XmlPDM, ShippedPropertiesDesignUnderLevelsAndModes) {
       }
 }
 
-// The PDM design with its specification files where the host keeps them and its geometry
+// The PDM design with its supporting files where the host keeps them and its geometry
 // document naming a file of the host.
 class PDMDesign : public xmltest::XmlTest {
  protected:
@@ -483,7 +483,7 @@ class PDMDesign : public xmltest::XmlTest {
     fs::create_directories(host);
     QORListValQORUnicodeString files;
     for (const QORUnicodeString& name : spec.files) {
-      std::ofstream(host / name.ToUTF8()) << "specification\n";
+      std::ofstream(host / name.ToUTF8()) << "datasheet\n";
       files.Append(QORUnicodeString((host / name.ToUTF8()).string()));
     }
     spec.files = files;
@@ -606,7 +606,7 @@ TEST_F(PDMDesign, SwitchesOfMaturitiesLifeCycleAndGeolocation) {
     const File f = ExportChecked(1, {});
     EXPECT_EQ(f.DataContainer().ChildrenNamed("Person").size(), 2u);
   }
-  // The specification given by reference: its document without properties, dates, owner or
+  // The datasheet given by reference: its document without properties, dates, owner or
   // files, unless "QORStepXMLExportDocumentAsReference_withFile" asks for its files.
   ProductOf(design_, "housing").ExtraDocuments().front()->LifeCycle().AddAttribute("ExportMode", "reference");
   for (const bool withFile : {false, true}) {
