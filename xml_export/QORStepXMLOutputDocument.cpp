@@ -389,11 +389,6 @@ HRESULT QORStepXMLOutputDocument::UpdateRepReferenceInstance(const QORBaseUnknow
                                                              QORBaseUnknown_var&) {
   return E_NOTIMPL;
 }
-HRESULT QORStepXMLOutputDocument::CreateApplicativeDataReferenceInstance(const QORBaseUnknown_var&,
-                                                                         const QORBaseUnknown_var&,
-                                                                         QORBaseUnknown_var&) {
-  return E_NOTIMPL;
-}
 HRESULT QORStepXMLOutputDocument::InitMappingLifeCycle() { return E_NOTIMPL; }
 HRESULT QORStepXMLOutputDocument::CloseMappingLifeCycle() { return E_NOTIMPL; }
 

@@ -82,9 +82,13 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                                      QORBaseUnknown_var& out) override;
   HRESULT UpdateRepReferenceInstance(const QORBaseUnknown_var& product, const QORBaseUnknown_var& representation,
                                      QORBaseUnknown_var& out) override;
-  // With "STEPPDM_Alternate", the input's alternate products (ManageAlternateProducts); S_FALSE
-  // (E_INVALIDARG without document).
+  // With "STEPPDM_Alternate", the input's alternate products (ManageAlternateProducts); then, under
+  // the kinematics request 0, the keys of the document's motion (AnnounceAnimationKeys): its
+  // result (E_INVALIDARG without document).
   HRESULT CreateApplicativeDataReference(const QORIExchangeInputDocument_var& document, QORBaseUnknown_var& out) override;
+  // Under the kinematics request 0, the motion of the assembly whose view `instance` carries, by
+  // the shared writer: the code of the motion's query (E_FAIL without request, or without shared
+  // writer).
   HRESULT CreateApplicativeDataReferenceInstance(const QORBaseUnknown_var& instance,
                                                  const QORBaseUnknown_var& applicativeData,
                                                  QORBaseUnknown_var& out) override;
@@ -190,6 +194,10 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
   // a representation of another kind, S_FALSE without mechanisms, E_FAIL when a component is
   // missing or refuses; else the engine's result.
   HRESULT WriteKinematics(const QORIExchangeRepresentation_var& representation);
+  // ---- Kinematic motions (QORStepXMLKinematicsMotion.cpp)
+  // Under the kinematics request 0, the instance keys of the animations of the document's motion
+  // enter the animation keys: S_OK, or S_FALSE without request or motion.
+  HRESULT AnnounceAnimationKeys(const QORIExchangeInputDocument_var& input);
 
   QORStepXMLWritersMap _Writers;
   bool _GeometryConversion = true;

@@ -115,7 +115,7 @@ HRESULT QORStepXMLOutputDocument::CreateApplicativeDataReference(const QORIExcha
         if (SUCCEEDED(alternates->GetAlternateProducts(list)) && !list.IsEmpty()) ManageAlternateProducts(list);
       }
   }
-  return S_FALSE;
+  return AnnounceAnimationKeys(document);
 }
 
 HRESULT QORStepXMLOutputDocument::ManageAlternateProducts(const QORListVal<QORIExchangeAlternateProduct_var>& alternates) {

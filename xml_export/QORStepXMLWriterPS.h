@@ -247,6 +247,14 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // than two keys, no keys or no document, or a key whose element is not there.
   HRESULT CreateSpecifiedOccurrenceByNames(const QORListValQORUnicodeString& names, QORStepXMLNode& specified,
                                            const QORStepXMLAnimationKeys* keys);
+  // With "QORSTEPXML_AP242Ed2_tmp" set, every animation of the motion as a link motion along its
+  // paths (QORStepXMLKinematicsMotion.cpp), in a coordinate space of its own with the time unit
+  // second, tied to the assembly the handle carries and each path to the usage of its first
+  // instance and the occurrence its instance keys designate. E_FAIL when the variable is unset,
+  // without document or assembly, or (the motion written all the same) when the first instance of
+  // a path is not in the keys; else S_OK.
+  HRESULT WriteKinematicMotion(const QORIExchangeKinematicMotion_var& motion, const QORStepXMLAnimationKeys* keys,
+                               const QORBaseUnknown_var& assembly);
   // Reports the values as the object's and writes them under the element; S_FALSE, and nothing
   // written, for a representation in the business object model (levels 0 and 1), which takes none.
   HRESULT WriteKinematicsValidationProperties(const QORUnicodeString& objectName, const QORStepXMLNode& element,

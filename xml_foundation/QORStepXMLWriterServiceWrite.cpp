@@ -36,7 +36,7 @@ constexpr std::string_view kPartView[] = {
     "OrganizationOrPersonInOrganizationAssignment", "PartViewRelationship", "PropertyDefinitionAssignment",
     "PropertyValueAssignment", "RequirementAssignment", "SecurityClassificationAssignment",
     "SuppliedObjectRelationship", "TimeIntervalAssignment", "ViewOccurrenceRelationship", "WorkRequestAssignment",
-    "AssemblyType", "KinematicMechanismAssociation"};
+    "AssemblyType", "KinematicMechanismAssociation", "MotionModelAssociation"};
 constexpr std::string_view kViewOccurrenceRelationship[] = {
     "ClassifiedAs", "Description", "Id", "MaterialIdentification", "Related", "RelationType", "SurfaceCondition",
     "ActivityAssignment", "ApprovalAssignment", "DateAndPersonAssignment", "DateTimeAssignment",
@@ -92,13 +92,18 @@ constexpr std::string_view kRepresentationContext[] = {"Accuracies", "Id",    "U
                                                        "Representations", "Items", "DimensionCount"};
 constexpr std::string_view kRepresentationRelationship[] = {
     "ClassifiedAs", "Definitional", "Description", "Id", "IdentificationContext", "Related", "RelationType"};
-constexpr std::string_view kRepresentation[] = {
-    "ClassifiedAs", "Description", "Id", "Items", "Name", "RepresentationTypes", "RetentionPeriod", "VersionId",
-    "RepresentationRelationship", "ActivityAssignment", "ApprovalAssignment", "DateAndPersonAssignment",
-    "DateTimeAssignment", "EffectivityAssignment", "EventAssignment", "InformationUsageRightAssignment",
-    "ModelPropertyAssignment", "OrganizationOrPersonInOrganizationAssignment", "PropertyDefinitionAssignment",
-    "PropertyValueAssignment", "SecurityClassificationAssignment", "SuppliedObjectRelationship",
-    "TimeIntervalAssignment"};
+#define QOR_XML_REPRESENTATION_MEMBERS                                                                          \
+  "ClassifiedAs", "Description", "Id", "Items", "Name", "RepresentationTypes", "RetentionPeriod", "VersionId",    \
+      "RepresentationRelationship", "ActivityAssignment", "ApprovalAssignment", "DateAndPersonAssignment",       \
+      "DateTimeAssignment", "EffectivityAssignment", "EventAssignment", "InformationUsageRightAssignment",       \
+      "ModelPropertyAssignment", "OrganizationOrPersonInOrganizationAssignment", "PropertyDefinitionAssignment", \
+      "PropertyValueAssignment", "SecurityClassificationAssignment", "SuppliedObjectRelationship",              \
+      "TimeIntervalAssignment"
+constexpr std::string_view kRepresentation[] = {QOR_XML_REPRESENTATION_MEMBERS};
+// A motion's own members come after those of every representation.
+constexpr std::string_view kLinkMotionAlongPath[] = {QOR_XML_REPRESENTATION_MEMBERS, "TimeUnit",
+                                                     "LinkMotionDecompositionRelationship", "LinkMotionRelationship"};
+#undef QOR_XML_REPRESENTATION_MEMBERS
 
 // The members of every dimension, then those of the concrete types (each type's own ones keep
 // their order in this list).
@@ -209,11 +214,19 @@ const OrderTable& TypeOrders() {
   return table;
 }
 
+// Types whose members their tag's order would leave out: ordered by their type first.
+const OrderTable& OwnTypeOrders() {
+  static const OrderTable table = {{"n0:LinkMotionAlongPath", kLinkMotionAlongPath}};
+  return table;
+}
+
 // The child order of an element: by its tag, else by its type; null for neither.
 const Names* OrderOf(const QORStepXMLNode& element) {
+  const QORDXUnicodeString& type = element.GetAttribute("xsi:type");
+  if (!type.IsEmpty())
+    if (const auto it = OwnTypeOrders().find(type.View()); it != OwnTypeOrders().end()) return &it->second;
   const OrderTable& tags = TagOrders();
   if (const auto it = tags.find(element.GetName().View()); it != tags.end()) return &it->second;
-  const QORDXUnicodeString& type = element.GetAttribute("xsi:type");
   if (type.IsEmpty()) return nullptr;
   const OrderTable& types = TypeOrders();
   const auto it = types.find(type.View());

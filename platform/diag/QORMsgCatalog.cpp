@@ -70,6 +70,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "/p3 does not refer to, so a reader of /p3 finds no geometry."},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointWithoutPairKind",
      "Joint /p1 (type /p2) is of no kinematic pair kind: it is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.KinematicPathNotAssociated",
+     "Path /p1 of motion /p2 is not tied to the occurrence it moves: the business object model of this XML schema "
+     "level has no association of a motion path with the product structure."},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointEndNotFound",
      "End /p2 of joint /p1 lies on no occurrence of the product structure (/p3): the joint is not exported."},
     {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole",

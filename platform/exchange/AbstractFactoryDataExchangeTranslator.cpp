@@ -14,6 +14,8 @@ namespace {
 constexpr const char* kApplicativeData[] = {"AnnotationSetRepresentation", "AlternateProductRepresentation",
                                             "Vorn_KINEMATIC_REPRESENTATION"};
 
+constexpr const char* kMotion = "Vorn_KINEMATIC_REPRESENTATION";
+
 QORIExchangeRepresentation_var Representation(const QORIExchangeInputDocument_var& document, const char* type) {
   QORIExchangeRepresentation_var representation;
   if (document && document->GetRepresentation(type, representation) != S_OK) representation = nullptr;
@@ -29,7 +31,8 @@ QORIExchangeRepresentation_var ReportedRepresentation(const QORIExchangeInputDoc
   QORListValQORUnicodeString types;
   if (FAILED(document->GetRepresentationTypes(types))) return {};
   for (const QORUnicodeString& type : types) {
-    if (type == kQORProductStructureRepresentation) continue;
+    // An assembly's motion is applicative data, reported as such.
+    if (type == kQORProductStructureRepresentation || type == kMotion) continue;
     if (QORIExchangeRepresentation_var r = Representation(document, type.c_str())) return r;
   }
   return {};
@@ -93,6 +96,7 @@ class AbstractFactoryDataExchangeTranslator::Walk {
     int next = 1;
     const void* self = nullptr;
     QORIExchangeProductInstance_var pending;  // the instance whose product is being walked
+    QORIExchangeInputDocument_var motion;     // the document of a product that holds a motion
   };
 
   // The structure below `root`, depth first: each product when first met, then each of its
@@ -114,6 +118,12 @@ class AbstractFactoryDataExchangeTranslator::Walk {
         continue;
       }
       if (frame.next > frame.instances.Size()) {
+        // The motion of an assembly, once every instance below it is reported; its writer's
+        // answer does not stop the walk.
+        if (frame.motion) {
+          QORBaseUnknown_var out;
+          target_.CreateApplicativeDataReferenceInstance(frame.handle, QORBaseUnknown_var(frame.motion.Get()), out);
+        }
         path_.erase(frame.self);
         finished = frame.handle;
         stack.pop_back();
@@ -169,8 +179,17 @@ class AbstractFactoryDataExchangeTranslator::Walk {
       }
     }
 
+    QORIExchangeInputDocument_var motion;
+    if (document && Representation(document, kMotion)) {
+      // Announced before the assembly's instances are reported, so that they can be found.
+      QORBaseUnknown_var out;
+      if (const HRESULT hr = target_.CreateApplicativeDataReference(document, out); FAILED(hr)) return hr;
+      motion = document;
+    }
+
     frame.emplace();
     frame->handle = handle;
+    frame->motion = motion;
     if (FAILED(product->GetProductInstances(frame->instances))) frame->instances.Clear();
     frame->self = Identity(product.Get());
     path_.insert(frame->self);

@@ -11,13 +11,18 @@
 //       the document answers QORIExchangeTranslatorTmp, its CreateRepReference(document,
 //       product, representation name, out)
 //       CreateRepReferenceInstance(product handle, representation handle, out)
+//     when its document holds a motion ("Vorn_KINEMATIC_REPRESENTATION"):
+//       CreateApplicativeDataReference(document, out)
 //     for each of its instances, in order:
 //       the instance's product, walked first when it is met for the first time
 //       CreateProductReferenceInstance(father handle, child handle, instance, out)
+//     with a motion: CreateApplicativeDataReferenceInstance(product handle, document, out), whose
+//     failure does not stop the walk
 // A product used several times is reported once; each of its instances is reported. An instance
 // whose product is one of its own ancestors would make the walk endless and is skipped.
 // Without any root, a representation that the input holds itself is reported with
-// CreateRepReference(input, "", its name, out) (supplemental geometry). Last, when the input holds
+// CreateRepReference(input, "", its name, out) (supplemental geometry); a motion is no
+// representation of a document's geometry. Last, when the input holds
 // applicative data ("AnnotationSetRepresentation", "AlternateProductRepresentation" or
 // "Vorn_KINEMATIC_REPRESENTATION"), CreateApplicativeDataReference(input, out).
 // The walk stops at the first call-back that fails and returns its code; a call-back answering

@@ -145,6 +145,10 @@ class DesignReader : public JsonReader, public RecordSink {
       Keys(entry, at, {"type", "name", "joints", "mechanisms"});
       if (entry.size() > Given(entry))
         pending.made = QORIExchangeRepresentation_var(ReadKinematics(*this, entry, at, pending.name).Get());
+    } else if (type == "Vorn_KINEMATIC_REPRESENTATION") {
+      Keys(entry, at, {"type", "name", "animations"});
+      if (!product_) Fail(Member(at, "type"), "a motion moves the instances of an assembly: give it in a product's representations");
+      pending.made = QORIExchangeRepresentation_var(ReadMotion(*this, entry, at, pending.name).Get());
     } else {
       Keys(entry, at, {"type", "name"});
     }
@@ -576,6 +580,8 @@ bool WriteRepresentations(std::ostream& out, QORIExchangeInputDocument* document
       WriteAnnotationSetPMI(out, *set, indent + 4);
     } else if (auto* kinematics = dynamic_cast<const QORExchangeMemKinematicsRepresentation*>(impl)) {
       WriteKinematics(out, *kinematics, indent + 4);
+    } else if (auto* motion = dynamic_cast<const QORExchangeMemKinematicMotion*>(impl)) {
+      WriteMotion(out, *motion, indent + 4);
     }
     out << "}";
     any = true;

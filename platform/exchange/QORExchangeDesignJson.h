@@ -18,6 +18,7 @@
 #include "QORExchangeMemEffectivity.h"
 #include "QORIExchangeAnnotationSet.h"
 #include "QORExchangeMemKinematics.h"
+#include "QORExchangeMemMotion.h"
 #include "QORExchangeMemTessellation.h"
 
 // Internal to the platform library (see QORExchangeDesignParser.h).
@@ -227,6 +228,10 @@ ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::functi
 QORExchangeMemKinematicsRepresentation_var ReadKinematics(const JsonReader& r, const Value& entry, const Path& path,
                                                           const QORUnicodeString& name);
 void WriteKinematics(std::ostream& out, const QORExchangeMemKinematicsRepresentation& representation, int indent);
+// The animations of a "Vorn_KINEMATIC_REPRESENTATION" (QORExchangeDesignMotions.cpp).
+QORExchangeMemKinematicMotion_var ReadMotion(const JsonReader& r, const Value& entry, const Path& path,
+                                             const QORUnicodeString& name);
+void WriteMotion(std::ostream& out, const QORExchangeMemKinematicMotion& motion, int indent);
 
 // The key a design file gives an annotation node: its own, else "@" and its creation number.
 std::string AnnotationKey(const QORExchangeAnnotationNode& node, std::size_t creationNumber);

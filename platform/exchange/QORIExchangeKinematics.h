@@ -230,3 +230,40 @@ class QOR_EXPORT QORIExchangeKinematicsConversionEngine : public virtual QORBase
   virtual HRESULT Run(const QORIExchangeWriteKinematicsMechanism_var& writer) = 0;
 };
 using QORIExchangeKinematicsConversionEngine_var = QORVar<QORIExchangeKinematicsConversionEngine>;
+
+// ---------------------------------------------------------------------------------------------
+// Kinematic motions: the applicative data "Vorn_KINEMATIC_REPRESENTATION" of an assembly's
+// document, its animations, and the paths along which they move instances of the assembly (in
+// memory: QORExchangeMemMotion.h).
+
+// One instance moving through placements, each at its time: the instance keys
+// ("InternalMapping") from the assembly's own level down to the instance that moves.
+class QOR_EXPORT QORIExchangeAnimationPath : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeAnimationPath, "{4E0B6C1D-93A7-4F25-8D61-B7C2E9A0F3D4}")
+  virtual HRESULT GetNumberOfNodes(int& count) = 0;
+  virtual HRESULT GetInstanceNames(QORListValQORUnicodeString& names) = 0;
+  // Node `index` (from 1): its time in seconds, its rotation as the nine coefficients of a 3 by 3
+  // matrix row by row, and its translation in millimetres. E_INVALIDARG outside 1 .. count.
+  virtual HRESULT GetNode(int index, double& time, double rotation[9], double translation[3]) = 0;
+};
+using QORIExchangeAnimationPath_var = QORVar<QORIExchangeAnimationPath>;
+
+class QOR_EXPORT QORIExchangeAnimation : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeAnimation, "{B8D37F02-5C1E-4A96-A2F4-6E09C4D81B7A}")
+  // Its name and the host's two further texts of it (left as they are when it has none).
+  virtual HRESULT GetNames(QORUnicodeString& name, QORUnicodeString& second, QORUnicodeString& third) = 0;
+  // The instance keys it involves.
+  virtual HRESULT GetKeys(QORListValQORUnicodeString& keys) = 0;
+  virtual HRESULT GetNumberOfPaths(int& count) = 0;
+  // Path `index` (from 1); E_INVALIDARG outside 1 .. count.
+  virtual HRESULT GetPath(int index, QORIExchangeAnimationPath_var& path) = 0;
+};
+using QORIExchangeAnimation_var = QORVar<QORIExchangeAnimation>;
+using QORListValQORIExchangeAnimation_var = QORListVal<QORIExchangeAnimation_var>;
+
+// "Vorn_KINEMATIC_REPRESENTATION".
+class QOR_EXPORT QORIExchangeKinematicMotion : public virtual QORIExchangeRepresentation {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeKinematicMotion, "{0F6A92C4-E35B-4D17-9B08-C4A1D5E7263F}")
+  virtual HRESULT GetAnimations(QORListValQORIExchangeAnimation_var& animations) = 0;
+};
+using QORIExchangeKinematicMotion_var = QORVar<QORIExchangeKinematicMotion>;

@@ -2,12 +2,21 @@
 // specified occurrences of paths given by instance keys, the motions the product walk writes
 // with "QORSTEPXML_AP242Ed2_tmp" set, and whole exports of the shipped motion design read back
 // by the tests' own reader and checked by xmllint.
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "QORDXAssemblyDataMapping.h"
 #include "QORExchangeDesign.h"
+#include "QORExchangeDesignFile.h"
+#include "QORExchangeErr.h"
+#include "QORExchangeMemMotion.h"
+#include "QORTie.h"
 #include "QORStepXMLAbstractNode.h"
 #include "QORStepXMLAnimationKeys.h"
 #include "QORStepXMLOutputDocument.h"
@@ -15,6 +24,7 @@
 
 #include "XmlKinematicsAssembly.h"
 #include "XmlTestSupport.h"
+#include "checks/XsdCheck.h"
 
 namespace {
 
@@ -196,6 +206,275 @@ TEST_F(MotionWriter, APathThatCannotBeFollowedWritesNothing) {
   auto bare = QORMake<QORStepXMLWriterPS>();
   QORStepXMLNode out;
   EXPECT_EQ(bare->CreateSpecifiedOccurrenceByNames(Keys({"sub.1", "mid.1"}), out, &keys_), E_FAIL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole exports of the shipped motion design: a cell with a base and an arm, the arm a
+// sub-assembly of a link and a gripper; one animation moves the link and the gripper along two
+// paths of three nodes through "arm.1".
+
+namespace fs = std::filesystem;
+using xmlcheck::Element;
+
+const fs::path kDesigns = fs::path(__FILE__).parent_path() / "../../../examples/designs";
+
+// Every element of the tree with its parent, by uid.
+struct Indexed {
+  std::map<std::string, const Element*> byUid;
+  std::map<const Element*, const Element*> parent;
+  std::vector<const Element*> all;
+  explicit Indexed(const Element& root) {
+    std::vector<const Element*> stack = {&root};
+    while (!stack.empty()) {
+      const Element* e = stack.back();
+      stack.pop_back();
+      all.push_back(e);
+      if (const std::string* uid = e->Attr("uid")) byUid[*uid] = e;
+      for (const Element& c : e->children) {
+        parent[&c] = e;
+        stack.push_back(&c);
+      }
+    }
+  }
+  std::vector<const Element*> Where(const std::function<bool(const Element&)>& test) const {
+    std::vector<const Element*> out;
+    for (const Element* e : all)
+      if (test(*e)) out.push_back(e);
+    return out;
+  }
+  std::vector<const Element*> Named(const std::string& name) const {
+    return Where([&](const Element& e) { return e.name == name; });
+  }
+  std::vector<const Element*> Typed(const std::string& type) const {
+    return Where([&](const Element& e) { return e.AttrOr("xsi:type") == type; });
+  }
+  const Element* Ref(const Element* e, const char* child) const {
+    const Element* c = e ? e->Child(child) : nullptr;
+    const auto it = c ? byUid.find(c->AttrOr("uidRef")) : byUid.end();
+    return it == byUid.end() ? nullptr : it->second;
+  }
+};
+
+std::vector<double> Numbers(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<double> v;
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+std::string Id(const Element* e) {
+  const Element* id = e ? e->Child("Id") : nullptr;
+  return id ? id->AttrOr("id") : std::string();
+}
+
+std::string Unstamped(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return std::regex_replace(text.str(), std::regex("<TimeStamp>[^<]*</TimeStamp>"), "");
+}
+
+bool Sent(const char* key) {
+  for (const auto& m : QORExchangeErr::CreateInstance()->GetMessages())
+    if (m.key == key) return true;
+  return false;
+}
+
+class MotionExport : public xmltest::XmlTest {
+ protected:
+  void SetUp() override {
+    XmlTest::SetUp();
+    ::setenv("QORSTEPXML_AP242Ed2_tmp", "1", 1);
+    QORExchangeErr::CreateInstance()->Clear();
+    std::string error;
+    design_ = LoadDesignFile((kDesigns / "kinematic-motion.json").string(), error);
+    ASSERT_TRUE(design_) << error;
+    Set("kinematics", "0");
+  }
+  void TearDown() override {
+    ::unsetenv("QORSTEPXML_AP242Ed2_tmp");
+    XmlTest::TearDown();
+  }
+  // The design's motion, as the cell's document holds it.
+  const QORExchangeMemKinematicMotion& Motion() {
+    QORListValQORIExchangeProduct_var roots;
+    QORIExchangeRepresentation_var structure;
+    design_->GetRepresentation("ProductStructureRepresentation", structure);
+    QORIExchangeProductRepresentation_var(structure)->GetRootProducts(roots);
+    QORIExchangeInputDocument_var cell;
+    roots[1]->GetDocument(cell);
+    QORIExchangeRepresentation_var motion;
+    cell->GetRepresentation("Vorn_KINEMATIC_REPRESENTATION", motion);
+    return *dynamic_cast<QORExchangeMemKinematicMotion*>(QORGetImplObject(motion.Get()));
+  }
+  xmlcheck::Document ExportedAndChecked(const std::string& path, int level) {
+    EXPECT_EQ(xmltest::ExportDesign(design_, path), S_OK);
+    const xmlcheck::Validation v = xmlcheck::ValidateAgainstSchema(path, level);
+    EXPECT_TRUE(v.valid) << v.output;
+    xmlcheck::Document doc = xmlcheck::ReadFile(path);
+    EXPECT_EQ(xmlcheck::CheckReferences(doc), std::vector<std::string>{});
+    return doc;
+  }
+  void SetLevel(int level) { Set("xml_schema", level == 1 ? "QORSTEPXML_AP242Ed1TC1" : "QORSTEPXML_AP242Ed4"); }
+
+  QORDXDesign design_;
+};
+
+void ExpectTriple(const Element* e, const char* child, const double* design, int first, int stride) {
+  ASSERT_TRUE(e && e->Child(child)) << child;
+  const std::vector<double> written = Numbers(e->Child(child)->text);
+  ASSERT_EQ(written.size(), 3u) << child;
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(written[i], design[first + i * stride]) << child << " " << i;
+}
+
+TEST_F(MotionExport, EachAnimationIsAMotionAlongItsPathsUnderLevelsOneAndThree) {
+  const QORExchangeMemKinematicMotion& design = Motion();
+  ASSERT_EQ(design.Animations().size(), 1u);
+  const QORExchangeMemAnimation& animation = *design.Animations()[0];
+  for (int level : {1, 3}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    SetLevel(level);
+    QORExchangeErr::CreateInstance()->Clear();
+    const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), level);
+    const Indexed x(doc.root);
+
+    // One motion per animation, in seconds.
+    const std::vector<const Element*> motions = x.Typed("n0:LinkMotionAlongPath");
+    ASSERT_EQ(motions.size(), 1u);
+    const Element* motion = motions[0];
+    EXPECT_EQ(Id(motion), "swing");
+    const Element* unit = x.Ref(motion, "TimeUnit");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->Child("Name")->Child("ClassString")->text, "second");
+    EXPECT_FALSE(unit->Child("Prefix"));
+
+    // Tied to the cell's view: from the data container in the business object model, under the
+    // view in the domain model.
+    const xmlcheck::ProductStructure ps = xmlcheck::ReadProductStructure(doc);
+    const std::string cellView = ps.PartById("cell")->versions.at(0).views.at(0).uid;
+    const std::vector<const Element*> associations = x.Named("MotionModelAssociation");
+    ASSERT_EQ(associations.size(), 1u);
+    EXPECT_EQ(x.Ref(associations[0], "AssociatedModel"), motion);
+    if (level == 1) {
+      EXPECT_EQ(x.parent.at(associations[0])->name, "DataContainer");
+      EXPECT_EQ(associations[0]->Child("AssociatedTo")->AttrOr("uidRef"), cellView);
+    } else {
+      EXPECT_EQ(x.parent.at(associations[0])->AttrOr("uid"), cellView);
+      EXPECT_FALSE(associations[0]->Child("AssociatedTo"));
+    }
+
+    // Its paths, in order, with their nodes.
+    std::vector<const Element*> paths;
+    for (const Element* item : motion->Child("Items")->ChildrenNamed("RepresentationItem"))
+      paths.push_back(x.byUid.at(item->AttrOr("uidRef")));
+    ASSERT_EQ(paths.size(), animation.paths.size());
+    const std::vector<const Element*> associated = x.Named("ProductStructureKinematicPathAssociation");
+    EXPECT_EQ(associated.size(), level == 1 ? 0u : paths.size());
+    EXPECT_EQ(Sent("QORStepMsg.Exp.KinematicPathNotAssociated"), level == 1);
+    for (std::size_t j = 0; j < paths.size(); ++j) {
+      SCOPED_TRACE("path " + std::to_string(j + 1));
+      const QORExchangeMemAnimationPath& p = *animation.paths[j];
+      const Element* path = paths[j];
+      EXPECT_EQ(path->AttrOr("xsi:type"), "n0:KinematicPathDefinedByNodes");
+      std::vector<const Element*> placements = {x.Ref(path, "PlacementStart")};
+      std::vector<double> times = {std::stod(path->Child("TStart")->text)};
+      for (const Element* segment : path->Child("Segments")->ChildrenNamed("PathSegment")) {
+        EXPECT_EQ(segment->AttrOr("xsi:type"), "n0:PointToPointPath");
+        EXPECT_EQ(segment->Child("Transition")->text, "discontinuous");
+        placements.push_back(x.Ref(segment, "PlacementEnd"));
+        times.push_back(std::stod(segment->Child("TEnd")->text));
+      }
+      ASSERT_EQ(placements.size(), p.nodes.size());
+      for (std::size_t k = 0; k < p.nodes.size(); ++k) {
+        SCOPED_TRACE("node " + std::to_string(k + 1));
+        const QORExchangeMemAnimationPath::Node& n = p.nodes[k];
+        EXPECT_DOUBLE_EQ(times[k], n.time);
+        ASSERT_TRUE(placements[k]);
+        EXPECT_EQ(placements[k]->AttrOr("xsi:type"), "n0:AxisPlacement");
+        // The axis is the rotation's third column, the reference direction its first.
+        ExpectTriple(placements[k], "Axis", n.rotation, 2, 3);
+        ExpectTriple(placements[k], "RefDirection", n.rotation, 0, 3);
+        ExpectTriple(placements[k], "Position", n.translation, 0, 1);
+      }
+
+      // The chain of the path's instances: the moving instance specified under "arm.1".
+      const std::string moving = p.instances[2].ToUTF8();
+      const std::vector<const Element*> specified = x.Where([&](const Element& e) {
+        return e.AttrOr("xsi:type") == "n0:SpecifiedOccurrence" && Id(&e) == moving + " in arm.1";
+      });
+      ASSERT_EQ(specified.size(), 1u);
+      const Element* upper = x.Ref(specified[0], "UpperUsage");
+      ASSERT_TRUE(upper);
+      EXPECT_EQ(Id(upper), "arm.1");
+      EXPECT_EQ(Id(x.parent.at(specified[0])), moving);
+      if (level == 3) {
+        // The path's association, under the usage of "arm.1".
+        const std::vector<const Element*> mine = x.Where([&](const Element& e) {
+          return e.name == "ProductStructureKinematicPathAssociation" && x.Ref(&e, "AssociatedMotionPath") == path;
+        });
+        ASSERT_EQ(mine.size(), 1u);
+        EXPECT_EQ(x.Ref(x.parent.at(mine[0]), "Related"), upper);
+        EXPECT_EQ(x.Ref(mine[0], "AssociatedMotionRepresentation"), motion);
+        EXPECT_EQ(x.Ref(mine[0], "Substructure"), specified[0]);
+      }
+    }
+  }
+}
+
+// Two exports in one process, and one after an export of another design, give the same files.
+TEST_F(MotionExport, ExportsOfOneProcessGiveTheSameFiles) {
+  for (int level : {1, 3}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    SetLevel(level);
+    const std::string first = Path("first.stpx"), second = Path("second.stpx"), third = Path("third.stpx");
+    ASSERT_EQ(xmltest::ExportDesign(design_, first), S_OK);
+    ASSERT_EQ(xmltest::ExportDesign(design_, second), S_OK);
+    std::string error;
+    const QORDXDesign other = LoadDesignFile((kDesigns / "linkage.json").string(), error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_EQ(xmltest::ExportDesign(other, Path("other.stpx")), S_OK);
+    ASSERT_EQ(xmltest::ExportDesign(design_, third), S_OK);
+    const std::string text = Unstamped(first);
+    EXPECT_NE(text.find("n0:LinkMotionAlongPath"), std::string::npos);
+    // The files are named after their targets.
+    auto renamed = [](std::string t, const char* from) {
+      return std::regex_replace(t, std::regex(std::string("<Name>") + from + ".stpx</Name>"), "<Name>first.stpx</Name>");
+    };
+    EXPECT_EQ(renamed(Unstamped(second), "second"), text);
+    EXPECT_EQ(renamed(Unstamped(third), "third"), text);
+  }
+}
+
+// Without the variable, or under another kinematics request, nothing kinematic is written.
+TEST_F(MotionExport, NothingKinematicWithoutTheVariableOrUnderAnotherRequest) {
+  struct Case {
+    const char* what;
+    bool variable;
+    const char* kinematics;
+  } cases[] = {
+      {"without the variable", false, "0"},
+      {"request 1", true, "1"},
+      {"request 2", true, "2"},
+      {"no request", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.variable)
+      ::setenv("QORSTEPXML_AP242Ed2_tmp", "1", 1);
+    else
+      ::unsetenv("QORSTEPXML_AP242Ed2_tmp");
+    QORStepSettings::Instance().Reset();
+    if (c.kinematics) Set("kinematics", c.kinematics);
+    SetLevel(3);
+    const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
+    const Indexed x(doc.root);
+    EXPECT_TRUE(x.Typed("n0:LinkMotionAlongPath").empty());
+    EXPECT_TRUE(x.Typed("n0:KinematicPathDefinedByNodes").empty());
+    EXPECT_TRUE(x.Typed("n0:SpecifiedOccurrence").empty());
+    EXPECT_TRUE(x.Named("MotionModelAssociation").empty());
+    EXPECT_TRUE(x.Named("ProductStructureKinematicPathAssociation").empty());
+    EXPECT_TRUE(x.Named("RepresentationContext").empty());
+  }
 }
 
 }  // namespace
