@@ -421,6 +421,66 @@ TEST_F(MotionExport, EachAnimationIsAMotionAlongItsPathsUnderLevelsOneAndThree) 
   }
 }
 
+// An animation that lists no instance key finds its instances all the same: the walk then enters
+// every instance it meets.
+TEST_F(MotionExport, AnAnimationWithoutKeysFindsItsInstancesAllTheSame) {
+  const_cast<QORExchangeMemAnimation&>(*Motion().Animations()[0]).keys.Clear();
+  SetLevel(3);
+  const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
+  const Indexed x(doc.root);
+  EXPECT_EQ(x.Typed("n0:LinkMotionAlongPath").size(), 1u);
+  EXPECT_EQ(x.Named("ProductStructureKinematicPathAssociation").size(), 2u);
+  EXPECT_EQ(x.Typed("n0:SpecifiedOccurrence").size(), 2u);
+}
+
+// A path whose first instance the walk never met still has its nodes in the motion, tied to
+// nothing.
+TEST_F(MotionExport, APathOfAnInstanceNotMetIsWrittenUntied) {
+  auto& animation = const_cast<QORExchangeMemAnimation&>(*Motion().Animations()[0]);
+  animation.paths[1]->instances = Keys({"nowhere.1", "gripper.1"});
+  SetLevel(3);
+  const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
+  const Indexed x(doc.root);
+  EXPECT_EQ(x.Typed("n0:KinematicPathDefinedByNodes").size(), 2u);
+  EXPECT_EQ(x.Named("ProductStructureKinematicPathAssociation").size(), 1u);
+  EXPECT_EQ(x.Typed("n0:SpecifiedOccurrence").size(), 1u);
+}
+
+// The design's motion fields, refused where they make no motion.
+TEST(MotionDesign, FieldsThatMakeNoMotionAreRefused) {
+  const std::string node = R"({ "time": 0 })";
+  auto product = [](const std::string& motion) {
+    return R"({ "products": [ { "id": "a", "representations": [ )" + motion + R"( ] } ] })";
+  };
+  auto motion = [](const std::string& paths) {
+    return R"({ "type": "Vorn_KINEMATIC_REPRESENTATION", "animations": [ { "name": "m", "paths": [ )" + paths +
+           " ] } ] }";
+  };
+  struct Case {
+    const char* what;
+    std::string design, error;
+  } cases[] = {
+      {"a motion of the document itself",
+       R"({ "representations": [ { "type": "Vorn_KINEMATIC_REPRESENTATION" } ] })", "a motion moves the instances"},
+      {"a path of one node", product(motion(R"({ "instances": ["a.1"], "nodes": [ )" + node + " ] }")),
+       "two nodes at least"},
+      {"a path of no instance", product(motion(R"({ "nodes": [ )" + node + ", " + node + " ] }")), "one key at least"},
+      {"a rotation of six numbers",
+       product(motion(R"({ "instances": ["a.1"], "nodes": [ { "time": 0, "rotation": [1, 0, 0, 0, 1, 0] }, )" + node +
+                      " ] }")),
+       "expected an array of 9 numbers"},
+      {"a node without time",
+       product(motion(R"({ "instances": ["a.1"], "nodes": [ {}, )" + node + " ] }")), "missing (required)"},
+      {"an unknown field", product(motion(R"({ "instances": ["a.1"], "speed": 1, "nodes": [] })")), "speed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    EXPECT_FALSE(ReadDesignText(c.design, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
 // Two exports in one process, and one after an export of another design, give the same files.
 TEST_F(MotionExport, ExportsOfOneProcessGiveTheSameFiles) {
   for (int level : {1, 3}) {
@@ -451,11 +511,14 @@ TEST_F(MotionExport, NothingKinematicWithoutTheVariableOrUnderAnotherRequest) {
     const char* what;
     bool variable;
     const char* kinematics;
+    const char* mode;
   } cases[] = {
-      {"without the variable", false, "0"},
-      {"request 1", true, "1"},
-      {"request 2", true, "2"},
-      {"no request", true, nullptr},
+      {"without the variable", false, "0", "0"},
+      {"request 1", true, "1", "0"},
+      {"request 2", true, "2", "0"},
+      {"no request", true, nullptr, "0"},
+      // Without a shared writer there is no document to hold the motion.
+      {"a writer per product", true, "0", "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,6 +528,7 @@ TEST_F(MotionExport, NothingKinematicWithoutTheVariableOrUnderAnotherRequest) {
       ::unsetenv("QORSTEPXML_AP242Ed2_tmp");
     QORStepSettings::Instance().Reset();
     if (c.kinematics) Set("kinematics", c.kinematics);
+    Set("assembly_mode", c.mode);
     SetLevel(3);
     const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
     const Indexed x(doc.root);
