@@ -421,29 +421,32 @@ TEST_F(MotionExport, EachAnimationIsAMotionAlongItsPathsUnderLevelsOneAndThree) 
   }
 }
 
-// An animation that lists no instance key finds its instances all the same: the walk then enters
-// every instance it meets.
-TEST_F(MotionExport, AnAnimationWithoutKeysFindsItsInstancesAllTheSame) {
-  const_cast<QORExchangeMemAnimation&>(*Motion().Animations()[0]).keys.Clear();
+// An animation that lists no instance key finds its instances all the same (the walk then enters
+// every instance it meets); a path whose first instance the walk never met keeps its nodes in the
+// motion, tied to nothing.
+TEST_F(MotionExport, PathsAreTiedToTheInstancesTheWalkMet) {
+  struct Case {
+    const char* what;
+    std::function<void(QORExchangeMemAnimation&)> edit;
+    std::size_t associations, specified;
+  } cases[] = {
+      {"no keys", [](QORExchangeMemAnimation& a) { a.keys.Clear(); }, 2, 2},
+      {"an instance not met",
+       [](QORExchangeMemAnimation& a) { a.paths[1]->instances = Keys({"nowhere.1", "gripper.1"}); }, 1, 1},
+  };
   SetLevel(3);
-  const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
-  const Indexed x(doc.root);
-  EXPECT_EQ(x.Typed("n0:LinkMotionAlongPath").size(), 1u);
-  EXPECT_EQ(x.Named("ProductStructureKinematicPathAssociation").size(), 2u);
-  EXPECT_EQ(x.Typed("n0:SpecifiedOccurrence").size(), 2u);
-}
-
-// A path whose first instance the walk never met still has its nodes in the motion, tied to
-// nothing.
-TEST_F(MotionExport, APathOfAnInstanceNotMetIsWrittenUntied) {
-  auto& animation = const_cast<QORExchangeMemAnimation&>(*Motion().Animations()[0]);
-  animation.paths[1]->instances = Keys({"nowhere.1", "gripper.1"});
-  SetLevel(3);
-  const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
-  const Indexed x(doc.root);
-  EXPECT_EQ(x.Typed("n0:KinematicPathDefinedByNodes").size(), 2u);
-  EXPECT_EQ(x.Named("ProductStructureKinematicPathAssociation").size(), 1u);
-  EXPECT_EQ(x.Typed("n0:SpecifiedOccurrence").size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    design_ = LoadDesignFile((kDesigns / "kinematic-motion.json").string(), error);
+    c.edit(const_cast<QORExchangeMemAnimation&>(*Motion().Animations()[0]));
+    const xmlcheck::Document doc = ExportedAndChecked(Path("motion.stpx"), 3);
+    const Indexed x(doc.root);
+    EXPECT_EQ(x.Typed("n0:LinkMotionAlongPath").size(), 1u);
+    EXPECT_EQ(x.Typed("n0:KinematicPathDefinedByNodes").size(), 2u);
+    EXPECT_EQ(x.Named("ProductStructureKinematicPathAssociation").size(), c.associations);
+    EXPECT_EQ(x.Typed("n0:SpecifiedOccurrence").size(), c.specified);
+  }
 }
 
 // The design's motion fields, refused where they make no motion.
