@@ -114,7 +114,9 @@ TEST(AnimationKeys, TheWalkEntersTheUsagesOfInstancesAsTheStateSays) {
       }
     EXPECT_EQ(entered, std::vector<std::string>(c.entered.begin(), c.entered.end()));
     // An announced key whose instance the walk did not meet keeps its placeholder.
-    if (!c.announced.empty()) EXPECT_TRUE(QORStepXMLAnimationKeys::IsPlaceholder(keys.Get("z.1")));
+    if (!c.announced.empty()) {
+      EXPECT_TRUE(QORStepXMLAnimationKeys::IsPlaceholder(keys.Get("z.1")));
+    }
   }
 }
 
