@@ -245,6 +245,11 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
                                               const QORKinematicsValidationValues& values);
   HRESULT WriteProductKinematicsValidationProperties(const QORUnicodeString& instanceKey,
                                                      const QORKinematicsValidationValues& values);
+  // The actuated degrees of freedom (kinds of Rx, Ry, Rz, Tx, Ty, Tz; 3: driven) in the form of the
+  // schema level: an actuated pair named `pairName` below level 3, else actuated directions named
+  // by `commands`.
+  void WriteActuation(const QORStepXMLNode& pair, const int actuations[6], const QORUnicodeString& pairName,
+                      const QORUnicodeString commands[6]);
 
   // ---- Semantic PMI: dimensions, geometric tolerances and their values
   // (QORStepXMLWriterPSDimensions.cpp). Values are written in fixed notation with the decimals
