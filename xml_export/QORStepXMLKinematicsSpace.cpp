@@ -2,6 +2,7 @@
 // product instances designate, and the kinematics validation properties.
 #include "QORReport.h"
 #include "QORStepTools.h"
+#include "QORStepXMLAnimationKeys.h"
 #include "QORStepXMLVocabulary.h"
 #include "QORStepXMLWriterPS.h"
 
@@ -42,6 +43,33 @@ HRESULT QORStepXMLWriterPS::CreateSpecifiedOccurrence(const QORStepXMLNode& uppe
   s.SetAttribute(specified, "xsi:type", "n0:SpecifiedOccurrence");
   s.AddChildWithAttribute(specified, "Id", "id", IdOf(occurrence) + " in " + IdOf(upperUsage));
   s.AddChildWithAttribute(specified, "UpperUsage", "uidRef", upperUid);
+  return S_OK;
+}
+
+HRESULT QORStepXMLWriterPS::CreateSpecifiedOccurrenceByNames(const QORListValQORUnicodeString& names,
+                                                              QORStepXMLNode& specified,
+                                                              const QORStepXMLAnimationKeys* keys) {
+  specified = {};
+  if (names.Size() < 2 || !keys || !_Service) return E_FAIL;
+  // Every occurrence is found before any is specified, so that a path that cannot be followed
+  // leaves nothing behind.
+  std::vector<QORStepXMLNode> occurrences;
+  occurrences.reserve(static_cast<std::size_t>(names.Size()));
+  for (const QORUnicodeString& name : names) {
+    const QORStepXMLNode usage = keys->FindElement(name);
+    const QORStepXMLNode related = usage.IsNull() ? QORStepXMLNode() : usage.GetChild("Related");
+    const QORStepXMLNode* found =
+        related.IsNull() ? nullptr : _Service->FindNode(QORStepXMLKey::Occurrence, related.GetAttribute("uidRef"));
+    if (!found || found->IsNull()) return E_FAIL;
+    occurrences.push_back(*found);
+  }
+  QORStepXMLNode upper = occurrences.front();
+  for (std::size_t i = 1; i < occurrences.size(); ++i) {
+    QORStepXMLNode next;
+    if (FAILED(CreateSpecifiedOccurrence(upper, occurrences[i], next))) return E_FAIL;
+    upper = next;
+  }
+  specified = upper;
   return S_OK;
 }
 

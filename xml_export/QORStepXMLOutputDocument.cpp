@@ -243,6 +243,9 @@ HRESULT QORStepXMLOutputDocument::CreateProductReferenceInstance(const QORBaseUn
     if (!usage.IsNull()) _UsageOfInstance[QORBaseUnknown_var(instance.Get()).Get()] = usage;
   }
   out = QORStepXMLAbstractNode::Wrap(usage);
+  // The kinematic data names instances by their "InternalMapping" key.
+  if (_AnimationKeys.GetState() != QORStepXMLAnimationKeys::kNoKinematics)
+    _AnimationKeys.RegisterInstance(QORDXAssemblyDataMapping::InternalMappingKey(instance), out);
   // The instances of each part, whose pairs name geometry of the part's file.
   if (QORStepXMLGeomDataMapping* mapping = QORStepXMLGeomDataMapping::GetInstance())
     if (QORUnicodeString key = QORDXAssemblyDataMapping::InternalMappingKey(instance), childId;

@@ -20,6 +20,7 @@
 #include "QORDXFileSystem.h"
 #include "QORDXSaveFiles.h"
 #include "QORIExchangeTranslator.h"
+#include "QORStepXMLAnimationKeys.h"
 #include "QORStepXMLSceneGraph.h"
 #include "QORStepXMLWriterConfig.h"
 #include "QORStepXMLWritersMap.h"
@@ -125,6 +126,10 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
                                     const QORUnicodeString& fileName, QORUnicodeString& path);
   // The folder the geometry files are written into before the save; empty before the first.
   const QORUnicodeString& GetWorkingDirectory() const { return _WorkingDirectory.Path(); }
+  // The instance keys the kinematic data names, with the elements of the instances met so far;
+  // the kinematics writers find the elements of instances there. Emptied with the document.
+  QORStepXMLAnimationKeys& GetAnimationKeys() { return _AnimationKeys; }
+  const QORStepXMLAnimationKeys& GetAnimationKeys() const { return _AnimationKeys; }
 
  protected:
   ~QORStepXMLOutputDocument() override;
@@ -227,6 +232,7 @@ class QOR_EXPORT QORStepXMLOutputDocument : public ConfigMngtAbstractFactoryDXTr
     const QORStepXMLWriterPS* referenced;
   };
   std::vector<DeferredReference> _DeferredReferences;
+  QORStepXMLAnimationKeys _AnimationKeys;
 };
 
 QOR_EXPORT QORBaseUnknown* CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument(QORBaseUnknown* impl);

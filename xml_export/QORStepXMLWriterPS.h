@@ -24,6 +24,8 @@
 #include "QORStepXMLWriterPDMInfo.h"
 #include "QORStepXMLWriterService.h"
 
+class QORStepXMLAnimationKeys;
+
 // The links and frames of the two ends of a kinematic pair (a null link: the end has none).
 struct QORStepXMLPairLinks {
   QORStepXMLNode link1, link2, frame1, frame2;
@@ -239,6 +241,12 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   HRESULT GetOccurrenceOfPath(const QORListValQORUnicodeString& path, QORStepXMLNode& occurrence);
   HRESULT CreateSpecifiedOccurrence(const QORStepXMLNode& upperUsage, const QORStepXMLNode& occurrence,
                                     QORStepXMLNode& specified);
+  // The chain of specified occurrences of a path of instance keys (numbered from 1) whose
+  // elements the animation keys hold: the occurrence of each key from the second on, specified
+  // under the one before; `specified` receives the last. E_FAIL, and nothing written, for fewer
+  // than two keys, no keys or no document, or a key whose element is not there.
+  HRESULT CreateSpecifiedOccurrenceByNames(const QORListValQORUnicodeString& names, QORStepXMLNode& specified,
+                                           const QORStepXMLAnimationKeys* keys);
   // Reports the values as the object's and writes them under the element; S_FALSE, and nothing
   // written, for a representation in the business object model (levels 0 and 1), which takes none.
   HRESULT WriteKinematicsValidationProperties(const QORUnicodeString& objectName, const QORStepXMLNode& element,

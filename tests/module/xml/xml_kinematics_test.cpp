@@ -24,6 +24,7 @@
 
 #include "checks/XmlKinematics.h"
 #include "checks/XsdCheck.h"
+#include "XmlKinematicsAssembly.h"
 #include "XmlTestSupport.h"
 
 namespace {
@@ -59,40 +60,15 @@ class KinematicsWriter : public xmltest::XmlTest {
     mapping_ = QORDXAssemblyDataMapping::CreateInstance();
     writer_ = QORMake<QORStepXMLWriterPS>();
     ASSERT_EQ(writer_->Init(), S_OK);
-    QORExchangeDesignBuilder b("k");
-    auto& pin = b.AddProduct("pin", "A", "Pin");
-    auto& plate = b.AddProduct("plate", "A", "Plate");
-    auto& mid = b.AddProduct("mid", "A", "Mid");
-    auto& sub = b.AddProduct("sub", "A", "Sub");
-    auto& root = b.AddProduct("root", "A", "Root");
-    Place(mid, pin, "pin.1");
-    Place(sub, mid, "mid.1");
-    Place(root, sub, "sub.1");
-    Place(root, plate, "plate.1");
-    design_ = b.Build();
-    for (auto* p : {&root, &sub, &mid, &pin, &plate}) {
-      QORStepXMLNode view;
-      writer_->WritePart(QORIExchangeProduct_var(p), p->Name(), view);
-      views_[p->Identifier().ToUTF8()] = view;
-    }
-    for (const auto& [parent, child, instance] : placed_) {
-      QORStepXMLNode usage;
-      QORIExchangeProductInstance_var handle(instance);
-      writer_->WriteOccurrence(views_.at(parent), views_.at(child), handle, usage);
-      mapping_->StoreInstanceObject(QORDXAssemblyDataMapping::InternalMappingKey(handle),
+    assembly_.Write(*writer_, [&](const QORIExchangeProductInstance_var& instance, const QORStepXMLNode& usage) {
+      mapping_->StoreInstanceObject(QORDXAssemblyDataMapping::InternalMappingKey(instance),
                                     QORDXAssemblyDataMapping::kProductInstanceType, QORStepXMLAbstractNode::Wrap(usage));
-      usages_[QORDXAssemblyDataMapping::InternalMappingKey(handle).ToUTF8()] = usage;
-    }
+    });
     writer_->CreateKinematicCoordinateSpace(space_);
   }
   void TearDown() override {
     QORDXAssemblyDataMapping::DeleteInstance();
     XmlTest::TearDown();
-  }
-  void Place(QORExchangeMemProduct& parent, QORExchangeMemProduct& child, const char* key) {
-    QORExchangeMemProductInstance* instance = parent.AddInstance(child, key, key);
-    instance->AddLifeCycleIdentifier(key, "InternalMapping");
-    placed_.emplace_back(parent.Identifier().ToUTF8(), child.Identifier().ToUTF8(), instance);
   }
   QORStepXMLNode OccurrenceOf(const std::string& key) {
     const QORStepXMLNode* found = writer_->GetService()->FindNode(
@@ -111,9 +87,9 @@ class KinematicsWriter : public xmltest::XmlTest {
 
   QORDXAssemblyDataMapping* mapping_ = nullptr;
   QORVar<QORStepXMLWriterPS> writer_;
-  QORDXDesign design_;
-  std::vector<std::tuple<std::string, std::string, QORExchangeMemProductInstance*>> placed_;
-  std::map<std::string, QORStepXMLNode> views_, usages_;
+  xmltest::KinematicsAssembly assembly_;
+  std::map<std::string, QORStepXMLNode>& views_ = assembly_.views;
+  std::map<std::string, QORStepXMLNode>& usages_ = assembly_.usages;
   QORStepXMLNode space_;
 };
 
