@@ -421,14 +421,6 @@ HRESULT QORStepXMLOutputDocument::InitMappingLifeCycle() { return E_NOTIMPL; }
 HRESULT QORStepXMLOutputDocument::CloseMappingLifeCycle() { return E_NOTIMPL; }
 
 HRESULT QORStepXMLOutputDocument::EndPartProcessForInstance(const QORIExchangeProductInstance_var&) { return E_NOTIMPL; }
-HRESULT QORStepXMLOutputDocument::CreateProductApplicativeDataReference(QORIExchangeProduct_var,
-                                                                        QORListValQORIExchangeRepresentation_var&) {
-  return E_NOTIMPL;
-}
-HRESULT QORStepXMLOutputDocument::CreateProductApplicativeDataReferenceInstance(
-    QORIExchangeProductInstance_var, QORIExchangeProduct_var, QORListValQORIExchangeRepresentation_var&) {
-  return E_NOTIMPL;
-}
 
 QORBaseUnknown* CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument(QORBaseUnknown* impl) {
   return QORCreateTIE<QORIExchangeOutputDocument, QORStepXMLOutputDocument>(impl);
