@@ -390,4 +390,73 @@ TEST_F(MechanismExport, CoupledPairsJointsOfNoKindAndActuationsTakeTheSchemasFor
   }
 }
 
+// A part whose geometry is a PDM document: the contact surface names the file of that document.
+TEST_F(MechanismExport, TheContactSurfaceNamesTheFileOfThePartsGeometryDocument) {
+  const testenv::ScopedEnv on(kVariable, true);
+  for (auto& p : design_["products"])
+    if (p["id"] == "base")
+      p["document"] = nlohmann::ordered_json::parse(
+          R"({"id": "DOC-BASE", "formation_id": "A", "name": "Base model", "type": "STEP", "format": "AP242"})");
+  Level(3);
+  const xmlcheck::Document doc = ExportedAndChecked(design_, Path("cell.stpx"), 3);
+  const xmlcheck::ProductStructure ps = xmlcheck::ReadProductStructure(doc);
+  const std::vector<ContactItem> contacts = ContactItems(doc.root);
+  ASSERT_EQ(contacts.size(), 1u);
+  const xmlcheck::File* file = ps.FileByUid(contacts[0].file);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->locationId, "base_Rep.stp");
+  const stepcheck::File geometry = stepcheck::ReadFile((dir_ / file->locationId).string());
+  EXPECT_EQ(geometry.Get(std::stoull(contacts[0].id)).Name(), "ADVANCED_FACE");
+}
+
+// Two mechanisms of one product that share a joint: one pair, which both refer to.
+TEST_F(MechanismExport, AJointTwoMechanismsOfAProductShareIsOnePair) {
+  const testenv::ScopedEnv on(kVariable, true);
+  for (auto& p : design_["products"])
+    if (p["id"] == "arm-assembly") {
+      nlohmann::ordered_json second = p["mechanisms"][0];
+      second["key"] = "hinge-mech";
+      second["name"] = "hinge only";
+      second["joints"] = nlohmann::ordered_json::array({second["joints"][0]});
+      second.erase("references");
+      p["mechanisms"].push_back(second);
+    }
+  Level(3);
+  const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(ExportedAndChecked(design_, Path("cell.stpx"), 3));
+  const xmlcheck::KinematicPair* hinge = k.PairNamed("hinge");
+  ASSERT_TRUE(hinge);
+  EXPECT_EQ(k.pairs.size(), 3u);
+  EXPECT_EQ(k.MechanismNamed("hinge only")->pairs, std::vector<std::string>{hinge->uid});
+  EXPECT_EQ(k.MechanismNamed("arm")->pairs.at(0), hinge->uid);
+}
+
+// The design fields of a product's mechanisms: faults name the line and the field.
+TEST(DesignMechanisms, BadDataNamesTheField) {
+  struct Case {
+    const char* mechanism;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"name": "m"})", "mechanisms[0].key: missing (required)"},
+      {R"({"key": "m", "joints": [{"key": "j", "ends": [{"instances": ["a"]}]}]})", "expected an array of 2 ends"},
+      {R"({"key": "m", "joints": [{"key": "j", "ends": [{"instances": []}, {"instances": ["b"]}]}]})",
+       "an end lies on one instance at least"},
+      {R"({"key": "m", "joints": [{"key": "j", "ends": [{"instances": ["a"], "contact": {"curve": [1], "surface": [2]}},
+          {"instances": ["b"]}]}]})", "a contact lies on a curve or on a surface"},
+      {R"({"key": "m", "joints": [{"key": "j", "ends": [{"instances": ["a"], "contact": {"surface": ["top"]}},
+          {"instances": ["b"]}]}]})", "expected a modeller identifier"},
+      {R"({"key": "m", "joints": [{"key": "j", "ends": [{"instances": ["a"]}, {"instances": ["b"]}],
+          "z": {"rotation_lower": 0}}]})", "a limit comes with its other end"},
+      {R"({"key": "m", "references": [[]]})", "expected a mechanism key followed by the instances down to it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mechanism);
+    const std::string design =
+        std::string(R"({"name": "d", "products": [{"id": "p", "mechanisms": [)") + c.mechanism + "]}]}";
+    std::string error;
+    EXPECT_FALSE(ReadDesignText(design, error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 }  // namespace
