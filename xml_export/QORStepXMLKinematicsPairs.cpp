@@ -270,8 +270,19 @@ HRESULT QORStepXMLWriterPS::WriteKinematicPair(const QORUnicodeString& name, con
   int actuations[6] = {};
   SetPairTypeAndLimits(typeCode, pair, record, kind, actuations);
 
-  static constexpr const char* kDirections[6] = {"Rx", "Ry", "Rz", "Tx", "Ty", "Tz"};
   const KinematicsJoint::AXIS_BLOCK* blocks[3] = {&record.x, &record.y, &record.z};
+  QORUnicodeString commands[6];
+  for (int d = 0; d < 6; ++d) commands[d] = d < 3 ? blocks[d % 3]->rotationCommand : blocks[d % 3]->translationCommand;
+  WriteActuation(pair, actuations, record.name, commands);
+  s.AddChildWithValue(pair, "Kind", kind);
+  return S_OK;
+}
+
+void QORStepXMLWriterPS::WriteActuation(const QORStepXMLNode& pair, const int actuations[6],
+                                        const QORUnicodeString& pairName, const QORUnicodeString commands[6]) {
+  if (!_Service) return;
+  QORStepXMLWriterService& s = *_Service;
+  static constexpr const char* kDirections[6] = {"Rx", "Ry", "Rz", "Tx", "Ty", "Tz"};
   const int level = QORStepTools::GetXMLSchemasForExport() & 0xFF;
   QORStepXMLNode actuation;
   for (int d = 0; d < 6; ++d) {
@@ -281,7 +292,7 @@ HRESULT QORStepXMLWriterPS::WriteKinematicPair(const QORUnicodeString& name, con
       if (level < 3) {
         s.SetAttribute(actuation, "xsi:type", "n0:ActuatedPair");
         // The business object model's actuated pair holds its six directions only.
-        if (level == 2) s.AddChildWithNestedValue(actuation, "Name", "CharacterString", record.name);
+        if (level == 2) s.AddChildWithNestedValue(actuation, "Name", "CharacterString", pairName);
       }
     }
     if (level < 3) {
@@ -291,10 +302,6 @@ HRESULT QORStepXMLWriterPS::WriteKinematicPair(const QORUnicodeString& name, con
     const QORStepXMLNode direction = s.CreateElement(actuation, "ActuatedDirection", "act-dir");
     s.AddChildWithValue(direction, "ActuationAlongOrAroundAxis", kDirections[d]);
     s.AddChildWithValue(direction, "Direction", "bidirectional");
-    const KinematicsJoint::AXIS_BLOCK& block = *blocks[d % 3];
-    s.AddChildWithNestedValue(direction, "Name", "CharacterString",
-                              d < 3 ? block.rotationCommand : block.translationCommand);
+    s.AddChildWithNestedValue(direction, "Name", "CharacterString", commands[d]);
   }
-  s.AddChildWithValue(pair, "Kind", kind);
-  return S_OK;
 }

@@ -17,6 +17,7 @@
 #include "QORStepSettings.h"
 #include "QORStepTools.h"
 #include "QORStepXMLAbstractNode.h"
+#include "QORStepXMLGeomDataMapping.h"
 #include "QORTie.h"
 
 const QORMetaClass* QORStepXMLOutputDocument::MetaObject() {
@@ -31,6 +32,8 @@ QORBaseUnknown* QORStepXMLOutputDocument::CreateComponent() { return new QORStep
 QORStepXMLOutputDocument::~QORStepXMLOutputDocument() {
   if (_SceneGraphOn) _SceneGraph.PrintStatistics();
   _SceneGraph.Clear();
+  // The geometry records of this document's kinematics end with it.
+  QORStepXMLGeomDataMapping::DeleteInstanceOf(this);
 }
 
 HRESULT QORStepXMLOutputDocument::Initialize() {
@@ -86,7 +89,11 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
     stats->StartMemoryRecord(15);
     stats->StartTimer(167);
   }
+  // An earlier export's geometry records name elements of its own documents.
+  QORStepXMLGeomDataMapping::DeleteInstance();
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
+  // Contact geometry whose part's file was written before its pair: the pair has it now.
+  if (QORStepXMLGeomDataMapping* mapping = QORStepXMLGeomDataMapping::GetInstance()) mapping->ApplyPendingNumbers();
   if (SUCCEEDED(result)) WriteAdvancedFilters(input);
   if (SUCCEEDED(result) && annotations) WriteAnnotationSet(annotations);
   if (SUCCEEDED(result) && kinematics)
@@ -216,6 +223,9 @@ HRESULT QORStepXMLOutputDocument::CreateProductReference(const QORIExchangeProdu
   }
   _Writers.Put(key, writer);
   _WriterOfView[view] = writer.Get();
+  // The part the numeric identifier of its geometry file stands for.
+  if (QORStepXMLGeomDataMapping* mapping = QORStepXMLGeomDataMapping::GetInstance())
+    if (int number = 0; product->GetNumericIdentifier(number) == S_OK) mapping->InsertEquivalentIDPart(number, identifier);
   if (_SceneGraphOn) _SceneGraph.AddProduct(product, view);
   out = QORStepXMLAbstractNode::Wrap(view);
   return out ? S_OK : E_FAIL;
@@ -236,6 +246,11 @@ HRESULT QORStepXMLOutputDocument::CreateProductReferenceInstance(const QORBaseUn
   // The kinematic data names instances by their "InternalMapping" key.
   if (_AnimationKeys.GetState() != QORStepXMLAnimationKeys::kNoKinematics)
     _AnimationKeys.RegisterInstance(QORDXAssemblyDataMapping::InternalMappingKey(instance), out);
+  // The instances of each part, whose pairs name geometry of the part's file.
+  if (QORStepXMLGeomDataMapping* mapping = QORStepXMLGeomDataMapping::GetInstance())
+    if (QORUnicodeString key = QORDXAssemblyDataMapping::InternalMappingKey(instance), childId;
+        !key.IsEmpty() && SUCCEEDED(QORStepXMLWriterService::GetPartVersionId(childView, childId)) && !childId.IsEmpty())
+      mapping->InsertInstancePartPair(key, childId);
   return S_OK;
 }
 
@@ -327,7 +342,15 @@ HRESULT QORStepXMLOutputDocument::WriteRepresentation(const QORIExchangeInputDoc
   const QORUnicodeString fileName =
       _GeometryFileNames.Reserve(QORDXFileServices::TransformToValidFileName(repName + "_Rep.stp"));
   QORUnicodeString path;
-  if (const HRESULT hr = SaveRepresentation(_WorkingDirectory.Path(), input, fileName, path); FAILED(hr)) return hr;
+  // The product's identifier, at once as at the save, so that the geometry its pairs name gets
+  // the entity numbers the file gives it.
+  int partId = 0;
+  if (product && product->GetNumericIdentifier(partId) != S_OK) partId = 0;
+  QORStepXMLGeomDataMapping* mapping = QORStepXMLGeomDataMapping::GetInstance();
+  if (mapping) mapping->TriggerQORDXApplicativeDataMappingByIDPart(partId);
+  const HRESULT saved = SaveRepresentation(_WorkingDirectory.Path(), input, fileName, path);
+  if (mapping) mapping->UpdateAfterQORDXApplicativeDataMappingFill(partId);
+  if (FAILED(saved)) return saved;
   const QORStepXMLNode view = GetStepXMLNodeFromExchangeProduct(product);
   if (QORStepXMLWriterPS* writer = nullptr; GetAssociatedWriterToPartView(view, writer) == S_OK)
     writer->AssignGeometryFile(view, input.Get(), path);
@@ -393,14 +416,6 @@ HRESULT QORStepXMLOutputDocument::InitMappingLifeCycle() { return E_NOTIMPL; }
 HRESULT QORStepXMLOutputDocument::CloseMappingLifeCycle() { return E_NOTIMPL; }
 
 HRESULT QORStepXMLOutputDocument::EndPartProcessForInstance(const QORIExchangeProductInstance_var&) { return E_NOTIMPL; }
-HRESULT QORStepXMLOutputDocument::CreateProductApplicativeDataReference(QORIExchangeProduct_var,
-                                                                        QORListValQORIExchangeRepresentation_var&) {
-  return E_NOTIMPL;
-}
-HRESULT QORStepXMLOutputDocument::CreateProductApplicativeDataReferenceInstance(
-    QORIExchangeProductInstance_var, QORIExchangeProduct_var, QORListValQORIExchangeRepresentation_var&) {
-  return E_NOTIMPL;
-}
 
 QORBaseUnknown* CreateTIEQORIExchangeOutputDocumentQORStepXMLOutputDocument(QORBaseUnknown* impl) {
   return QORCreateTIE<QORIExchangeOutputDocument, QORStepXMLOutputDocument>(impl);

@@ -261,6 +261,32 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
                                               const QORKinematicsValidationValues& values);
   HRESULT WriteProductKinematicsValidationProperties(const QORUnicodeString& instanceKey,
                                                      const QORKinematicsValidationValues& values);
+  // The actuated degrees of freedom (kinds of Rx, Ry, Rz, Tx, Ty, Tz; 3: driven) in the form of the
+  // schema level: an actuated pair named `pairName` below level 3, else actuated directions named
+  // by `commands`.
+  void WriteActuation(const QORStepXMLNode& pair, const int actuations[6], const QORUnicodeString& pairName,
+                      const QORUnicodeString commands[6]);
+
+  // ---- Mechanisms of a product's kinematics, without engine (QORStepXMLKinematicsInstance.cpp);
+  // only while "QORSTEPXML_AP242Ed2_tmp" is set. Instances and mechanisms are found by their keys.
+  // The mechanism's "Representation" under the space, recorded under the mechanism's key.
+  // E_FAIL, nothing written, without the variable, document, keys or space.
+  HRESULT WriteMechanismRepresentation(const QORStepXMLNode& space, QORIExchangeProductMechanism_var mechanism,
+                                       QORStepXMLAnimationKeys* keys);
+  // The mechanism at an instance of its product (`instance` carries the instance's usage): its
+  // association under the part view holding the usage with its base link, its pairs (a joint of
+  // no pair kind is reported and left out; with `severalMechanisms` a joint the product's
+  // mechanisms share is one pair), the contact geometry of high-order pairs as items whose "id"
+  // the geometry data mapping fills, and an "import" relationship per mechanism it imports.
+  // E_FAIL without the variable, document, keys or recorded representation, or when an instance
+  // or imported mechanism is not found or a pair's parameter is missing (what was written stays;
+  // a pair is written whole or not at all); S_FALSE when the fixed-part or joints query failed or
+  // a geometry's file is not found; else S_OK.
+  HRESULT WriteMechanismInstance(QORIExchangeProductMechanism_var mechanism, QORStepXMLAnimationKeys* keys,
+                                 QORBaseUnknown_var instance, bool severalMechanisms);
+  // Appends to `parent` a "DigitalFile" reference to the geometry file of the part whose occurrence
+  // the usage `element` relates. E_FAIL when there is none.
+  HRESULT AddDigitalFileReference(const QORStepXMLNode& element, const QORStepXMLNode& parent);
 
   // ---- Semantic PMI: dimensions, geometric tolerances and their values
   // (QORStepXMLWriterPSDimensions.cpp). Values are written in fixed notation with the decimals
@@ -344,6 +370,8 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // The kinematic link of each occurrence element, and the uids of the links placed in a space.
   std::unordered_map<QORStepXMLNode, QORStepXMLNode> _KinematicLinks;
   std::set<QORUnicodeString> _PlacedLinkUids;
+  // The pair written for each joint key that a product's mechanisms share.
+  std::map<QORUnicodeString, QORUnicodeString> _KinematicItemUids;
   // The "ExternalRefBaseObject" of each geometry file and entity.
   std::unordered_map<QORUnicodeString, QORUnicodeString> _ExternalReferenceUids;
   // The box of each part view, by the view's uid; the log lists them in the order recorded.

@@ -7,6 +7,7 @@
 
 #include "QORDXAssemblyDataMapping.h"
 #include "QORIExchangeConfigMngtTranslator.h"
+#include "QORIExchangeKinematics.h"
 
 namespace {
 
@@ -187,6 +188,13 @@ class AbstractFactoryDataExchangeTranslator::Walk {
       motion = document;
     }
 
+    // A product's mechanisms (its applicative data) are the document's to take or leave.
+    if (const QORIExchangeTranslatorTmp_var withProduct(static_cast<QORBaseUnknown*>(&owner_));
+        withProduct && static_cast<bool>(QORIExchangeProductTmp_var(product))) {
+      QORListValQORIExchangeRepresentation_var unused;
+      withProduct->CreateProductApplicativeDataReference(product, unused);
+    }
+
     frame.emplace();
     frame->handle = handle;
     frame->motion = motion;
@@ -201,6 +209,12 @@ class AbstractFactoryDataExchangeTranslator::Walk {
     QORBaseUnknown_var out;
     const HRESULT hr = target_.CreateProductReferenceInstance(father, childHandle, instance, out);
     if (FAILED(hr)) return hr;
+    if (QORIExchangeProduct_var child;
+        SUCCEEDED(instance->GetReferenceProduct(child)) && static_cast<bool>(QORIExchangeProductTmp_var(child)))
+      if (const QORIExchangeTranslatorTmp_var withProduct(static_cast<QORBaseUnknown*>(&owner_)); withProduct) {
+        QORListValQORIExchangeRepresentation_var unused;
+        withProduct->CreateProductApplicativeDataReferenceInstance(instance, child, unused);
+      }
     if (mapping_) {
       const QORUnicodeString key = QORDXAssemblyDataMapping::InternalMappingKey(instance);
       if (!key.IsEmpty()) mapping_->StoreInstanceObject(key, QORDXAssemblyDataMapping::kProductInstanceType, out);

@@ -177,7 +177,8 @@ class DesignReader : public JsonReader, public RecordSink {
          {"key", "id", "version", "name", "description", "nomenclature", "source", "number", "file_name",
           "representations", "document", "user_properties", "plm_properties", "plm", "lifecycle", "materials",
           "instances"},
-         {"documents", "extensions", "geolocation", "lifecycle_data", "customized_type", "property_sets"});
+         {"documents", "extensions", "geolocation", "lifecycle_data", "customized_type", "property_sets",
+          "mechanisms"});
     QORExchangeMemProduct& product = builder_.AddProduct({});
     Identification(object, path, product);
     if (!object.contains("number")) numberless_.insert(&product);
@@ -198,6 +199,7 @@ class DesignReader : public JsonReader, public RecordSink {
     ReadLifeCycleData(*this, object, path, product);
     ReadProductPDM(*this, object, path, product);
     EachObject(object, path, "documents", [&](const Value& entry, const Path& at) { Header(entry, at, product.AddDocument()); });
+    ReadProductMechanisms(*this, object, path, product);
     // Instances and materials may name products and materials that come later: they are linked
     // at the end.
     if (object.contains("instances") || object.contains("materials"))
@@ -719,6 +721,7 @@ class DesignWriter {
     PutLifeCycle(out, object);
     PutLifeCycleData(out, object);
     PutProductPDM(out, object);
+    PutProductMechanisms(out, object);
     if (!memory.ExtraDocuments().empty()) {
       ojson documents = ojson::array();
       for (const QORExchangeMemInputDocument_var& extra : memory.ExtraDocuments()) {

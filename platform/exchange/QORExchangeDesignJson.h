@@ -224,6 +224,9 @@ void ReadConfigurationData(const JsonReader& r, const Value& root, const Path& t
 bool IsConfigurationRepresentation(const QORUnicodeString& type);
 ojson EffectivitiesOf(QORBaseUnknown* object);
 ojson ConfigurationDataOf(QORIExchangeInputDocument& document, const std::function<std::string(QORBaseUnknown*)>& keyOf);
+// An array of texts (`what` names an entry in the message of a fault; QORExchangeDesignKinematics.cpp).
+QORListValQORUnicodeString TextList(const JsonReader& r, const Value& object, const Path& path, std::string_view key,
+                                    const char* what);
 // The joints and mechanisms of a "KinematicsRepresentation" (QORExchangeDesignKinematics.cpp).
 QORExchangeMemKinematicsRepresentation_var ReadKinematics(const JsonReader& r, const Value& entry, const Path& path,
                                                           const QORUnicodeString& name);
@@ -250,6 +253,9 @@ void ReadPLMBlock(const JsonReader& r, const Value& object, const Path& path, QO
 void PutPLMBlock(ojson& out, QORBaseUnknown* object);
 void PutProductPDM(ojson& out, QORBaseUnknown* product);
 void PutHeaderPDM(ojson& block, QORIExchangeInputDocument* document);
+// The "mechanisms" of a product (QORExchangeDesignMechanisms.cpp), read and written back.
+void ReadProductMechanisms(const JsonReader& r, const Value& product, const Path& path, QORExchangeMemProduct& p);
+void PutProductMechanisms(ojson& out, QORBaseUnknown* product);
 
 }  // namespace qor_design
 #pragma GCC visibility pop

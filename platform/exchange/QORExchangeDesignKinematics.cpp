@@ -7,10 +7,8 @@
 
 namespace qor_design {
 
-namespace {
-
-QORListValQORUnicodeString Texts(const JsonReader& r, const Value& object, const Path& path, std::string_view key,
-                                 const char* what) {
+QORListValQORUnicodeString TextList(const JsonReader& r, const Value& object, const Path& path, std::string_view key,
+                                    const char* what) {
   QORListValQORUnicodeString texts;
   const Value* array = r.Array(object, path, key);
   for (std::size_t i = 0; array && i < array->size(); ++i) {
@@ -19,6 +17,8 @@ QORListValQORUnicodeString Texts(const JsonReader& r, const Value& object, const
   }
   return texts;
 }
+
+namespace {
 
 void ReadBlock(const JsonReader& r, const Value& joint, const Path& at, std::string_view key,
                KinematicsJoint::AXIS_BLOCK& block) {
@@ -44,7 +44,7 @@ void ReadBlock(const JsonReader& r, const Value& joint, const Path& at, std::str
 
 void ReadEnd(const JsonReader& r, const Value& end, const Path& at, KinematicsJoint::JOINT_OCCURRENCE_AND_AXIS& out) {
   r.Keys(end, at, {"instances", "origin", "axis", "ref_direction"});
-  out.instancePath = Texts(r, end, at, "instances", "an instance key");
+  out.instancePath = TextList(r, end, at, "instances", "an instance key");
   if (out.instancePath.IsEmpty()) r.Fail(Member(at, "instances"), "an end lies on an instance path of one key at least");
   r.Numbers(end, at, "origin", out.origin, 3);
   r.Numbers(end, at, "axis", out.axis, 3);
@@ -88,15 +88,15 @@ QORExchangeMemKinematicsRepresentation_var ReadKinematics(const JsonReader& r, c
       r.Fail(Member(at, "key"), "a mechanism keyed '" + key.ToUTF8() + "' is already given");
     QORExchangeMemMechanism& m = representation->AddMechanism(key, r.Text(mechanism, at, "name"));
     m.instanceKey = r.Text(mechanism, at, "instance");
-    m.fixedPart = Texts(r, mechanism, at, "fixed_part", "an instance key");
-    const QORListValQORUnicodeString joints = Texts(r, mechanism, at, "joints", "a joint key");
+    m.fixedPart = TextList(r, mechanism, at, "fixed_part", "an instance key");
+    const QORListValQORUnicodeString joints = TextList(r, mechanism, at, "joints", "a joint key");
     for (int i = 1; i <= joints.Size(); ++i) {
       QORExchangeMemJoint* joint = representation->FindJoint(joints[i]);
       if (!joint)
         r.Fail(Index(at, "joints", static_cast<std::size_t>(i - 1)), "no joint is keyed '" + joints[i].ToUTF8() + "'");
       m.joints.emplace_back(joint);
     }
-    m.imports = Texts(r, mechanism, at, "imports", "a mechanism key");
+    m.imports = TextList(r, mechanism, at, "imports", "a mechanism key");
     importing.emplace_back(&m, at);
   });
   // A mechanism may import one given after it.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "QORExchangeMemBody.h"
+#include "QORIExchangeKinematics.h"
 
 namespace {
 
@@ -345,6 +346,7 @@ HRESULT QORExchangeMemProduct::QueryInterface(const IID& iid, void** out) {
   if (iid == QORIExchangeProductWithExtension::kIID && !_Extensions.empty())
     return Answer<QORIExchangeProductWithExtension>(this, out);
   if (iid == QORIExchangeGeoLocation::kIID && _HasGeoLocation) return Answer<QORIExchangeGeoLocation>(this, out);
+  if (iid == QORIExchangeProductTmp::kIID && _Mechanisms) return _Mechanisms->QueryInterface(iid, out);
   if (SUCCEEDED(AnswerPLM(iid, out))) return S_OK;
   return QORBaseUnknown::QueryInterface(iid, out);
 }

@@ -443,6 +443,10 @@ class QOR_EXPORT QORExchangeMemProduct : public virtual QORIExchangeProduct,
   const std::vector<QORExchangeMemInputDocument_var>& ExtraDocuments() const { return _ExtraDocuments; }
   const std::vector<std::pair<QORUnicodeString, QORExchangePropertyLists>>& Extensions() const { return _Extensions; }
   const QORExchangeGeoLocationData* GeoLocationIfAny() const { return _HasGeoLocation ? &_GeoLocation : nullptr; }
+  // The product's mechanism list (QORExchangeMemMechanisms.h): with one, the product answers
+  // QORIExchangeProductTmp through it.
+  void SetMechanisms(QORBaseUnknown_var mechanisms) { _Mechanisms = std::move(mechanisms); }
+  QORBaseUnknown* MechanismsIfAny() const { return _Mechanisms.Get(); }
   // QORIExchangeProductDocuments, QORIExchangeProductWithExtension, QORIExchangeGeoLocation
   HRESULT GetProductDocuments(QORListVal<QORIExchangeInputDocument_var>& documents) override;
   HRESULT GetExtensionCount(int& count) override;
@@ -467,6 +471,7 @@ class QOR_EXPORT QORExchangeMemProduct : public virtual QORIExchangeProduct,
   std::vector<std::pair<QORUnicodeString, QORExchangePropertyLists>> _Extensions;
   QORExchangeGeoLocationData _GeoLocation;
   bool _HasGeoLocation = false;
+  QORBaseUnknown_var _Mechanisms;
 };
 
 // A material: a product of its own that also answers QORIExchangeMaterialReference.

@@ -267,3 +267,67 @@ class QOR_EXPORT QORIExchangeKinematicMotion : public virtual QORIExchangeRepres
   virtual HRESULT GetAnimations(QORListValQORIExchangeAnimation_var& animations) = 0;
 };
 using QORIExchangeKinematicMotion_var = QORVar<QORIExchangeKinematicMotion>;
+
+// ---------------------------------------------------------------------------------------------
+// The mechanisms of a product, which the product walk hands to the output document (the older
+// kinematics request, without engine). Instances are named by their "InternalMapping" keys.
+
+// A joint of a product's mechanism. Type codes: 0 cylindrical, 1 fully constrained, 2 planar,
+// 3 prismatic, 4 revolute, 5 spherical, 8 universal, 9 gear, 10 linear flexible and pinion,
+// 11 rack and pinion, 12 screw, 14 point on surface, 15 point on planar curve, 17 rolling curve,
+// 18 sliding curve; any other code is of no pair kind.
+class QOR_EXPORT QORIExchangeProductJoint : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeProductJoint, "{9D3E51A7-4C28-4B6F-8E02-A71F6C3D95B4}")
+ public:
+  enum Limit : int { RotationZ, TranslationZ, TranslationY, Rotation, RackDisplacement };
+  enum Freedom : int { Rz, Tz, Ty };
+
+  virtual HRESULT GetKey(QORUnicodeString& key) = 0;
+  virtual HRESULT GetName(QORUnicodeString& name) = 0;
+  // S_FALSE, and `code` untouched, when the joint has none.
+  virtual HRESULT GetTypeCode(int& code) = 0;
+  // End 1 or 2 (E_INVALIDARG otherwise): its frame, and the instances from the one that carries
+  // it up through its assemblies.
+  virtual HRESULT GetFrame(int end, double position[3], double axis[3], double refDirection[3]) = 0;
+  virtual HRESULT GetInstances(int end, QORListValQORUnicodeString& names) = 0;
+  // S_FALSE, the values untouched, when the joint is not limited so.
+  virtual HRESULT GetLimits(Limit which, double& lower, double& upper) = 0;
+  // E_FAIL, the value untouched, when the joint has none.
+  virtual HRESULT GetGearRatio(double& ratio) = 0;
+  virtual HRESULT GetRadius(double& radius) = 0;
+  virtual HRESULT GetPitch(double& pitch) = 0;
+  // The actuation kind of a degree of freedom: 3 driven.
+  virtual HRESULT GetActuation(Freedom which, int& kind) = 0;
+  // The curve (else surface) of end 1 or 2 that a high-order pair's contact lies on, as the
+  // modeller identifiers of the faces or edges of the end's part; S_FALSE when the end has none.
+  virtual HRESULT GetContactGeometry(int end, bool& curve, QORListVal<int>& identifiers) = 0;
+};
+using QORIExchangeProductJoint_var = QORVar<QORIExchangeProductJoint>;
+using QORListValQORIExchangeProductJoint_var = QORListVal<QORIExchangeProductJoint_var>;
+
+// A mechanism of a product: a representation of the product's mechanism list.
+class QOR_EXPORT QORIExchangeProductMechanism : public virtual QORIExchangeRepresentation {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeProductMechanism, "{2F81C6D4-9B37-4A05-B3E8-5D6A07C2F1E9}")
+ public:
+  virtual HRESULT GetKey(QORUnicodeString& key) = 0;
+  // The instance keys it names (its fixed part and the paths of the mechanisms it imports).
+  virtual HRESULT GetInstanceKeys(QORListValQORUnicodeString& keys) = 0;
+  // The instances of its fixed part; the first carries the base link.
+  virtual HRESULT GetFixedPart(QORListValQORUnicodeString& names) = 0;
+  virtual HRESULT GetJoints(QORListValQORIExchangeProductJoint_var& joints) = 0;
+  // The mechanisms of sub-assemblies it imports: reference k (1 .. count) is the imported
+  // mechanism's key followed by the instances from the sub-assembly's instance down.
+  virtual HRESULT GetReferencedMechanismCount(int& count) = 0;
+  virtual HRESULT GetReferencedMechanism(int k, QORListValQORUnicodeString& names) = 0;
+};
+using QORIExchangeProductMechanism_var = QORVar<QORIExchangeProductMechanism>;
+
+using QORListValQORIExchangeRepresentation_var = QORListVal<QORIExchangeRepresentation_var>;
+
+// A product with a mechanism list.
+class QOR_EXPORT QORIExchangeProductTmp : public virtual QORBaseUnknown {
+  QOR_EXCHANGE_INTERFACE(QORIExchangeProductTmp, "{C05B7E93-61A4-4D2F-9C18-E4B3A8F27D60}")
+ public:
+  virtual HRESULT GetMechanisms(QORListValQORIExchangeRepresentation_var& mechanisms) = 0;
+};
+using QORIExchangeProductTmp_var = QORVar<QORIExchangeProductTmp>;
