@@ -20,7 +20,6 @@ namespace qor_design {
 // Values
 
 void* Arena::AllocateBeyond(std::size_t bytes, std::size_t align) {
-  constexpr std::size_t kBlock = 64 * 1024;
   for (;;) {
     if (block_ < blocks_.size()) {
       const Block& block = blocks_[block_];
@@ -35,7 +34,7 @@ void* Arena::AllocateBeyond(std::size_t bytes, std::size_t align) {
       }
     }
     // A new block after the current one; those after it stay for later.
-    const std::size_t size = std::max(kBlock, bytes);
+    const std::size_t size = std::max(std::min(kBlock, firstBlock_ << std::min<std::size_t>(blocks_.size(), 16)), bytes);
     block_ = blocks_.empty() ? 0 : block_ + 1;
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block_), Block{std::unique_ptr<char[]>(new char[size]), size});
     used_ = 0;

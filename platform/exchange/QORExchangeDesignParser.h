@@ -135,7 +135,10 @@ class Arena {
   struct Mark {
     std::size_t block = 0, used = 0;
   };
-  Arena() = default;
+  // Blocks start at `firstBlock` bytes and double up to kBlock: an arena that keeps little (the
+  // records of a small representation) takes little.
+  static constexpr std::size_t kBlock = 64 * 1024;
+  explicit Arena(std::size_t firstBlock = kBlock) : firstBlock_(firstBlock) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -163,6 +166,7 @@ class Arena {
   void* AllocateBeyond(std::size_t bytes, std::size_t align);
   std::vector<Block> blocks_;
   std::size_t block_ = 0, used_ = 0;
+  std::size_t firstBlock_;
 };
 
 // Where a field stands: a member or an element (or both, "key[i]") of the field it is made from,
