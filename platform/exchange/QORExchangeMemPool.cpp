@@ -1,8 +1,6 @@
 #include "QORExchangeMemPool.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -28,17 +26,6 @@ constexpr std::size_t kLargestChunk = std::size_t(8) << 20;
 // then takes one page fault per 2 MiB instead of one per 4 KiB, the first touch of its memory
 // being most of what building it costs.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Smaller chunks are cut one after the other from slabs of one huge page that the pools share, so
-// that a design of many small representations (an assembly of small parts) takes few page faults
-// too. A slab goes back to the heap with the last of its chunks; a chunk that does not fit in
-// what is left of the current slab starts the next one (at most an eighth of a slab is left
-// unused).
-constexpr std::size_t kSlabChunk = kHugePage / 8;
-// A slab opens with the count of its chunks (and of the cutter while it cuts from it); the chunks
-// follow, 16-byte aligned as a heap block is.
-constexpr std::size_t kSlabHead = 64;
-
-std::atomic<std::size_t>& SlabCount(char* slab) noexcept { return *reinterpret_cast<std::atomic<std::size_t>*>(slab); }
 
 char* NewChunk(std::size_t bytes) {
   const bool huge = bytes >= kHugePage && bytes % kHugePage == 0;
@@ -50,65 +37,14 @@ char* NewChunk(std::size_t bytes) {
   return chunk;
 }
 
-void DropSlab(char* slab) noexcept {
-  if (SlabCount(slab).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  QOR_POOL_UNPOISON(slab, kHugePage);
-  std::free(slab);
-}
-
-// The slab chunks are cut from, while it has room.
-struct SlabCutter {
-  std::mutex mutex;
-  char* slab = nullptr;
-  std::size_t used = 0;
-};
-
-SlabCutter& Cutter() {
-  static SlabCutter cutter;
-  return cutter;
-}
-
-// A chunk of `bytes` (at most kSlabChunk) from the current slab.
-char* CutChunk(std::size_t bytes) {
-  bytes = (bytes + 15) & ~std::size_t(15);
-  SlabCutter& cutter = Cutter();
-  const std::lock_guard<std::mutex> lock(cutter.mutex);
-  if (!cutter.slab || cutter.used + bytes > kHugePage) {
-    char* slab = NewChunk(kHugePage);
-    new (slab) std::atomic<std::size_t>(1);
-    // What is not cut yet is out of bounds for the address checks.
-    QOR_POOL_POISON(slab + kSlabHead, kHugePage - kSlabHead);
-    if (cutter.slab) DropSlab(cutter.slab);
-    cutter.slab = slab;
-    cutter.used = kSlabHead;
-  }
-  char* chunk = cutter.slab + cutter.used;
-  cutter.used += bytes;
-  SlabCount(cutter.slab).fetch_add(1, std::memory_order_relaxed);
-  QOR_POOL_UNPOISON(chunk, bytes);
-  return chunk;
-}
-
-// Chunks up to kSlabChunk come from slabs, larger ones from the heap.
-char* AllocateChunk(std::size_t bytes) { return bytes <= kSlabChunk ? CutChunk(bytes) : NewChunk(bytes); }
-
-void FreeChunk(void* chunk, std::size_t bytes) noexcept {
-  if (bytes > kSlabChunk) {
-    // Freed objects were poisoned for the address checks: the heap takes the chunk back whole.
-    QOR_POOL_UNPOISON(chunk, bytes);
-    std::free(chunk);
-    return;
-  }
-  // A slab is one huge page, aligned to its size: the slab of a chunk lies below it.
-  char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(chunk) & ~(kHugePage - 1));
-  QOR_POOL_POISON(chunk, bytes);
-  DropSlab(slab);
-}
-
 }  // namespace
 
 QORExchangeMemPool::~QORExchangeMemPool() {
-  for (const auto& [chunk, bytes] : _Chunks) FreeChunk(chunk, bytes);
+  for (const auto& [chunk, bytes] : _Chunks) {
+    // Freed objects were poisoned for the address checks: the heap takes the chunk back whole.
+    QOR_POOL_UNPOISON(chunk, bytes);
+    std::free(chunk);
+  }
 }
 
 void* QORExchangeMemPool::AllocateBeyond(std::size_t size) {
@@ -118,13 +54,13 @@ void* QORExchangeMemPool::AllocateBeyond(std::size_t size) {
   if (size > bytes / 2) {
     // An object of half a chunk or more (none of the elements): a block of its own, so that the
     // current chunk goes on serving.
-    char* block = AllocateChunk(size);
+    char* block = NewChunk(size);
     _Chunks.emplace_back(block, size);
     _Reserved += size;
     _Count.fetch_add(1, std::memory_order_relaxed);
     return Stamp(block);
   }
-  char* chunk = AllocateChunk(bytes);
+  char* chunk = NewChunk(bytes);
   _Chunks.emplace_back(chunk, bytes);
   _Reserved += bytes;
   _Next = chunk + size;

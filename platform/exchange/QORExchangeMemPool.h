@@ -7,9 +7,8 @@
 // module's element mapping, say) stays valid.
 //
 // Each object opens with a word naming its pool, so that the pool of any element is found from
-// its address alone, and chunks need no alignment beyond a heap block's. Small chunks are cut
-// from slabs of one huge page that all pools share, so that a design of many small
-// representations does not pay a page fault per 4 KiB of its elements. An element made with a
+// its address alone, and chunks need no alignment (an aligned heap block leaves a gap before it,
+// which a design of many small representations would pay for each chunk). An element made with a
 // plain `new` (outside a representation) comes from a pool of loose elements, one small chunk at a
 // time.
 #include <atomic>
