@@ -99,7 +99,7 @@ class KeptRecords {
 
  private:
   std::string_view text_;
-  Arena arena_;
+  Arena arena_{1024};
   std::deque<Record> records_;  // kept where they are: links point at them
 };
 

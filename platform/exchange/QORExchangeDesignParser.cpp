@@ -1,12 +1,14 @@
 #include "QORExchangeDesignParser.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 #include <memory>
 #include <new>
@@ -18,7 +20,6 @@ namespace qor_design {
 // Values
 
 void* Arena::AllocateBeyond(std::size_t bytes, std::size_t align) {
-  constexpr std::size_t kBlock = 64 * 1024;
   for (;;) {
     if (block_ < blocks_.size()) {
       const Block& block = blocks_[block_];
@@ -33,7 +34,7 @@ void* Arena::AllocateBeyond(std::size_t bytes, std::size_t align) {
       }
     }
     // A new block after the current one; those after it stay for later.
-    const std::size_t size = std::max(kBlock, bytes);
+    const std::size_t size = std::max(std::min(kBlock, firstBlock_ << std::min<std::size_t>(blocks_.size(), 16)), bytes);
     block_ = blocks_.empty() ? 0 : block_ + 1;
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block_), Block{std::unique_ptr<char[]>(new char[size]), size});
     used_ = 0;
@@ -647,6 +648,34 @@ bool EightDigits(const char* p, std::uint64_t& value) {
 constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Full-precision decimals (17 to 19 digits) and short exponents: mantissa x 10^scale as the
+// nearest double, through one correctly rounded operation in the 64-bit significand of the x87
+// extended format, where both the mantissa and the power of ten (up to 10^27) are exact. Rounding
+// that result again to a double gives the nearest double unless it lies exactly halfway between
+// two doubles, where the exact value may not: false then (and on other machines), and the caller
+// converts the text.
+bool ExtendedReal(std::uint64_t mantissa, int scale, double& value) {
+  if constexpr (std::numeric_limits<long double>::digits != 64) {
+    return false;
+  } else {
+    if (scale < -27 || scale > 27 || mantissa == 0) return false;
+    static constexpr auto kExtendedPowers = [] {
+      std::array<long double, 28> powers{};
+      long double power = 1;
+      for (long double& p : powers) p = power, power *= 10;
+      return powers;
+    }();
+    const long double x = scale < 0 ? static_cast<long double>(mantissa) / kExtendedPowers[std::size_t(-scale)]
+                                    : static_cast<long double>(mantissa) * kExtendedPowers[std::size_t(scale)];
+    // The significand's 11 bits below a double's: 0x400 is the halfway pattern.
+    std::uint64_t significand;
+    std::memcpy(&significand, &x, sizeof significand);
+    if ((significand & 0x7FF) == 0x400) return false;
+    value = static_cast<double>(x);
+    return std::isfinite(value);
+  }
+}
+
 }  // namespace
 
 __attribute__((always_inline)) inline bool Parser::LexNumber(const char*& at, Value& out) {
@@ -680,12 +709,20 @@ __attribute__((always_inline)) inline bool Parser::LexNumber(const char*& at, Va
   }
   if (digits > 19) return false;
   bool exponent = false;
+  int power = 0;  // the exponent's value, when it has few digits
   if (q < end_ && (*q == 'e' || *q == 'E')) {
     exponent = true;
     ++q;
+    const bool below = q < end_ && *q == '-';
     if (q < end_ && (*q == '+' || *q == '-')) ++q;
     if (q >= end_ || !IsDigit(*q)) return false;
-    while (q < end_ && IsDigit(*q)) ++q;
+    const char* const digitsStart = q;
+    while (q < end_ && IsDigit(*q)) {
+      if (q - digitsStart < 4) power = power * 10 + (*q - '0');
+      ++q;
+    }
+    if (q - digitsStart >= 4) power = 9999;  // far beyond the ranges below
+    if (below) power = -power;
   }
   constexpr std::uint64_t kExact = std::uint64_t(1) << 53;
   if (!dot && !exponent) {
@@ -705,13 +742,16 @@ __attribute__((always_inline)) inline bool Parser::LexNumber(const char*& at, Va
     return true;
   }
   double value = 0;
+  const int scale = power - static_cast<int>(decimals);  // the value is mantissa x 10^scale
   if (dot && !exponent && mantissa <= kExact && decimals <= 22) {
     // One correctly rounded division when both are exact in a double.
     value = static_cast<double>(mantissa) / kPowers[decimals];
     if (negative) value = -value;
-  } else {
+  } else if (!ExtendedReal(mantissa, scale, value)) {
     const auto [end, fault] = std::from_chars(start, q, value);
     if (fault != std::errc() || end != q || !std::isfinite(value)) return false;
+  } else if (negative) {
+    value = -value;
   }
   out.type_ = Value::Type::Real;
   out.real_ = value;

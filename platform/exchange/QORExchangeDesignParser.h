@@ -24,12 +24,22 @@
 #pragma GCC visibility push(hidden)
 namespace qor_design {
 
-// The same text: keys are short, a loop beats a call of memcmp.
+// The same text. Keys are short: up to 16 bytes are compared as two words that overlap, which
+// beats a loop over the bytes and a call of memcmp.
 inline bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char *x = a.data(), *y = b.data();
+  const auto same = [&](auto word) {
+    decltype(word) u, v, s, t;
+    std::memcpy(&u, x, sizeof u), std::memcpy(&v, y, sizeof v);
+    std::memcpy(&s, x + n - sizeof s, sizeof s), std::memcpy(&t, y + n - sizeof t, sizeof t);
+    return ((u ^ v) | (s ^ t)) == 0;
+  };
+  if (n >= 8) return n <= 16 ? same(std::uint64_t()) : std::memcmp(x, y, n) == 0;
+  if (n >= 4) return same(std::uint32_t());
+  if (n >= 2) return same(std::uint16_t());
+  return n == 0 || *x == *y;
 }
 
 struct Entry;
@@ -125,7 +135,10 @@ class Arena {
   struct Mark {
     std::size_t block = 0, used = 0;
   };
-  Arena() = default;
+  // Blocks start at `firstBlock` bytes and double up to kBlock: an arena that keeps little (the
+  // records of a small representation) takes little.
+  static constexpr std::size_t kBlock = 64 * 1024;
+  explicit Arena(std::size_t firstBlock = kBlock) : firstBlock_(firstBlock) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -153,6 +166,7 @@ class Arena {
   void* AllocateBeyond(std::size_t bytes, std::size_t align);
   std::vector<Block> blocks_;
   std::size_t block_ = 0, used_ = 0;
+  std::size_t firstBlock_;
 };
 
 // Where a field stands: a member or an element (or both, "key[i]") of the field it is made from,
