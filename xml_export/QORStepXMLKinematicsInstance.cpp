@@ -100,7 +100,27 @@ HRESULT QORStepXMLWriterPS::WriteMechanismRepresentation(const QORStepXMLNode& s
   s.CreateElement(representation, "Items");
   s.AddChildWithNestedValue(representation, "Name", "CharacterString", name);
   keys->Set(key, QORStepXMLAbstractNode::Wrap(representation));
+  _WalkMechanismIndex[representation] = _WalkMechanisms.size();
+  _WalkMechanisms.push_back({representation, key, name, {}});
   return S_OK;
+}
+
+void QORStepXMLWriterPS::LeaveOutMechanismsWithoutPairs(QORStepXMLAnimationKeys* keys) {
+  for (const WalkMechanism& mechanism : _WalkMechanisms) {
+    if (mechanism.representation.GetChild("Items").HasChildren()) continue;
+    const QORStepXMLNode representations = mechanism.representation.GetParent();
+    const QORStepXMLNode space = representations.GetParent();
+    representations.RemoveChild(mechanism.representation);
+    for (const QORStepXMLNode& referrer : mechanism.referrers) referrer.GetParent().RemoveChild(referrer);
+    // Neither schema takes an empty list of representations or items.
+    for (const QORStepXMLNode& list : {representations, space.GetChild("Items")})
+      if (!list.HasChildren()) space.RemoveChild(list);
+    // A later lookup of the key finds no mechanism rather than one out of the document.
+    if (keys && keys->FindElement(mechanism.key) == mechanism.representation) keys->Set(mechanism.key, QORBaseUnknown_var());
+    Report("QORStepMsg.Exp.KinematicMechanismWithoutPairs", {mechanism.name.IsEmpty() ? mechanism.key : mechanism.name});
+  }
+  _WalkMechanisms.clear();
+  _WalkMechanismIndex.clear();
 }
 
 HRESULT QORStepXMLWriterPS::AddDigitalFileReference(const QORStepXMLNode& element, const QORStepXMLNode& parent) {
@@ -155,6 +175,11 @@ HRESULT QORStepXMLWriterPS::WriteMechanismInstance(QORIExchangeProductMechanism_
         usage.IsNull() ? nullptr : s.FindNode(QORStepXMLKey::Occurrence, usage.GetChild("Related").GetAttribute("uidRef"));
     return found ? *found : QORStepXMLNode();
   };
+  // What refers to a mechanism of the walk leaves the document with it.
+  auto referTo = [&](const QORStepXMLNode& mechanism, const QORStepXMLNode& referrer) {
+    if (const auto it = _WalkMechanismIndex.find(mechanism); it != _WalkMechanismIndex.end())
+      _WalkMechanisms[it->second].referrers.push_back(referrer);
+  };
   // A link made by this call goes under "Representations"; one found again is there already.
   auto placeLink = [&](const QORStepXMLNode& link, const QORUnicodeString& uid) {
     if (!representations.IsNull() && _PlacedLinkUids.insert(uid).second) representations.AddChild(link);
@@ -181,6 +206,7 @@ HRESULT QORStepXMLWriterPS::WriteMechanismInstance(QORIExchangeProductMechanism_
     s.SetAttribute(association, "xsi:type", "n0:KinematicMechanismAssociation");
     s.AddChildWithAttribute(association, "AssociatedMechanism", "uidRef", representation.GetAttribute("uid"));
     s.AddChildWithAttribute(association, "BaseLink", "uidRef", linkUid);
+    referTo(representation, association);
   }
 
   // The pairs.
@@ -328,6 +354,7 @@ HRESULT QORStepXMLWriterPS::WriteMechanismInstance(QORIExchangeProductMechanism_
     if (!contextId.IsEmpty()) text = text.IsEmpty() ? contextId : text + " of " + contextId;
     if (!text.IsEmpty()) s.AddChildWithNestedValue(relationship, "Description", "CharacterString", "reference to " + text);
     s.AddClassString(s.CreateElement(relationship, "RelationType"), "import");
+    referTo(related, relationship);
   }
   return partial ? S_FALSE : S_OK;
 }

@@ -94,6 +94,8 @@ HRESULT QORStepXMLOutputDocument::Import(QORIExchangeInputDocument_var& input) {
   const HRESULT result = ConfigMngtAbstractFactoryDXTranslator::Import(input);
   // Contact geometry whose part's file was written before its pair: the pair has it now.
   if (QORStepXMLGeomDataMapping* mapping = QORStepXMLGeomDataMapping::GetInstance()) mapping->ApplyPendingNumbers();
+  // A product's mechanism that met no instance, or kept none of its joints, has no pair to hold.
+  if (QORStepXMLWriterPS* writer = GetNonNestedWriter()) writer->LeaveOutMechanismsWithoutPairs(&_AnimationKeys);
   if (SUCCEEDED(result)) WriteAdvancedFilters(input);
   if (SUCCEEDED(result) && annotations) WriteAnnotationSet(annotations);
   if (SUCCEEDED(result) && kinematics)

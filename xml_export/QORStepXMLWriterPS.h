@@ -284,6 +284,11 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   // a geometry's file is not found; else S_OK.
   HRESULT WriteMechanismInstance(QORIExchangeProductMechanism_var mechanism, QORStepXMLAnimationKeys* keys,
                                  QORBaseUnknown_var instance, bool severalMechanisms);
+  // At the end of the product walk: every mechanism representation that holds no pair (its
+  // product met without instance, or no joint written) leaves the document, since both schemas
+  // want one item at least; with it go its associations, the import relationships to it, the
+  // space's "Representations" or "Items" it leaves empty, and its key in `keys`. Each is reported.
+  void LeaveOutMechanismsWithoutPairs(QORStepXMLAnimationKeys* keys);
   // Appends to `parent` a "DigitalFile" reference to the geometry file of the part whose occurrence
   // the usage `element` relates. E_FAIL when there is none.
   HRESULT AddDigitalFileReference(const QORStepXMLNode& element, const QORStepXMLNode& parent);
@@ -372,6 +377,15 @@ class QOR_EXPORT QORStepXMLWriterPS : public QORBaseUnknown {
   std::set<QORUnicodeString> _PlacedLinkUids;
   // The pair written for each joint key that a product's mechanisms share.
   std::map<QORUnicodeString, QORUnicodeString> _KinematicItemUids;
+  // The mechanism representations of WriteMechanismRepresentation in their order, each with
+  // the elements that refer to it (associations, import relationships), by representation.
+  struct WalkMechanism {
+    QORStepXMLNode representation;
+    QORUnicodeString key, name;
+    std::vector<QORStepXMLNode> referrers;
+  };
+  std::vector<WalkMechanism> _WalkMechanisms;
+  std::unordered_map<QORStepXMLNode, std::size_t> _WalkMechanismIndex;
   // The "ExternalRefBaseObject" of each geometry file and entity.
   std::unordered_map<QORUnicodeString, QORUnicodeString> _ExternalReferenceUids;
   // The box of each part view, by the view's uid; the log lists them in the order recorded.

@@ -115,6 +115,17 @@ void QORStepXMLNode::InsertChild(std::size_t index, const QORStepXMLNode& child)
   children->insert(children->begin() + static_cast<std::ptrdiff_t>(std::min(index, children->size())), child);
 }
 
+bool QORStepXMLNode::RemoveChild(const QORStepXMLNode& child) const {
+  std::vector<QORStepXMLNode>* children = _Body && child._Body ? _Body->Children() : nullptr;
+  if (!children) return false;
+  const auto it = std::find(children->begin(), children->end(), child);
+  if (it == children->end()) return false;
+  // A child held by another element too keeps naming that one.
+  if (child._Body->parent.lock() == _Body) child._Body->parent.reset();
+  children->erase(it);
+  return true;
+}
+
 const std::vector<QORStepXMLNode>& QORStepXMLNode::Children() const {
   const std::vector<QORStepXMLNode>* children = _Body ? _Body->Children() : nullptr;
   return children ? *children : NoChildren();

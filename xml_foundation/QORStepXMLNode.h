@@ -66,6 +66,10 @@ class QOR_EXPORT QORStepXMLNode {
   void AddChild(const QORStepXMLNode& child) const;
   // `child` before the child at `index` (appended past the end).
   void InsertChild(std::size_t index, const QORStepXMLNode& child) const;
+  // Takes `child` (this very element, not one of the same name) out of the children; it then
+  // names no parent unless another element took it since. False, and nothing changed, when it
+  // is not a child here.
+  bool RemoveChild(const QORStepXMLNode& child) const;
   bool HasChildren() const;
   int GetNbChildren() const;
   int GetNbChildren(const QORDXUnicodeString& name) const;

@@ -75,6 +75,9 @@ constexpr QORMsgCatalog::Entry kEntries[] = {
      "level has no association of a motion path with the product structure."},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointEndNotFound",
      "End /p2 of joint /p1 lies on no occurrence of the product structure (/p3): the joint is not exported."},
+    {"QORStepMsg", "QORStepMsg.Exp.KinematicMechanismWithoutPairs",
+     "Mechanism /p1 holds no kinematic pair (no instance of its product is exported, or none of its joints is): it "
+     "is not exported, nor what refers to it."},
     {"QORStepMsg", "QORStepMsg.Exp.IdentifierWithoutRole",
      "/p1 identifiers from /p2 on come without role or organisation: they are not written."},
     {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", "PMI /p1 is not written: /p2. The other PMI is written."},

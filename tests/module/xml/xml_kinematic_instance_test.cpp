@@ -3,6 +3,7 @@
 // numbers of the part's geometry file, and whole exports of the shipped mechanism design, read
 // back by the tests' own readers (XML and Part 21) and checked by xmllint.
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -213,6 +214,16 @@ class MechanismExport : public xmltest::XmlTest {
   nlohmann::ordered_json design_;
 };
 
+// The id of each occurrence, by its uid.
+std::map<std::string, std::string> OccurrenceIds(const xmlcheck::ProductStructure& ps) {
+  std::map<std::string, std::string> ids;
+  for (const xmlcheck::Part& part : ps.parts)
+    for (const xmlcheck::PartVersion& version : part.versions)
+      for (const xmlcheck::PartView& view : version.views)
+        for (const xmlcheck::Occurrence& o : view.occurrences) ids[o.uid] = o.id;
+  return ids;
+}
+
 // The surface items of the file: each with its "id" and the file its source names.
 struct ContactItem {
   std::string uid, type, id, file;
@@ -250,11 +261,7 @@ TEST_F(MechanismExport, PairsLinksAssociationsAndTheContactSurfaceAreWrittenUnde
     ASSERT_EQ(k.spaces.size(), 2u);
     for (const xmlcheck::KinematicSpace& space : k.spaces)
       EXPECT_EQ(space.units, (std::vector<std::string>{"milli metre", "degree"}));
-    std::map<std::string, std::string> occurrenceIds;
-    for (const xmlcheck::Part& part : ps.parts)
-      for (const xmlcheck::PartVersion& version : part.versions)
-        for (const xmlcheck::PartView& view : version.views)
-          for (const xmlcheck::Occurrence& o : view.occurrences) occurrenceIds[o.uid] = o.id;
+    std::map<std::string, std::string> occurrenceIds = OccurrenceIds(ps);
 
     ASSERT_EQ(k.pairs.size(), 3u);
     const xmlcheck::KinematicPair* hinge = k.PairNamed("hinge");
@@ -428,6 +435,68 @@ TEST_F(MechanismExport, AJointTwoMechanismsOfAProductShareIsOnePair) {
   EXPECT_EQ(k.pairs.size(), 3u);
   EXPECT_EQ(k.MechanismNamed("hinge only")->pairs, std::vector<std::string>{hinge->uid});
   EXPECT_EQ(k.MechanismNamed("arm")->pairs.at(0), hinge->uid);
+}
+
+// Both schemas want a mechanism to hold one pair at least: a mechanism that ends the walk with
+// none is left out, with what refers to it, and reported; the rest is written as before.
+TEST_F(MechanismExport, AMechanismLeftWithoutPairsIsLeftOutWithWhatRefersToIt) {
+  const testenv::ScopedEnv on(kVariable, true);
+  auto gripperJointOfNoKind = [](nlohmann::ordered_json& d, bool fixedPart) {
+    for (auto& p : d["products"])
+      if (p["id"] == "gripper") {
+        p["mechanisms"][0]["joints"][0]["type"] = 13;
+        if (!fixedPart) p["mechanisms"][0].erase("fixed_part");
+      }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::ordered_json&)> change;
+    const char* leftOut;  // the mechanism reported and not written
+    std::size_t armImports;
+    std::set<std::string> linked;  // the occurrences with a link
+  };
+  const Case cases[] = {
+      {"the root product's mechanism, which no instance places",
+       [](nlohmann::ordered_json& d) {
+         d["products"][0]["mechanisms"] = nlohmann::ordered_json::parse(R"([{"key": "cell-mech", "name": "cell",
+             "fixed_part": ["assembly.1"], "joints": [{"key": "turn", "name": "turntable", "type": 4,
+             "ends": [{"instances": ["assembly.1"]}, {"instances": ["assembly.1"]}]}]}])");
+       },
+       "cell", 1, {"base.1", "arm.1", "palm.1", "jaw.1"}},
+      // The link of its fixed part stays, as the host gave it.
+      {"the gripper, whose only joint is of no pair kind", [&](nlohmann::ordered_json& d) { gripperJointOfNoKind(d, true); },
+       "gripper", 0, {"base.1", "arm.1", "palm.1"}},
+      // Its space is left with neither representations nor items.
+      {"the gripper without fixed part, whose only joint is of no pair kind",
+       [&](nlohmann::ordered_json& d) { gripperJointOfNoKind(d, false); }, "gripper", 0, {"base.1", "arm.1"}},
+  };
+  for (const Case& c : cases) {
+    nlohmann::ordered_json design = design_;
+    c.change(design);
+    for (int level : {1, 3}) {
+      SCOPED_TRACE(std::string(c.what) + ", level " + std::to_string(level));
+      Level(level);
+      QORExchangeErr::CreateInstance()->Clear();
+      const xmlcheck::Document doc = ExportedAndChecked(design, Path("cell.stpx"), level);
+      const xmlcheck::Kinematics k = xmlcheck::ReadKinematics(doc);
+      EXPECT_FALSE(k.MechanismNamed(c.leftOut));
+      EXPECT_TRUE(Sent("QORStepMsg.Exp.KinematicMechanismWithoutPairs", std::string("Mechanism ") + c.leftOut + " "));
+      // The arm keeps its pairs, association and base link.
+      const xmlcheck::Mechanism* arm = k.MechanismNamed("arm");
+      ASSERT_TRUE(arm);
+      std::vector<std::string> pairs;
+      for (const std::string& uid : arm->pairs)
+        if (const xmlcheck::KinematicPair* pair = k.PairByUid(uid)) pairs.push_back(pair->name);
+      EXPECT_EQ(pairs, (std::vector<std::string>{"hinge", "probe on top"}));
+      EXPECT_EQ(arm->imports.size(), c.armImports);
+      EXPECT_FALSE(arm->holder.empty());
+      EXPECT_FALSE(arm->baseLink.empty());
+      const std::map<std::string, std::string> occurrenceIds = OccurrenceIds(xmlcheck::ReadProductStructure(doc));
+      std::set<std::string> linked;
+      for (const xmlcheck::KinematicLink& l : k.links) linked.insert(occurrenceIds.at(l.holder));
+      EXPECT_EQ(linked, c.linked);
+    }
+  }
 }
 
 // The design fields of a product's mechanisms: faults name the line and the field.

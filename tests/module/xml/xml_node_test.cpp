@@ -70,6 +70,27 @@ TEST(XmlNode, ParentsOwnChildrenNotTheOtherWayRound) {
   EXPECT_TRUE(leaf.GetParent().IsNull());
 }
 
+TEST(XmlNode, RemovingAChildTakesOutThatElementOnly) {
+  const QORStepXMLNode parent("Representations"), first("Representation"), second("Representation");
+  parent.AddChild(first);
+  parent.AddChild(second);
+  EXPECT_FALSE(parent.RemoveChild(QORStepXMLNode("Representation")));  // same name, another element
+  EXPECT_TRUE(parent.RemoveChild(first));
+  EXPECT_EQ(parent.GetNbChildren(), 1);
+  EXPECT_EQ(parent.GetFirstChild(), second);
+  EXPECT_TRUE(first.GetParent().IsNull());
+  EXPECT_FALSE(parent.RemoveChild(first));  // once only
+  EXPECT_FALSE(QORStepXMLNode().RemoveChild(second));
+  EXPECT_FALSE(parent.RemoveChild(QORStepXMLNode()));
+
+  // A child that another element took since keeps naming that one.
+  const QORStepXMLNode other("Items");
+  other.AddChild(second);
+  EXPECT_TRUE(parent.RemoveChild(second));
+  EXPECT_TRUE(parent.IsEmpty());
+  EXPECT_EQ(second.GetParent(), other);
+}
+
 TEST(XmlNode, NullHandlesAnswerEverythingEmpty) {
   const QORStepXMLNode null;
   null.SetAttribute("a", "b");

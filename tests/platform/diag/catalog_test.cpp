@@ -48,6 +48,7 @@ constexpr KeyRow kKeys[] = {
     {"QORStepMsg", "QORStepMsg.Exp.TessellatedNotInProtocol", 1},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointWithoutPairKind", 2},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicJointEndNotFound", 3},
+    {"QORStepMsg", "QORStepMsg.Exp.KinematicMechanismWithoutPairs", 1},
     {"QORStepMsg", "QORStepMsg.Exp.KinematicPathNotAssociated", 2},
     {"QORStepMsg", "QORStepMsg.Exp.PMINotWritten", 2},
     {"QORStepMsg", "QORStepMsg.Exp.PMIShapeAspectCycle", 1},
